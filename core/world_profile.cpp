@@ -1,0 +1,15 @@
+#include "core/world_profile.h"
+
+const WorldProfile& WorldProfile::Primary() {
+  static const WorldProfile p{1, "MapScene", "PlayScene", "Maps/", "DATA", "one", "JewelStar",
+                              250.0f, 33834.01f, false};
+  return p;
+}
+
+const WorldProfile& WorldProfile::Secondary() {
+  static const WorldProfile p{10, "MapScene1", "PlayScene1", "Maps1/", "DATA1", "one1", "JewelStar1",
+                              300.0f, 33834.5f, true};
+  return p;
+}
+
+const WorldProfile& WorldProfile::ForMode(int mode) { return mode == 10 ? Secondary() : Primary(); }

@@ -1,0 +1,25 @@
+// The constants that differ between the two worlds. Mode 0 (classic) and 1
+// use the primary world, 10 the secondary world.
+#pragma once
+
+#include <string_view>
+
+struct WorldProfile {
+  unsigned char LevelMode;
+  std::string_view MapSceneName;
+  std::string_view PlaySceneName;
+  std::string_view MapFolder;
+  std::string_view KEY_DATA;
+  std::string_view KEY_FRISTTIME;
+  std::string_view StarName;
+  float DefaultGameTime;
+  float MapScrollOrigin;
+  bool secondary;
+
+  static const WorldProfile& Primary();
+  static const WorldProfile& Secondary();
+  // The profile in force for a play-state mode.
+  static const WorldProfile& ForMode(int mode);
+  // True when the mode plays a level game of this profile's world.
+  bool IsLevelGame(int mode) const { return mode == LevelMode; }
+};

@@ -1,0 +1,21 @@
+// The narrow interface between the engine's frame function and a backend
+// (the headless runner, the SDL window).
+#pragma once
+
+#include "engine/draw_list.h"
+#include "engine/input.h"
+
+namespace eng {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Gathers input since the previous frame.
+  virtual void PollInput(InputState& input) = 0;
+  // Seconds since the previous frame; a fixed 1/60 in the headless runner.
+  virtual double FrameDelta() = 0;
+  // Shows the frame; `changed` is false when it equals the previous one.
+  virtual void Render(const DrawList& list, bool changed) = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,94 @@
+// Components live on entities; behaviours are components with game logic.
+//
+// Lifecycle of a behaviour (all on the main thread):
+// - Awake: when the component is created on a live entity or cloned; for a
+//   scene being built, after the whole scene exists, in creation order.
+// - Start: once, in the creation-and-start phase of the first frame in which
+//   the behaviour is enabled and its entity active in the hierarchy. Every
+//   Awake of a scene runs before any Start of it.
+// - Update: every frame while enabled, started and active in the hierarchy.
+//   `enabled` is the switch for the per-frame update.
+// - OnDestroy: when the entity is removed at the frame's flush point; the
+//   behaviour's tasks are stopped first.
+// Templates (entities under a template root) never awake, start or update.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/handle.h"
+#include "engine/task.h"
+
+namespace eng {
+
+class Engine;
+class Entity;
+class Inspector;
+struct Time;
+class Random;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = default;
+  Component& operator=(const Component&) = default;
+  virtual ~Component() = default;
+
+  Entity& entity() const { return *entity_; }
+  Engine& engine() const;
+  virtual std::unique_ptr<Component> CloneComponent() const = 0;
+
+  bool enabled = true;
+
+ private:
+  friend class Entity;
+  friend class Engine;
+  Entity* entity_ = nullptr;
+};
+
+class Behaviour : public Component {
+ public:
+  Behaviour() = default;
+  Behaviour(const Behaviour& o) : Component(o) {}  // lifecycle state is not copied
+  Behaviour& operator=(const Behaviour&) = delete;
+
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDestroy() {}
+  // A clip event or message by name; true when handled.
+  virtual bool OnMessage(std::string_view /*name*/) { return false; }
+  // Controllers list their public fields for tools; the name is the
+  // behaviour's class name, empty for behaviours that tools need not show.
+  virtual std::string_view TypeName() const { return {}; }
+  virtual void Describe(Inspector& /*out*/) const {}
+
+  void StartTask(Task task);
+  void StopAllTasks();
+  const Time& time() const;
+  Random& random() const;
+
+ private:
+  friend class Engine;
+  bool awoken_ = false;
+  bool started_ = false;
+};
+
+// CRTP helpers that give a component its deep copy.
+template <class Derived, class Base = Component>
+class ComponentOf : public Base {
+ public:
+  std::unique_ptr<Component> CloneComponent() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+template <class Derived>
+using BehaviourOf = ComponentOf<Derived, Behaviour>;
+
+template <class T>
+Ref<T>::Ref(T* c) : ptr_(c) {
+  if (c) entity_ = EntityRef(&static_cast<const Component*>(c)->entity());
+}
+
+}  // namespace eng

@@ -1,0 +1,53 @@
+// What a frame shows, handed from the engine to a backend: world pictures
+// from back to front, then canvas elements in drawing order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+struct WorldItem {
+  enum class Kind : uint8_t { Sprite, Text, Light };
+  Kind kind = Kind::Sprite;
+  std::string picture;  // Sprite
+  std::string text;     // Text
+  Vec3 position;
+  float rotation = 0;  // degrees about z
+  Vec2 scale{1, 1};
+  Vec2 pivot{0.5f, 0.5f};
+  Color color;
+  float size = 0;  // Text: capital height; Light: range (world units)
+  bool outline = false;
+  bool operator==(const WorldItem&) const = default;
+};
+
+struct UIItem {
+  enum class Kind : uint8_t { Image, Text };
+  Kind kind = Kind::Image;
+  Rect rect;  // canvas pixels
+  std::string picture;
+  Color color;
+  float fillAmount = 1;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  std::string text;
+  float fontSize = 0;
+  TextAlign align = TextAlign::Center;
+  bool outline = false;
+  bool operator==(const UIItem&) const = default;
+};
+
+struct DrawList {
+  Vec2 cameraPosition;
+  float orthographicSize = 6.6667f;
+  Color background;
+  float canvasWidth = 480, canvasHeight = 800;
+  std::vector<WorldItem> world;
+  std::vector<UIItem> ui;
+  bool operator==(const DrawList&) const = default;
+};
+
+}  // namespace eng

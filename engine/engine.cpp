@@ -1,0 +1,475 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/animation.h"
+#include "engine/box_collider.h"
+#include "engine/camera.h"
+#include "engine/light.h"
+#include "engine/log.h"
+#include "engine/sprite_renderer.h"
+#include "engine/text_mesh.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+Engine& Component::engine() const { return entity_->engine(); }
+
+void Behaviour::StartTask(Task task) { engine().scheduler_.Start(this, std::move(task)); }
+void Behaviour::StopAllTasks() { engine().scheduler_.StopOwner(this); }
+const Time& Behaviour::time() const { return engine().time(); }
+Random& Behaviour::random() const { return engine().random(); }
+
+Engine::Engine(const SceneRegistry* scenes, uint64_t seed) : scenes_(scenes), random_(seed) {}
+
+// Members go in reverse order: the scheduler (and the task frames, which may
+// hold pointers into entities) before the entities.
+Engine::~Engine() = default;
+
+// ---- entities -------------------------------------------------------------
+
+Entity* Engine::Create(std::string name, Entity* parent) {
+  entities_.push_back(std::make_unique<Entity>(*this, std::move(name)));
+  Entity* e = entities_.back().get();
+  if (parent) e->SetParent(parent);
+  return e;
+}
+
+Entity* Engine::CreateTemplate(std::string name) {
+  Entity* e = Create(std::move(name));
+  e->template_ = true;
+  return e;
+}
+
+Entity* Engine::CloneTree(const Entity& original, Entity* parent) {
+  Entity* copy = Create(original.name_, nullptr);
+  copy->localPosition = original.localPosition;
+  copy->localEuler = original.localEuler;
+  copy->localScale = original.localScale;
+  copy->active_ = original.active_;
+  copy->parent_ = parent;
+  if (parent) parent->children_.push_back(copy);
+  for (const auto& c : original.components_) {
+    std::unique_ptr<Component> cc = c->CloneComponent();
+    cc->entity_ = copy;
+    copy->components_.push_back(std::move(cc));
+  }
+  for (const Entity* child : original.children_)
+    if (!child->destroyed_) CloneTree(*child, copy);
+  return copy;
+}
+
+Entity* Engine::Clone(const Entity& original, Entity* parent) {
+  Entity* copy = CloneTree(original, parent);
+  AwakeNew(copy);
+  return copy;
+}
+
+void Engine::AwakeNew(Entity* root) {
+  // Register depth first, then awake in the same order.
+  std::vector<Entity*> stack{root};
+  std::vector<Behaviour*> fresh;
+  while (!stack.empty()) {
+    Entity* e = stack.back();
+    stack.pop_back();
+    for (const auto& c : e->components_)
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        behaviours_.emplace_back(b);
+        fresh.push_back(b);
+      }
+    for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(*it);
+  }
+  if (root->isTemplate()) return;
+  for (Behaviour* b : fresh) {
+    if (building_) {
+      pendingAwake_.emplace_back(b);
+      continue;
+    }
+    if (b->entity().destroyed()) continue;
+    b->awoken_ = true;
+    b->Awake();
+    pendingStart_.emplace_back(b);
+  }
+}
+
+void Engine::RegisterComponent(Component* c) {
+  auto* b = dynamic_cast<Behaviour*>(c);
+  if (!b) return;
+  behaviours_.emplace_back(b);
+  if (b->entity().isTemplate()) return;
+  if (building_) {
+    pendingAwake_.emplace_back(b);
+    return;
+  }
+  b->awoken_ = true;
+  b->Awake();
+  pendingStart_.emplace_back(b);
+}
+
+void Engine::Destroy(Entity* entity) {
+  if (!entity || entity->destroyed_) return;
+  std::vector<Entity*> stack{entity};
+  while (!stack.empty()) {
+    Entity* e = stack.back();
+    stack.pop_back();
+    e->destroyed_ = true;
+    for (Entity* c : e->children_) stack.push_back(c);
+  }
+  anyDestroyed_ = true;
+}
+
+Entity* Engine::Find(std::string_view name) const {
+  for (const auto& e : entities_)
+    if (e->name_ == name && !e->isTemplate() && e->activeInHierarchy()) return e.get();
+  return nullptr;
+}
+
+std::vector<Entity*> Engine::Roots() const {
+  std::vector<Entity*> roots;
+  for (const auto& e : entities_)
+    if (!e->parent_ && !e->destroyed_) roots.push_back(e.get());
+  return roots;
+}
+
+// ---- scenes ---------------------------------------------------------------
+
+void Engine::LoadScene(std::string name) { requestedScene_ = std::move(name); }
+
+bool Engine::Boot(std::string_view name) {
+  requestedScene_ = std::string(name);
+  ApplySceneLoad();
+  return sceneName_ == name;
+}
+
+void Engine::ApplySceneLoad() {
+  if (requestedScene_.empty()) return;
+  const std::string name = std::exchange(requestedScene_, {});
+  const SceneRegistry::Builder* builder = scenes_ ? scenes_->Find(name) : nullptr;
+  if (!builder) {
+    LogLine("scene \"" + name + "\" does not exist; staying in \"" + sceneName_ + "\"");
+    return;
+  }
+  for (Entity* root : Roots())
+    if (!root->persistent_) Destroy(root);
+  Flush();
+  building_ = true;
+  (*builder)(*this);
+  building_ = false;
+  sceneName_ = name;
+  std::vector<Ref<Behaviour>> awake;
+  awake.swap(pendingAwake_);
+  for (const auto& ref : awake) {
+    Behaviour* b = ref.get();
+    if (!b || b->awoken_) continue;
+    b->awoken_ = true;
+    b->Awake();
+    pendingStart_.emplace_back(b);
+  }
+}
+
+// ---- the frame ------------------------------------------------------------
+
+void Engine::Frame(Backend& backend) {
+  InputState in = input_;
+  in.pointerPressed = in.pointerReleased = in.backPressed = false;
+  backend.PollInput(in);
+  const double delta = backend.FrameDelta();
+  input_ = in;
+  time_.Advance(delta);
+  scheduler_.SetClock(time_.time, time_.frameCount);
+  ClickButtons();
+  RunStarts();
+  RunUpdates();
+  scheduler_.RunPhase(FramePhase::Tasks);
+  AdvanceAnimations();
+  Flush();
+  DrawList list;
+  BuildDrawList(list);
+  const bool changed = !(list == lastDrawList_);
+  backend.Render(list, changed);
+  if (changed) lastDrawList_ = std::move(list);
+  scheduler_.RunPhase(FramePhase::EndOfFrame);
+  ApplySceneLoad();
+}
+
+namespace {
+class InputOnlyBackend final : public Backend {
+ public:
+  InputOnlyBackend(double delta, const InputState& in) : delta_(delta), in_(in) {}
+  void PollInput(InputState& input) override { input = in_; }
+  double FrameDelta() override { return delta_; }
+  void Render(const DrawList&, bool) override {}
+
+ private:
+  double delta_;
+  InputState in_;
+};
+}  // namespace
+
+void Engine::Step(double delta, const InputState& input) {
+  InputOnlyBackend backend(delta, input);
+  Frame(backend);
+}
+
+void Engine::RunStarts() {
+  std::vector<Ref<Behaviour>> pending;
+  pending.swap(pendingStart_);
+  for (const auto& ref : pending) {
+    Behaviour* b = ref.get();
+    if (!b || b->started_) continue;
+    if (b->enabled && b->entity().activeInHierarchy()) {
+      b->started_ = true;
+      b->Start();
+    } else {
+      pendingStart_.push_back(ref);
+    }
+  }
+}
+
+void Engine::RunUpdates() {
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours_[i].get();
+    if (b && b->started_ && b->enabled && b->entity().activeInHierarchy()) b->Update();
+  }
+}
+
+void Engine::AdvanceAnimations() {
+  const float dt = time_.deltaTime;
+  for (size_t i = 0; i < entities_.size(); ++i) {
+    Entity* e = entities_[i].get();
+    if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
+    for (size_t k = 0; k < e->components_.size(); ++k)
+      if (auto* a = dynamic_cast<Animation*>(e->components_[k].get())) a->Advance(dt);
+  }
+}
+
+void Engine::Flush() {
+  while (anyDestroyed_) {
+    anyDestroyed_ = false;
+    std::vector<Entity*> dead;
+    for (const auto& e : entities_)
+      if (e->destroyed_) dead.push_back(e.get());
+    for (Entity* e : dead)
+      for (const auto& c : e->components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+          scheduler_.StopOwner(b);
+          if (b->awoken_) b->OnDestroy();
+        }
+    for (Entity* e : dead)
+      if (e->parent_ && !e->parent_->destroyed_) std::erase(e->parent_->children_, e);
+    std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->destroyed_; });
+  }
+  std::erase_if(behaviours_, [](const Ref<Behaviour>& r) { return !r; });
+}
+
+// ---- camera, queries, canvas ------------------------------------------------
+
+Camera* Engine::mainCamera() const {
+  for (const auto& e : entities_)
+    if (!e->destroyed_ && !e->isTemplate())
+      if (auto* c = e->Get<Camera>(); c && c->enabled && e->activeInHierarchy()) return c;
+  return nullptr;
+}
+
+Vec2 Engine::ScreenToWorld(Vec2 screen) const {
+  const Camera* cam = mainCamera();
+  const float ortho = cam ? cam->orthographicSize : 6.6667f;
+  const Vec2 c = cam ? cam->entity().position().xy() : Vec2{};
+  const float h = static_cast<float>(std::max(1, input_.screenHeight));
+  const float w = static_cast<float>(std::max(1, input_.screenWidth));
+  const float u = 2 * ortho / h;
+  return {c.x + (screen.x - w / 2) * u, c.y + (h / 2 - screen.y) * u};
+}
+
+Vec2 Engine::WorldToScreen(Vec2 world) const {
+  const Camera* cam = mainCamera();
+  const float ortho = cam ? cam->orthographicSize : 6.6667f;
+  const Vec2 c = cam ? cam->entity().position().xy() : Vec2{};
+  const float h = static_cast<float>(std::max(1, input_.screenHeight));
+  const float w = static_cast<float>(std::max(1, input_.screenWidth));
+  const float u = 2 * ortho / h;
+  return {(world.x - c.x) / u + w / 2, h / 2 - (world.y - c.y) / u};
+}
+
+float Engine::canvasWidth() const {
+  return 800.0f * static_cast<float>(std::max(1, input_.screenWidth)) /
+         static_cast<float>(std::max(1, input_.screenHeight));
+}
+
+Vec2 Engine::ScreenToCanvas(Vec2 screen) const {
+  const float s = 800.0f / static_cast<float>(std::max(1, input_.screenHeight));
+  return screen * s;
+}
+
+BoxCollider2D* Engine::OverlapPoint(Vec2 p) const {
+  BoxCollider2D* best = nullptr;
+  float bestZ = 0;
+  uint64_t bestSerial = 0;
+  for (const auto& e : entities_) {
+    if (e->destroyed_ || e->isTemplate()) continue;
+    auto* col = e->Get<BoxCollider2D>();
+    if (!col || !col->enabled || !e->activeInHierarchy()) continue;
+    const Vec3 pos = e->position();
+    const Vec3 s = e->lossyScale();
+    const float cx = pos.x + col->offset.x * s.x, cy = pos.y + col->offset.y * s.y;
+    const float hw = std::fabs(col->size.x * s.x) / 2, hh = std::fabs(col->size.y * s.y) / 2;
+    if (p.x < cx - hw || p.x > cx + hw || p.y < cy - hh || p.y > cy + hh) continue;
+    if (!best || pos.z < bestZ || (pos.z == bestZ && e->serial_ > bestSerial)) {
+      best = col;
+      bestZ = pos.z;
+      bestSerial = e->serial_;
+    }
+  }
+  return best;
+}
+
+namespace {
+struct Placed {
+  Rect rect;
+  Vec2 scale;
+};
+
+Placed Place(const Entity& e, float canvasW) {
+  const Entity* parent = e.parent();
+  Placed base{{0, 0, canvasW, 800}, {1, 1}};
+  if (parent && parent->Get<UIRect>()) base = Place(*parent, canvasW);
+  const UIRect* r = e.Get<UIRect>();
+  if (!r) return base;
+  const Vec2 scale{base.scale.x * e.localScale.x, base.scale.y * e.localScale.y};
+  const float cx = base.rect.x + r->anchor.x * base.rect.w + r->offset.x * base.scale.x;
+  const float cy = base.rect.y + r->anchor.y * base.rect.h + r->offset.y * base.scale.y;
+  const float w = r->size.x * scale.x, h = r->size.y * scale.y;
+  return {{cx - w / 2, cy - h / 2, w, h}, scale};
+}
+}  // namespace
+
+Rect Engine::CanvasRect(const Entity& uiEntity) const { return Place(uiEntity, canvasWidth()).rect; }
+
+void Engine::ClickButtons() {
+  if (!input_.pointerPressed && !input_.pointerReleased) return;
+  const Vec2 p = ScreenToCanvas(input_.pointerPosition);
+  auto hit = [&]() -> Entity* {
+    Entity* top = nullptr;  // later in drawing order is on top
+    for (const auto& e : entities_) {
+      if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
+      auto* b = e->Get<UIButton>();
+      if (!b || !b->enabled || !b->interactable || !e->Get<UIRect>()) continue;
+      if (CanvasRect(*e).Contains(p)) top = e.get();
+    }
+    return top;
+  };
+  if (input_.pointerPressed) pressedButton_ = hit();
+  if (input_.pointerReleased) {
+    Entity* pressed = pressedButton_.get();
+    pressedButton_ = nullptr;
+    if (pressed && hit() == pressed)
+      if (auto* b = pressed->Get<UIButton>(); b && b->onClick) {
+        auto click = b->onClick;  // the handler may destroy the button
+        click();
+      }
+  }
+}
+
+// ---- drawing --------------------------------------------------------------
+
+void Engine::CollectUI(const Entity& e, DrawList& out) const {
+  if (!e.activeSelf() || e.destroyed()) return;
+  const Rect rect = CanvasRect(e);
+  if (auto* img = e.Get<UIImage>(); img && img->enabled && !img->shown().empty()) {
+    UIItem item;
+    item.kind = UIItem::Kind::Image;
+    item.rect = rect;
+    item.picture = img->shown();
+    item.color = img->color;
+    item.fillAmount = std::clamp(img->fillAmount, 0.0f, 1.0f);
+    item.fillMethod = img->fillMethod;
+    out.ui.push_back(std::move(item));
+  }
+  if (auto* txt = e.Get<UIText>(); txt && txt->enabled && !txt->text.empty()) {
+    UIItem item;
+    item.kind = UIItem::Kind::Text;
+    item.rect = rect;
+    item.text = txt->text;
+    item.color = txt->color;
+    item.fontSize = txt->fontSize * (rect.h / std::max(1e-3f, e.Get<UIRect>()->size.y));
+    item.align = txt->align;
+    item.outline = txt->outline;
+    out.ui.push_back(std::move(item));
+  }
+  for (const Entity* c : e.children())
+    if (c->Get<UIRect>()) CollectUI(*c, out);
+}
+
+void Engine::BuildDrawList(DrawList& out) const {
+  out.world.clear();
+  out.ui.clear();
+  if (const Camera* cam = mainCamera()) {
+    out.cameraPosition = cam->entity().position().xy();
+    out.orthographicSize = cam->orthographicSize;
+    out.background = cam->background;
+  }
+  out.canvasWidth = canvasWidth();
+  out.canvasHeight = 800;
+  struct Sortable {
+    WorldItem item;
+    int order;
+    uint64_t serial;
+  };
+  std::vector<Sortable> items;
+  for (const auto& e : entities_) {
+    if (e->destroyed_ || e->isTemplate() || e->Get<UIRect>() || !e->activeInHierarchy()) continue;
+    for (const auto& c : e->components_) {
+      if (!c->enabled) continue;
+      WorldItem w;
+      int order = 0;
+      if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) {
+        if (sr->picture.empty() || sr->color.a <= 0) continue;
+        w.kind = WorldItem::Kind::Sprite;
+        w.picture = sr->picture;
+        w.color = sr->color;
+        w.pivot = sr->pivot;
+        order = sr->sortingOrder;
+      } else if (auto* tm = dynamic_cast<const TextMesh*>(c.get())) {
+        if (tm->text.empty()) continue;
+        w.kind = WorldItem::Kind::Text;
+        w.text = tm->text;
+        w.color = tm->color;
+        w.size = tm->characterSize;
+        w.outline = tm->outline;
+        order = 1000;
+      } else if (auto* li = dynamic_cast<const Light*>(c.get())) {
+        if (li->intensity <= 0) continue;
+        w.kind = WorldItem::Kind::Light;
+        w.color = li->color;
+        w.color.a = std::min(1.0f, li->intensity);
+        w.size = li->range;
+      } else {
+        continue;
+      }
+      w.position = e->position();
+      w.rotation = e->rotation();
+      const Vec3 s = e->lossyScale();
+      w.scale = {s.x, s.y};
+      if (w.scale.x == 0 || w.scale.y == 0) continue;
+      items.push_back({std::move(w), order, e->serial_});
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Sortable& a, const Sortable& b) {
+    if (a.item.position.z != b.item.position.z) return a.item.position.z > b.item.position.z;
+    if (a.order != b.order) return a.order < b.order;
+    return a.serial < b.serial;
+  });
+  out.world.reserve(items.size());
+  for (auto& s : items) out.world.push_back(std::move(s.item));
+  for (const auto& e : entities_) {
+    if (e->destroyed_ || e->isTemplate() || !e->Get<UIRect>()) continue;
+    const Entity* p = e->parent();
+    if (p && p->Get<UIRect>()) continue;
+    if (!e->activeInHierarchy()) continue;
+    CollectUI(*e, out);
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,153 @@
+// The engine: owns the entities of the running scene and the survivors, the
+// clock, the random source, the task scheduler, input and services, and runs
+// one frame at a time in a fixed order of phases:
+//
+//   1. input        the backend's input; canvas buttons are clicked
+//   2. start        Start of behaviours created since the last frame
+//   3. update       Update of every enabled, started, active behaviour
+//   4. tasks        tasks whose timed or next-frame wait has ended
+//   5. animation    clips advance by scaled time
+//   6. flush        destroyed entities are removed (OnDestroy, tasks stopped)
+//   7. render       the draw list goes to the backend
+//   8. end of frame tasks waiting for the end of the frame
+//   9. scene load   a requested scene replaces the running one
+//
+// The clock is sampled once per frame, at phase 1.
+#pragma once
+
+#include <cassert>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/backend.h"
+#include "engine/draw_list.h"
+#include "engine/entity.h"
+#include "engine/input.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/scene_registry.h"
+#include "engine/task.h"
+#include "engine/time.h"
+
+namespace eng {
+
+class BoxCollider2D;
+class Camera;
+
+class Engine {
+ public:
+  explicit Engine(const SceneRegistry* scenes = nullptr, uint64_t seed = 1);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Entities.
+  Entity* Create(std::string name, Entity* parent = nullptr);
+  // A template root: it and everything under it never awake, update, draw
+  // or collide; Clone makes live copies.
+  Entity* CreateTemplate(std::string name);
+  // Deep copy: children, components and their field values. The copy keeps
+  // the template's local placement under `parent` and is active as the
+  // template is.
+  Entity* Clone(const Entity& original, Entity* parent = nullptr);
+  // Marks the entity and everything under it; removed at the flush point.
+  void Destroy(Entity* entity);
+  void Destroy(EntityRef entity) { Destroy(entity.get()); }
+  // The first active, live, non-template entity with this name.
+  Entity* Find(std::string_view name) const;
+  const std::vector<std::unique_ptr<Entity>>& entities() const { return entities_; }
+  std::vector<Entity*> Roots() const;
+
+  // Scenes.
+  void LoadScene(std::string name);  // takes effect after the current frame
+  bool Boot(std::string_view name);  // builds the first scene now
+  const std::string& sceneName() const { return sceneName_; }
+  bool HasScene(std::string_view name) const { return scenes_ && scenes_->Find(name); }
+
+  // One frame (see the phases above).
+  void Frame(Backend& backend);
+  // The same without a backend: the headless runner and tests.
+  void Step(double delta, const InputState& input);
+
+  // Services the engine offers to behaviours.
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  const InputState& input() const { return input_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Resources& resources() { return resources_; }
+  const Resources& resources() const { return resources_; }
+
+  // The main camera and the screen.
+  Camera* mainCamera() const;
+  Vec2 ScreenToWorld(Vec2 screen) const;
+  Vec2 WorldToScreen(Vec2 world) const;
+  int screenWidth() const { return input_.screenWidth; }
+  int screenHeight() const { return input_.screenHeight; }
+  float canvasWidth() const;
+  Vec2 ScreenToCanvas(Vec2 screen) const;
+
+  // The collider containing a world point: never a disabled collider or one
+  // on an inactive entity; with overlaps, the front-most (smallest z, then
+  // the one created last).
+  BoxCollider2D* OverlapPoint(Vec2 world) const;
+  Rect CanvasRect(const Entity& uiEntity) const;
+
+  void BuildDrawList(DrawList& out) const;
+
+  // Typed service registry for the layers above (settings, audio, ads...).
+  template <class T>
+  void Provide(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* FindService() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  template <class T>
+  T& Service() const {
+    T* s = FindService<T>();
+    assert(s && "Engine::Service: no such service was provided");
+    return *s;
+  }
+
+ private:
+  void AwakeNew(Entity* root);
+  void RegisterComponent(Component* c);
+  void RunStarts();
+  void RunUpdates();
+  void AdvanceAnimations();
+  void Flush();
+  void ApplySceneLoad();
+  void ClickButtons();
+  Entity* CloneTree(const Entity& original, Entity* parent);
+  void CollectUI(const Entity& e, DrawList& out) const;
+  friend class Entity;
+  friend class Behaviour;
+
+  const SceneRegistry* scenes_;
+  std::vector<std::unique_ptr<Entity>> entities_;
+  std::vector<Ref<Behaviour>> behaviours_;
+  std::vector<Ref<Behaviour>> pendingAwake_;
+  std::vector<Ref<Behaviour>> pendingStart_;
+  bool building_ = false;
+  bool anyDestroyed_ = false;
+  std::string sceneName_;
+  std::string requestedScene_;
+  Time time_;
+  Random random_;
+  InputState input_;
+  Scheduler scheduler_;
+  Resources resources_;
+  EntityRef pressedButton_;
+  std::unordered_map<std::type_index, void*> services_;
+  DrawList lastDrawList_;
+};
+
+}  // namespace eng

@@ -1,0 +1,106 @@
+// A scene entity: a name, a transform in its parent's frame, children, an
+// active switch and components. The engine owns every entity; game code holds
+// raw pointers only within one call and EntityRef across frames.
+//
+// Transforms are 2D with depth: position (x, y, z), Euler angles in degrees
+// of which z turns the picture, and scale. Smaller z is nearer the camera.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace eng {
+
+class Engine;
+
+class Entity {
+ public:
+  Entity(Engine& engine, std::string name);
+  ~Entity();
+  Entity(const Entity&) = delete;
+  Entity& operator=(const Entity&) = delete;
+
+  Engine& engine() const { return *engine_; }
+  EntityRef ref() const { return EntityRef(this); }
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  uint64_t serial() const { return serial_; }
+
+  // Hierarchy. SetParent keeps the local placement unless keepWorld is set.
+  Entity* parent() const { return parent_; }
+  void SetParent(Entity* parent, bool keepWorld = false);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Entity* child(int index) const;
+  const std::vector<Entity*>& children() const { return children_; }
+  // Depth-first search below this entity (not this entity itself).
+  Entity* FindDescendant(std::string_view name) const;
+
+  // Local transform, relative to the parent.
+  Vec3 localPosition;
+  Vec3 localEuler;
+  Vec3 localScale{1, 1, 1};
+
+  // World transform, composed through the parents.
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  float rotation() const;  // world angle about z, degrees
+  Vec3 lossyScale() const;
+
+  // Activity.
+  bool activeSelf() const { return active_; }
+  void SetActive(bool active) { active_ = active; }
+  bool activeInHierarchy() const;
+  bool isTemplate() const;
+  bool destroyed() const { return destroyed_; }
+  bool persistent() const { return persistent_; }
+  // Survive scene loads (applies to a root entity and everything under it).
+  void DontDestroyOnLoad() { persistent_ = true; }
+
+  // Components.
+  template <class T, class... Args>
+  T* Add(Args&&... args);
+  template <class T>
+  T* Get() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  Component* AddComponent(std::unique_ptr<Component> c);
+  // Calls OnMessage(name) on every behaviour here; true if one handled it.
+  bool SendMessage(std::string_view name);
+
+ private:
+  friend class Engine;
+  Engine* engine_;
+  std::string name_;
+  uint64_t serial_;
+  uint32_t slot_ = 0;
+  uint32_t gen_ = 0;
+  Entity* parent_ = nullptr;
+  std::vector<Entity*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyed_ = false;
+  bool persistent_ = false;
+
+  friend class EntityRef;
+};
+
+template <class T, class... Args>
+T* Entity::Add(Args&&... args) {
+  return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* Entity::Get() const {
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+}  // namespace eng

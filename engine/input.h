@@ -1,0 +1,20 @@
+// What the player did since the previous frame, as the backend saw it.
+// Positions are screen pixels of the game's viewport, origin top left.
+#pragma once
+
+#include "engine/math.h"
+
+namespace eng {
+
+struct InputState {
+  bool pointerPressed = false;   // went down this frame
+  bool pointerHeld = false;      // is down now
+  bool pointerReleased = false;  // went up this frame
+  Vec2 pointerPosition;
+  bool backPressed = false;  // Escape or the phone's back key, this frame
+  bool quit = false;         // the window was closed
+  int screenWidth = 480;
+  int screenHeight = 800;
+};
+
+}  // namespace eng

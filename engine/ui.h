@@ -1,0 +1,70 @@
+// The screen-space canvas. Its reference shape is 480 by 800: its height is
+// always 800 canvas pixels and its width follows the screen's shape.
+//
+// A UI element is an entity with a UIRect. Its rectangle is placed by an
+// anchor within the parent's rectangle (0..1, origin top left; the canvas for
+// a root element) plus an offset, in canvas pixels, and scaled about its
+// centre by the entity's local scale (inherited). UI is drawn after the
+// world, parents before children, in creation order.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/sprite_renderer.h"
+
+namespace eng {
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;  // top-left corner and size
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  bool operator==(const Rect&) const = default;
+};
+
+class UIRect : public ComponentOf<UIRect> {
+ public:
+  UIRect() = default;
+  UIRect(Vec2 anchor_, Vec2 offset_, Vec2 size_) : anchor(anchor_), offset(offset_), size(size_) {}
+  Vec2 anchor{0.5f, 0.5f};
+  Vec2 offset;  // of the rectangle's centre from the anchor point
+  Vec2 size{100, 100};
+};
+
+enum class FillMethod : uint8_t { Horizontal, Vertical };
+
+class UIImage : public ComponentOf<UIImage> {
+ public:
+  UIImage() = default;
+  explicit UIImage(Picture p) : picture(std::move(p)) {}
+  Picture picture;
+  Picture overridePicture;  // shown instead of picture when set
+  Color color;
+  float fillAmount = 1;  // 0..1, clipped from the left (or bottom)
+  FillMethod fillMethod = FillMethod::Horizontal;
+  const Picture& shown() const { return overridePicture.empty() ? picture : overridePicture; }
+};
+
+enum class TextAlign : uint8_t { Left, Center, Right };
+
+class UIText : public ComponentOf<UIText> {
+ public:
+  UIText() = default;
+  UIText(std::string t, float size) : text(std::move(t)), fontSize(size) {}
+  std::string text;
+  float fontSize = 28;  // canvas pixels
+  Color color;
+  TextAlign align = TextAlign::Center;
+  bool bold = true;
+  bool outline = true;
+};
+
+// Clicked when the pointer goes down and comes up again inside it.
+class UIButton : public ComponentOf<UIButton> {
+ public:
+  std::function<void()> onClick;
+  bool interactable = true;
+};
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+// Audio out: named clips of 16-bit mono PCM at 44100 Hz played on two sources
+// (music and effects). Without a device every call is accepted and nothing is
+// heard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+constexpr int kAudioRate = 44100;
+
+enum class AudioSource { Music = 0, Effects = 1 };
+
+struct AudioClip {
+  std::string name;
+  std::vector<int16_t> samples;  // mono, kAudioRate
+};
+
+class AudioOut {
+ public:
+  virtual ~AudioOut() = default;
+  // Returns the clip's id for Play calls.
+  virtual int AddClip(AudioClip clip) = 0;
+  // Music: replaces what the music source plays and loops it from the start.
+  virtual void PlayMusic(int clip) = 0;
+  // Effects: plays once; overlapping effects mix.
+  virtual void PlayEffect(int clip, float volume) = 0;
+  virtual void SetMuted(AudioSource source, bool muted) = 0;
+  virtual bool IsMuted(AudioSource source) const = 0;
+};
+
+// Records what would be heard; used by tests and when no device opens.
+class SilentAudioOut final : public AudioOut {
+ public:
+  int AddClip(AudioClip clip) override;
+  void PlayMusic(int clip) override;
+  void PlayEffect(int clip, float volume) override;
+  void SetMuted(AudioSource source, bool muted) override;
+  bool IsMuted(AudioSource source) const override;
+
+  std::vector<std::string> clipNames;
+  std::vector<std::string> played;  // "music:<name>" / "effect:<name>", muted sources not recorded
+  int musicClip = -1;
+
+ private:
+  bool muted_[2] = {false, false};
+};
+
+}  // namespace plat

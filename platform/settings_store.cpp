@@ -1,0 +1,332 @@
+#include "platform/settings_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFormatTag = "facet-settings 1";
+
+void Log(std::string_view line) {
+  std::fprintf(stderr, "facet: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+bool Unescape(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// from_chars is strict (no leading spaces or '+', no locale), which is what a
+// file we wrote ourselves should satisfy.
+bool ParseInt(std::string_view text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return !text.empty() && ec == std::errc{} && ptr == end;
+}
+
+bool ParseFloat(std::string_view text, float& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return !text.empty() && ec == std::errc{} && ptr == end;
+}
+
+std::string FormatFloat(float value) {
+  // Shortest text that reads back to the same float, independent of locale.
+  char buf[64];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc{}) return "0";
+  return std::string(buf, ptr);
+}
+
+bool ParseEntry(std::string_view line, std::string& key, SettingsStore::Value& value) {
+  size_t tab1 = line.find('\t');
+  if (tab1 == std::string_view::npos) return false;
+  size_t tab2 = line.find('\t', tab1 + 1);
+  if (tab2 == std::string_view::npos) return false;
+  if (line.find('\t', tab2 + 1) != std::string_view::npos) return false;
+  std::string_view type = line.substr(0, tab1);
+  std::string_view rawKey = line.substr(tab1 + 1, tab2 - tab1 - 1);
+  std::string_view rawValue = line.substr(tab2 + 1);
+  if (type.size() != 1) return false;
+  std::string text;
+  if (!Unescape(rawKey, key) || !Unescape(rawValue, text)) return false;
+  switch (type[0]) {
+    case 'i': {
+      int i = 0;
+      if (!ParseInt(text, i)) return false;
+      value = i;
+      return true;
+    }
+    case 'f': {
+      float f = 0;
+      if (!ParseFloat(text, f)) return false;
+      value = f;
+      return true;
+    }
+    case 's':
+      value = std::move(text);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes "<path>.tmp", syncs it and renames it over path, so a crash at any
+// point leaves either the old file or the new one. Returns an error text.
+std::string WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return "cannot create folder '" + parent.string() + "': " + ec.message();
+  }
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot open '" + tmp + "': " + std::strerror(errno);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok) err = errno;
+    ::unlink(tmp.c_str());
+    return "cannot write '" + path + "': " + std::strerror(err);
+  }
+  // Make the rename itself durable; failure here only weakens the guarantee.
+  int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
+  if (!path_.empty()) Load();
+}
+
+int SettingsStore::GetInt(std::string_view key, int fallback) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return fallback;
+  const int* v = std::get_if<int>(&it->second);
+  return v ? *v : fallback;
+}
+
+float SettingsStore::GetFloat(std::string_view key, float fallback) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return fallback;
+  const float* v = std::get_if<float>(&it->second);
+  return v ? *v : fallback;
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view fallback) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::string(fallback);
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? *v : std::string(fallback);
+}
+
+void SettingsStore::SetInt(std::string_view key, int value) {
+  entries_.insert_or_assign(std::string(key), Value(value));
+  Persist();
+}
+
+void SettingsStore::SetFloat(std::string_view key, float value) {
+  entries_.insert_or_assign(std::string(key), Value(value));
+  Persist();
+}
+
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+  entries_.insert_or_assign(std::string(key), Value(std::string(value)));
+  Persist();
+}
+
+bool SettingsStore::HasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+
+void SettingsStore::DeleteKey(std::string_view key) {
+  auto it = entries_.find(key);
+  if (it != entries_.end()) entries_.erase(it);
+  Persist();
+}
+
+void SettingsStore::Load() {
+  std::error_code ec;
+  if (!fs::exists(path_, ec)) return;  // first run: nothing saved yet
+
+  std::ifstream in(path_, std::ios::binary);
+  std::string bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in || in.bad()) {
+    loadReport_.push_back("cannot read settings file '" + path_ + "'; starting with defaults");
+    Log(loadReport_.back());
+    return;
+  }
+
+  int firstBad = 0;
+  int badLines = 0;
+  int lineNo = 0;
+  auto markBad = [&] {
+    ++badLines;
+    if (firstBad == 0) firstBad = lineNo;
+  };
+
+  size_t pos = 0;
+  bool sawHeader = false;
+  while (pos < bytes.size()) {
+    ++lineNo;
+    size_t nl = bytes.find('\n', pos);
+    bool terminated = nl != std::string::npos;
+    std::string_view line(bytes.data() + pos, (terminated ? nl : bytes.size()) - pos);
+    pos = terminated ? nl + 1 : bytes.size();
+    // Every line we write ends in '\n'; one without it was cut off mid-write
+    // and may look valid while holding half a value.
+    if (!terminated) {
+      markBad();
+      break;
+    }
+    if (lineNo == 1) {
+      sawHeader = line == kFormatTag;
+      if (!sawHeader) markBad();
+      continue;
+    }
+    std::string key;
+    Value value;
+    if (ParseEntry(line, key, value)) {
+      entries_.insert_or_assign(std::move(key), std::move(value));
+    } else {
+      markBad();
+    }
+  }
+  if (lineNo == 0) {  // empty file: not even the header survived
+    lineNo = 1;
+    markBad();
+  }
+  if (badLines == 0) return;
+
+  std::string damaged = path_ + ".damaged";
+  std::string copyError = WriteFileAtomically(damaged, bytes);
+  std::ostringstream report;
+  report << "settings file '" << path_ << "' is damaged at line " << firstBad;
+  if (badLines > 1) report << " (" << badLines << " bad lines)";
+  report << "; kept " << entries_.size() << (entries_.size() == 1 ? " entry" : " entries");
+  if (copyError.empty()) {
+    report << ", original saved as '" << damaged << "'";
+  } else {
+    report << ", could not save the original (" << copyError << ")";
+  }
+  loadReport_.push_back(report.str());
+  Log(loadReport_.back());
+  Persist();
+}
+
+void SettingsStore::Persist() const {
+  if (path_.empty()) return;
+  std::string out;
+  out += kFormatTag;
+  out += '\n';
+  for (const auto& [key, value] : entries_) {
+    char type = 's';
+    std::string text;
+    if (const int* i = std::get_if<int>(&value)) {
+      type = 'i';
+      text = std::to_string(*i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+      type = 'f';
+      text = FormatFloat(*f);
+    } else {
+      text = Escape(std::get<std::string>(value));
+    }
+    out += type;
+    out += '\t';
+    out += Escape(key);
+    out += '\t';
+    out += text;
+    out += '\n';
+  }
+  std::string error = WriteFileAtomically(path_, out);
+  if (!error.empty()) Log("settings not saved: " + error);
+}
+
+std::string DefaultSettingsPath() {
+  fs::path dir;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && *xdg) {
+    dir = fs::path(xdg) / "facet";
+  } else if (home && *home) {
+    dir = fs::path(home) / ".local" / "share" / "facet";
+  } else {
+    return "./facet-settings.txt";
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) Log("cannot create settings folder '" + dir.string() + "': " + ec.message());
+  return (dir / "settings.txt").string();
+}
+
+}  // namespace plat

@@ -1,0 +1,19 @@
+// The game's sounds, synthesized at start-up: no recorded audio ships with it.
+#pragma once
+
+#include <vector>
+
+#include "platform/audio_out.h"
+
+namespace plat {
+
+// Short effects, peaking near -6 dBFS so several can overlap without clipping.
+// Index order is fixed: 0 "Click", 1 "JewelCrash", 2 "LockCrash",
+// 3 "IceCrash", 4 "Win", 5 "Lose", 6 "StarIn", 7 "Fire", 8 "Gun", 9 "Boom".
+std::vector<AudioClip> SynthesizeEffects();
+
+// Background loops, peaking near -12 dBFS, silent at both ends so they repeat
+// without a seam. 0 "MenuMusic" (calm), 1 "PlayMusic" (livelier).
+std::vector<AudioClip> SynthesizeMusic();
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+// Reader and writer of one world's progress text: 2000 records, each written
+// as "Locked,Stars,HightScore,Background," with nothing between records.
+// Make a new one for every save and every load.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "core/world_profile.h"
+#include "platform/settings_store.h"
+
+class PlayerUtils {
+ public:
+  static constexpr int kLevels = 2000;
+
+  PlayerUtils(plat::SettingsStore& store, const WorldProfile& world);
+
+  std::string KEY_DATA;
+  std::string data;  // what Save has written so far
+  std::vector<std::string> dataSplit;
+  Player p;
+
+  // Replaces the stored text with the records of the list, in order.
+  void Save(const std::vector<Player>& list);
+
+  // Exactly 2000 records. A stored text that cannot be read in full is kept
+  // under KEY_DATA + ".damaged", repaired (every readable record survives,
+  // the rest take their defaults), written back and reported in one log line.
+  std::vector<Player> Load();
+
+ private:
+  plat::SettingsStore& store_;
+};

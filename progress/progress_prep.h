@@ -1,0 +1,8 @@
+// What a map scene does to its world's progress store before it loads the
+// records: seed it on the first opening, extend a text that is too short.
+#pragma once
+
+#include "core/world_profile.h"
+#include "platform/settings_store.h"
+
+void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world);

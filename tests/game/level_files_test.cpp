@@ -1,0 +1,244 @@
+// The shipped level files: exact format, and the properties that keep every
+// level winnable and playable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 7;
+constexpr int kRows = 9;
+using Grid = std::array<std::array<int, kRows>, kColumns>;  // [x][y], y = 0 at the bottom
+
+constexpr std::array<int, 16> kValidCodes{0, 1, 2, 3, 4, 14, 15, 20, 24, 25, 30, 34, 35, 40, 44, 45};
+
+int TypeOf(int code) { return code >= 11 ? code / 10 : code; }
+int EffectOf(int code) { return code >= 11 ? code % 10 : 0; }
+
+std::string AssetsDir() {
+  if (const char* env = std::getenv("FACET_ASSETS"); env != nullptr && *env != '\0') return env;
+  return FACET_SOURCE_DIR "/assets";
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(sep);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// Stricter than the game's reader on purpose: shipped files are written one way only.
+std::optional<Grid> ParseExact(std::string_view text, std::string& why) {
+  if (text.empty() || text.back() != '\n') {
+    why = "does not end with a line feed";
+    return std::nullopt;
+  }
+  text.remove_suffix(1);
+  const std::vector<std::string_view> lines = Split(text, '\n');
+  if (lines.size() != kRows) {
+    why = std::to_string(lines.size()) + " lines instead of 9";
+    return std::nullopt;
+  }
+  Grid grid{};
+  for (int line = 0; line < kRows; ++line) {
+    const std::vector<std::string_view> pieces = Split(lines[line], '\t');
+    if (pieces.size() != kColumns) {
+      why = "line " + std::to_string(line + 1) + " has " + std::to_string(pieces.size()) + " pieces";
+      return std::nullopt;
+    }
+    for (int x = 0; x < kColumns; ++x) {
+      const std::string_view piece = pieces[x];
+      const bool digits = !piece.empty() && piece.size() <= 2 &&
+                          std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const int code = digits ? std::stoi(std::string(piece)) : -1;
+      if (!digits || std::find(kValidCodes.begin(), kValidCodes.end(), code) == kValidCodes.end() ||
+          (piece.size() == 2 && piece[0] == '0')) {
+        why = "line " + std::to_string(line + 1) + " column " + std::to_string(x) + ": \"" + std::string(piece) +
+              "\" is not a valid code";
+        return std::nullopt;
+      }
+      grid[x][kRows - 1 - line] = code;
+    }
+  }
+  return grid;
+}
+
+// Every problem that would make a level unwinnable or unplayable, one text each.
+std::vector<std::string> PlayabilityProblems(const Grid& g) {
+  std::vector<std::string> problems;
+  int cells = 0, layered = 0, overlaid = 0;
+  for (int x = 0; x < kColumns; ++x) {
+    for (int y = 0; y < kRows; ++y) {
+      const int code = g[x][y];
+      if (code == 0) continue;
+      ++cells;
+      if (code > 1) ++layered;
+      if (EffectOf(code) != 0) ++overlaid;
+      const std::string at = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+      // Counted as still to wear down, yet a plain cell never changes type.
+      if (TypeOf(code) == 1 && EffectOf(code) != 0) problems.push_back("plain cell with an overlay at " + at);
+      int left = x, right = x, down = y, up = y;
+      while (left > 0 && g[left - 1][y] != 0) --left;
+      while (right < kColumns - 1 && g[right + 1][y] != 0) ++right;
+      while (down > 0 && g[x][down - 1] != 0) --down;
+      while (up < kRows - 1 && g[x][up + 1] != 0) ++up;
+      if (right - left + 1 < 3 && up - down + 1 < 3) problems.push_back("no line of three can pass " + at);
+    }
+  }
+  for (int x = 0; x < kColumns; ++x) {
+    for (int y = kRows - 1; y >= 0; --y) {
+      if (g[x][y] == 0) continue;
+      if (EffectOf(g[x][y]) == 4) problems.push_back("column " + std::to_string(x) + " is locked at its top");
+      break;
+    }
+  }
+  if (layered < 2) problems.push_back(std::to_string(layered) + " layered cells");
+  if (overlaid * 10 > cells * 3) {
+    problems.push_back(std::to_string(overlaid) + " of " + std::to_string(cells) + " cells iced or locked");
+  }
+  return problems;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const std::string& p : parts) s += p + "; ";
+  return s;
+}
+
+std::vector<std::string> LevelFileNames() {
+  std::vector<std::string> names;
+  for (const char* folder : {"Maps/", "Maps1/"}) {
+    for (int n = 1; n <= 10; ++n) names.push_back(folder + std::to_string(n));
+  }
+  return names;
+}
+
+Grid Loaded(const std::string& name) {
+  const std::optional<std::string> text = ReadFile(AssetsDir() + "/" + name + ".txt");
+  EXPECT_TRUE(text.has_value()) << name << ".txt is missing under " << AssetsDir();
+  std::string why;
+  const std::optional<Grid> grid = text ? ParseExact(*text, why) : std::nullopt;
+  EXPECT_TRUE(grid.has_value()) << name << ": " << why;
+  return grid.value_or(Grid{});
+}
+
+std::string TestNameOf(const ::testing::TestParamInfo<std::string>& param) {
+  std::string n = param.param;
+  std::replace(n.begin(), n.end(), '/', '_');
+  return n;
+}
+
+class LevelFile : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(LevelFile, IsExactFormatAndWinnable) {
+  const std::string& name = GetParam();
+  const Grid grid = Loaded(name);
+  if (HasFailure()) return;
+  const std::vector<std::string> problems = PlayabilityProblems(grid);
+  EXPECT_TRUE(problems.empty()) << name << ": " << Join(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelFile, ::testing::ValuesIn(LevelFileNames()), TestNameOf);
+
+TEST(ClassicLevelFile, IsAFullBoardOfPlainCells) {
+  const Grid grid = Loaded("Maps/classic");
+  for (int x = 0; x < kColumns; ++x) {
+    for (int y = 0; y < kRows; ++y) EXPECT_EQ(grid[x][y], 1) << "(" << x << "," << y << ")";
+  }
+}
+
+TEST(LevelFileChecks, FormatCheckRejectsWhatTheShippedFilesMustNotContain) {
+  const std::string row = "1\t1\t1\t1\t1\t1\t1\n";
+  std::string full;
+  for (int i = 0; i < kRows; ++i) full += row;
+  std::string why;
+  ASSERT_TRUE(ParseExact(full, why).has_value()) << why;
+
+  auto withFirstRow = [&](const std::string& first) { return first + full.substr(row.size()); };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no final line feed", full.substr(0, full.size() - 1)},
+      {"eight lines", full.substr(row.size())},
+      {"ten lines", full + row},
+      {"blank line at the end", full + "\n"},
+      {"carriage returns", withFirstRow("1\t1\t1\t1\t1\t1\t1\r\n")},
+      {"trailing tab", withFirstRow("1\t1\t1\t1\t1\t1\t1\t\n")},
+      {"double tab", withFirstRow("1\t1\t\t1\t1\t1\t1\n")},
+      {"space separated", withFirstRow("1 1\t1\t1\t1\t1\t1\n")},
+      {"six codes", withFirstRow("1\t1\t1\t1\t1\t1\n")},
+      {"code 10", withFirstRow("1\t10\t1\t1\t1\t1\t1\n")},
+      {"code 5", withFirstRow("1\t5\t1\t1\t1\t1\t1\n")},
+      {"code 26", withFirstRow("1\t26\t1\t1\t1\t1\t1\n")},
+      {"signed code", withFirstRow("1\t+1\t1\t1\t1\t1\t1\n")},
+      {"leading zero", withFirstRow("1\t01\t1\t1\t1\t1\t1\n")},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(ParseExact(c.text, why).has_value()) << c.name;
+}
+
+TEST(LevelFileChecks, PlayabilityCheckFindsEachKindOfBrokenBoard) {
+  Grid good{};
+  for (auto& column : good) column.fill(1);
+  good[3][4] = 2;
+  good[3][3] = 25;
+  ASSERT_TRUE(PlayabilityProblems(good).empty()) << Join(PlayabilityProblems(good));
+
+  struct Case {
+    const char* name;
+    void (*spoil)(Grid&);
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"one layered cell", [](Grid& g) { g[3][3] = 1; }, "1 layered cells"},
+      {"plain iced cell", [](Grid& g) { g[0][0] = 15; }, "plain cell with an overlay at (0,0)"},
+      {"plain locked cell", [](Grid& g) { g[1][1] = 14; }, "plain cell with an overlay at (1,1)"},
+      {"lock on a column's top", [](Grid& g) { g[2][8] = 24; }, "column 2 is locked at its top"},
+      {"lock on the top of a shorter column",
+       [](Grid& g) {
+         g[5][8] = 0;
+         g[5][7] = 34;
+       },
+       "column 5 is locked at its top"},
+      {"cell cut off from every line",
+       [](Grid& g) {
+         for (auto& column : g) column.fill(0);
+         for (int x = 0; x < 7; ++x) g[x][0] = 2;
+         g[3][2] = 1;
+       },
+       "no line of three can pass (3,2)"},
+      {"too much ice",
+       [](Grid& g) {
+         for (int x = 0; x < 7; ++x) g[x][1] = g[x][2] = g[x][3] = 25;
+       },
+       "21 of 63 cells iced or locked"},
+  };
+  for (const Case& c : cases) {
+    Grid g = good;
+    c.spoil(g);
+    EXPECT_NE(Join(PlayabilityProblems(g)).find(c.problem), std::string::npos)
+        << c.name << ": " << Join(PlayabilityProblems(g));
+  }
+}

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "core/world_profile.h"
+#include "engine/log.h"
+#include "platform/settings_store.h"
+#include "progress/player_utils.h"
+#include "progress/progress_prep.h"
+#include "progress/progress_text.h"
+
+namespace {
+
+std::size_t CountCommas(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), ',')); }
+
+// Every record differs from its default, so a record that was reset can be told
+// from one that was kept.
+std::vector<Player> PlayedList() {
+  std::vector<Player> list;
+  for (int n = 1; n <= 2000; ++n) {
+    Player p;
+    p.Level = n;
+    p.Name = std::to_string(n);
+    p.Locked = n > 37;
+    p.Stars = n <= 37 ? 1 + n % 3 : 0;
+    p.HightScore = n <= 37 ? n * 1234 : 0;
+    p.Background = (BackgroundFor(n) + 1) % 4;
+    list.push_back(p);
+  }
+  return list;
+}
+
+std::string TextOf(const std::vector<Player>& list) {
+  std::string t;
+  for (const Player& p : list) t += p.ToSaveString();
+  return t;
+}
+
+Player DefaultFor(int level) {
+  Player p;
+  p.Level = level;
+  p.Name = std::to_string(level);
+  p.Locked = level != 1;
+  p.Background = BackgroundFor(level);
+  return p;
+}
+
+class ProgressStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::SetLogEcho(false);
+    eng::ClearLog();
+  }
+  void TearDown() override {
+    eng::ClearLog();
+    eng::SetLogEcho(true);
+  }
+
+  std::vector<Player> Load(const WorldProfile& world = WorldProfile::Primary()) {
+    return PlayerUtils(store, world).Load();
+  }
+  void Save(const std::vector<Player>& list, const WorldProfile& world = WorldProfile::Primary()) {
+    PlayerUtils(store, world).Save(list);
+  }
+
+  plat::SettingsStore store;
+};
+
+}  // namespace
+
+TEST(PlayerRecord, SaveStringWritesFourFieldsWithCapitalisedBoolean) {
+  struct Case {
+    bool locked;
+    int stars, score, background;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {true, 3, 81200, 2, "True,3,81200,2,"},
+      {false, 0, 0, 0, "False,0,0,0,"},
+      {false, 1, -250, 3, "False,1,-250,3,"},
+      {true, 0, 2147483647, 0, "True,0,2147483647,0,"},
+  };
+  for (const Case& c : cases) {
+    Player p;
+    p.Level = 99;  // not stored
+    p.Name = "99";
+    p.Locked = c.locked;
+    p.Stars = c.stars;
+    p.HightScore = c.score;
+    p.Background = c.background;
+    EXPECT_EQ(p.ToSaveString(), c.expected);
+  }
+}
+
+TEST(ProgressText, BackgroundsFollowThePatternAndItsShiftedRepeats) {
+  struct Case {
+    int level, background;
+  };
+  const Case cases[] = {
+      // the first block's run boundaries
+      {1, 0}, {24, 0}, {25, 3}, {46, 3}, {47, 1}, {48, 1}, {49, 2}, {85, 2}, {86, 0}, {101, 0},
+      {102, 1}, {121, 1}, {122, 2}, {140, 2}, {141, 3}, {181, 3}, {182, 2}, {223, 2}, {224, 1},
+      {241, 1}, {242, 0}, {279, 0}, {280, 2}, {500, 2},
+      // second block: plain shift by 500
+      {501, 0}, {524, 0}, {525, 3}, {1000, 2},
+      // third block starts one level early
+      {1001, 0}, {1023, 0}, {1024, 3}, {1278, 0}, {1279, 2}, {1499, 2},
+      // fourth block, and the last level
+      {1500, 0}, {1523, 0}, {1524, 3}, {1778, 0}, {1779, 2}, {1999, 2}, {2000, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BackgroundFor(c.level), c.background) << "level " << c.level;
+}
+
+TEST(ProgressText, DefaultTextHoldsOpenFirstLevelTwoBlocksAndThreeSpares) {
+  const std::string text = DefaultProgressText();
+  EXPECT_EQ(text.size(), 44034u);
+  EXPECT_EQ(CountCommas(text), 4003u * 4);
+  EXPECT_EQ(text.rfind("False,0,0,0,True,0,0,0,", 0), 0u);
+  const std::string spares = "True,0,0,2,True,0,0,2,True,0,0,2,";
+  ASSERT_GE(text.size(), spares.size());
+  EXPECT_EQ(text.substr(text.size() - spares.size()), spares);
+
+  // Record by record: both blocks carry B(n), only level 1 of the first is open.
+  std::string expected;
+  for (int block = 0; block < 2; ++block) {
+    for (int n = 1; n <= 2000; ++n) {
+      Player p;
+      p.Locked = block == 1 || n != 1;
+      p.Background = BackgroundFor(n);
+      expected += p.ToSaveString();
+    }
+  }
+  EXPECT_EQ(text, expected + spares);
+}
+
+TEST(ProgressText, ExtensionIsTwoLockedBlocks) {
+  const std::string text = ExtensionProgressText();
+  EXPECT_EQ(text.size(), 44000u);
+  EXPECT_EQ(CountCommas(text), 4000u * 4);
+  std::string block;
+  for (int n = 1; n <= 2000; ++n) {
+    Player p;
+    p.Locked = true;
+    p.Background = BackgroundFor(n);
+    block += p.ToSaveString();
+  }
+  EXPECT_EQ(text, block + block);
+}
+
+TEST_F(ProgressStore, SaveThenLoadGivesTheSameRecords) {
+  const std::vector<Player> list = PlayedList();
+  Save(list);
+  const std::string text = store.GetString("DATA");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), ',');
+  EXPECT_EQ(CountCommas(text), 2000u * 4);
+  EXPECT_EQ(text.rfind("False,2,1234,1,False,", 0), 0u);
+
+  const std::vector<Player> loaded = Load();
+  ASSERT_EQ(loaded.size(), 2000u);
+  EXPECT_EQ(loaded, list);
+  EXPECT_EQ(loaded[1999].Level, 2000);
+  EXPECT_EQ(loaded[1999].Name, "2000");
+  EXPECT_FALSE(store.HasKey("DATA1")) << "the primary world wrote into the secondary world's key";
+  EXPECT_TRUE(eng::LogLines().empty());
+}
+
+TEST_F(ProgressStore, SaveReplacesTheExtendedText) {
+  PrepareProgressStore(store, WorldProfile::Primary());
+  Save(PlayedList());
+  EXPECT_EQ(store.GetString("DATA"), TextOf(PlayedList()));
+}
+
+TEST_F(ProgressStore, LoadReadsBooleansInAnyLetterCaseAndSignedNumbers) {
+  const std::vector<Player> played = PlayedList();
+  std::string text = "true,1,+500,2,FALSE,0,-3,1,tRuE,3,0,0,";
+  text += TextOf(std::vector<Player>(played.begin() + 3, played.end()));
+  store.SetString("DATA", text);
+
+  const std::vector<Player> loaded = Load();
+  ASSERT_EQ(loaded.size(), 2000u);
+  EXPECT_TRUE(loaded[0].Locked);
+  EXPECT_EQ(loaded[0].HightScore, 500);
+  EXPECT_FALSE(loaded[1].Locked);
+  EXPECT_EQ(loaded[1].HightScore, -3);
+  EXPECT_TRUE(loaded[2].Locked);
+  EXPECT_EQ(loaded[2].Stars, 3);
+  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_EQ(store.GetString("DATA"), text) << "a readable text was rewritten";
+  EXPECT_FALSE(store.HasKey("DATA.damaged"));
+}
+
+TEST_F(ProgressStore, LoadIgnoresRecordsAfterTheTwoThousandth) {
+  const std::string text = TextOf(PlayedList()) + "garbage,x,y,z,";
+  store.SetString("DATA", text);
+  EXPECT_EQ(Load(), PlayedList());
+  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_EQ(store.GetString("DATA"), text);
+}
+
+TEST_F(ProgressStore, FirstOpeningSeedsTheWorldAndResetsTheRatingMark) {
+  store.SetInt("RATED", 1);
+  PrepareProgressStore(store, WorldProfile::Primary());
+  EXPECT_EQ(store.GetString("DATA"), DefaultProgressText());
+  EXPECT_EQ(store.GetInt("one"), 1);
+  EXPECT_TRUE(store.HasKey("RATED"));
+  EXPECT_EQ(store.GetInt("RATED", -1), 0);
+  EXPECT_FALSE(store.HasKey("DATA1"));
+  EXPECT_FALSE(store.HasKey("one1"));
+
+  const std::vector<Player> loaded = Load();
+  ASSERT_EQ(loaded.size(), 2000u);
+  for (int n = 1; n <= 2000; ++n) EXPECT_EQ(loaded[n - 1], DefaultFor(n)) << "level " << n;
+}
+
+TEST_F(ProgressStore, EachWorldHasItsOwnFirstRunMark) {
+  PrepareProgressStore(store, WorldProfile::Primary());
+  Save(PlayedList());
+  const std::string primary = store.GetString("DATA");
+  store.SetInt("RATED", 1);
+
+  PrepareProgressStore(store, WorldProfile::Secondary());
+  EXPECT_EQ(store.GetString("DATA1"), DefaultProgressText());
+  EXPECT_EQ(store.GetInt("one1"), 1);
+  EXPECT_EQ(store.GetInt("RATED", -1), 0);
+  EXPECT_EQ(store.GetString("DATA"), primary) << "seeding the secondary world touched the primary one";
+  EXPECT_EQ(Load(WorldProfile::Secondary())[0], DefaultFor(1));
+  EXPECT_EQ(Load(WorldProfile::Primary()), PlayedList());
+}
+
+TEST_F(ProgressStore, LaterOpeningExtendsOnlyATextShorterThanTheSeed) {
+  const std::string seed = DefaultProgressText();
+  struct Case {
+    std::size_t length;
+    bool extended;
+  };
+  for (const Case c : {Case{44033, true}, Case{44034, false}, Case{44035, false}}) {
+    plat::SettingsStore s;
+    s.SetInt("one", 1);
+    s.SetInt("RATED", 1);
+    const std::string stored = (seed + "True,0,0,2,").substr(0, c.length);
+    s.SetString("DATA", stored);
+    PrepareProgressStore(s, WorldProfile::Primary());
+    const std::string expected = c.extended ? stored + ExtensionProgressText() : stored;
+    EXPECT_EQ(s.GetString("DATA"), expected) << "stored length " << c.length;
+    EXPECT_EQ(s.GetInt("one"), 1);
+    EXPECT_EQ(s.GetInt("RATED"), 1) << "only a first opening resets the rating mark";
+  }
+}
+
+TEST_F(ProgressStore, OpeningsWithoutSaveLeaveTheTextAndAfterSaveAddOneExtension) {
+  PrepareProgressStore(store, WorldProfile::Primary());
+  const std::string seeded = store.GetString("DATA");
+  PrepareProgressStore(store, WorldProfile::Primary());
+  EXPECT_EQ(store.GetString("DATA"), seeded);
+
+  Save(PlayedList());
+  const std::size_t saved = store.GetString("DATA").size();
+  PrepareProgressStore(store, WorldProfile::Primary());
+  const std::string extended = store.GetString("DATA");
+  EXPECT_EQ(extended.size(), saved + 44000);
+  EXPECT_EQ(Load(), PlayedList());
+
+  PrepareProgressStore(store, WorldProfile::Primary());
+  EXPECT_EQ(store.GetString("DATA"), extended);
+  EXPECT_TRUE(eng::LogLines().empty());
+}
+
+// Unreadable texts: the readable records survive, the original is kept aside,
+// the repaired text is written back, and one log line says what happened.
+TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
+  const std::vector<Player> played = PlayedList();
+  const std::string good = TextOf(played);
+  const std::string shortText = TextOf(std::vector<Player>(played.begin(), played.end() - 1));
+  // Record 7 is "False,2,8638,1,"; replace it with a spoilt one.
+  const std::size_t at7 = TextOf(std::vector<Player>(played.begin(), played.begin() + 6)).size();
+  const std::size_t len7 = played[6].ToSaveString().size();
+  ASSERT_EQ(good.substr(at7, len7), "False,2,8638,1,");
+  auto spoil7 = [&](const std::string& replacement) {
+    return good.substr(0, at7) + replacement + good.substr(at7 + len7);
+  };
+  std::vector<int> fromSeven;
+  for (int n = 7; n <= 2000; ++n) fromSeven.push_back(n);
+
+  struct Case {
+    const char* name;
+    std::string stored;
+    int recovered;
+    std::vector<int> defaulted;  // levels that must come back as defaults
+    const char* reason;          // part of the log line
+  };
+  const std::vector<Case> cases = {
+      {"1999 records", shortText, 1999, {2000}, "7996 of 8000 fields"},
+      {"1999 records without final comma", shortText.substr(0, shortText.size() - 1), 1999, {2000},
+       "7996 of 8000 fields"},
+      {"empty text", "", 0, {1, 2, 1000, 2000}, "0 of 8000 fields"},
+      {"word in Stars", spoil7("False,two,8638,1,"), 1999, {7}, "\"two\" in record 7"},
+      {"Locked not a boolean", spoil7("Yes,1,8638,1,"), 1999, {7}, "\"Yes\" in record 7"},
+      {"decimal point", spoil7("False,1,86.38,1,"), 1999, {7}, "record 7"},
+      {"trailing letters", spoil7("False,1,8638x,1,"), 1999, {7}, "record 7"},
+      {"empty field", spoil7("False,1,,1,"), 1999, {7}, "record 7"},
+      {"space before digits", spoil7("False,1, 8638,1,"), 1999, {7}, "record 7"},
+      {"lone sign", spoil7("False,-,8638,1,"), 1999, {7}, "record 7"},
+      {"two signs", spoil7("False,+-1,8638,1,"), 1999, {7}, "record 7"},
+      {"out of int range", spoil7("False,1,99999999999,1,"), 1999, {7}, "record 7"},
+      {"space after boolean", spoil7("False ,1,8638,1,"), 1999, {7}, "\"False \" in record 7"},
+      // A lost comma shifts every later field by one, so nothing after it lines up.
+      {"lost comma", spoil7("False,28638,1,"), 6, fromSeven, "7999 of 8000 fields present, malformed field"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SettingsStore s;
+    s.SetString("DATA", c.stored);
+    eng::ClearLog();
+
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    ASSERT_EQ(loaded.size(), 2000u);
+    int kept = 0;
+    for (int n = 1; n <= 2000; ++n) {
+      const bool defaulted = std::find(c.defaulted.begin(), c.defaulted.end(), n) != c.defaulted.end();
+      if (defaulted) {
+        EXPECT_EQ(loaded[n - 1], DefaultFor(n)) << "level " << n;
+      }
+      if (loaded[n - 1] == played[n - 1]) ++kept;
+    }
+    EXPECT_EQ(kept, c.recovered);
+
+    EXPECT_EQ(s.GetString("DATA.damaged", "<absent>"), c.stored);
+    EXPECT_EQ(s.GetString("DATA"), TextOf(loaded));
+    ASSERT_EQ(eng::LogLines().size(), 1u);
+    const std::string& line = eng::LogLines()[0];
+    EXPECT_NE(line.find("\"DATA\""), std::string::npos) << line;
+    EXPECT_NE(line.find("recovered " + std::to_string(c.recovered) + " of 2000"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+
+    // The repaired text reads clean and is left alone.
+    const std::string repaired = s.GetString("DATA");
+    eng::ClearLog();
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), loaded);
+    EXPECT_TRUE(eng::LogLines().empty());
+    EXPECT_EQ(s.GetString("DATA"), repaired);
+  }
+}
+
+TEST_F(ProgressStore, RecoveryUsesTheWorldsOwnKeys) {
+  store.SetString("DATA", TextOf(PlayedList()));
+  store.SetString("DATA1", "True,0,0,");
+  const std::vector<Player> loaded = Load(WorldProfile::Secondary());
+  EXPECT_EQ(loaded[0], DefaultFor(1));
+  EXPECT_EQ(store.GetString("DATA1.damaged"), "True,0,0,");
+  EXPECT_FALSE(store.HasKey("DATA.damaged"));
+  EXPECT_EQ(store.GetString("DATA"), TextOf(PlayedList()));
+  ASSERT_EQ(eng::LogLines().size(), 1u);
+  EXPECT_NE(eng::LogLines()[0].find("\"DATA1\""), std::string::npos) << eng::LogLines()[0];
+}
+
+TEST_F(ProgressStore, LoadWithoutStoredTextGivesDefaultsAndWritesThem) {
+  const std::vector<Player> loaded = Load();
+  ASSERT_EQ(loaded.size(), 2000u);
+  for (int n = 1; n <= 2000; ++n) EXPECT_EQ(loaded[n - 1], DefaultFor(n)) << "level " << n;
+  EXPECT_FALSE(store.HasKey("DATA.damaged")) << "there was nothing to keep";
+  EXPECT_EQ(store.GetString("DATA"), TextOf(loaded));
+  EXPECT_EQ(eng::LogLines().size(), 1u);
+}
