@@ -26,7 +26,8 @@ float Curve::Evaluate(float t) const {
 
 void AnimationClip::SetCurve(std::string path, std::string property, std::vector<Key> keys,
                              CurveTarget target) {
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+  // Stable: two keys at one time make a step, and their order says which side is which.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
   curves.push_back(Curve{std::move(path), std::move(property), target, std::move(keys)});
 }
 
@@ -145,7 +146,7 @@ void Animation::Advance(float dt) {
   for (const auto& e : clip->events)
     if (e.time > prev && e.time <= t) {
       entity().SendMessage(e.message);
-      if (!playing_ || current_ != playingName) return;  // the event started another clip
+      if (!playing_ || current_ != playingName || fresh_) return;  // the event stopped, switched or restarted
     }
   if (ended) playing_ = false;
 }

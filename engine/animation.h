@@ -62,6 +62,10 @@ struct AnimationClip {
 
 class Animation : public ComponentOf<Animation> {
  public:
+  // Played whenever the entity is shown (SetActive(true) on a hidden entity)
+  // and when a live copy is made of it: effects restart by hide-and-show.
+  std::string playOnShow;
+
   void AddClip(std::shared_ptr<const AnimationClip> clip, std::string name);
   bool HasClip(std::string_view name) const;
   bool Play(std::string_view name);

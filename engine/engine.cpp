@@ -63,6 +63,15 @@ Entity* Engine::CloneTree(const Entity& original, Entity* parent) {
 Entity* Engine::Clone(const Entity& original, Entity* parent) {
   Entity* copy = CloneTree(original, parent);
   AwakeNew(copy);
+  std::vector<Entity*> stack{copy};
+  while (!stack.empty()) {
+    Entity* e = stack.back();
+    stack.pop_back();
+    if (!e->active_) continue;
+    for (const auto& c : e->components_)
+      if (auto* a = dynamic_cast<Animation*>(c.get()); a && !a->playOnShow.empty()) a->Play(a->playOnShow);
+    for (Entity* ch : e->children_) stack.push_back(ch);
+  }
   return copy;
 }
 
@@ -248,6 +257,11 @@ void Engine::AdvanceAnimations() {
 void Engine::Flush() {
   while (anyDestroyed_) {
     anyDestroyed_ = false;
+    // Whatever was placed under a doomed entity after Destroy goes with it,
+    // or it would keep a pointer to a freed parent.
+    for (const auto& e : entities_)
+      for (const Entity* p = e->parent_; p && !e->destroyed_; p = p->parent_)
+        if (p->destroyed_) e->destroyed_ = true;
     std::vector<Entity*> dead;
     for (const auto& e : entities_)
       if (e->destroyed_) dead.push_back(e.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation.h"
 #include "engine/engine.h"
 
 namespace eng {
@@ -125,6 +126,17 @@ Vec3 Entity::lossyScale() const {
   if (!parent_) return localScale;
   const Vec3 ps = parent_->lossyScale();
   return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+}
+
+void Entity::SetActive(bool active) {
+  const bool shown = active && !active_;
+  active_ = active;
+  if (!shown) return;
+  for (const auto& c : components_)
+    if (auto* a = dynamic_cast<Animation*>(c.get()); a && !a->playOnShow.empty()) {
+      a->enabled = true;
+      a->Play(a->playOnShow);
+    }
 }
 
 bool Entity::activeInHierarchy() const {

@@ -55,7 +55,8 @@ class Entity {
 
   // Activity.
   bool activeSelf() const { return active_; }
-  void SetActive(bool active) { active_ = active; }
+  // Showing a hidden entity restarts its Animation's playOnShow clip.
+  void SetActive(bool active);
   bool activeInHierarchy() const;
   bool isTemplate() const;
   bool destroyed() const { return destroyed_; }

@@ -29,6 +29,8 @@ class AudioOut {
   virtual void PlayEffect(int clip, float volume) = 0;
   virtual void SetMuted(AudioSource source, bool muted) = 0;
   virtual bool IsMuted(AudioSource source) const = 0;
+  // False when nothing can be heard: callers may then skip synthesizing.
+  virtual bool Audible() const { return true; }
 };
 
 // Records what would be heard; used by tests and when no device opens.
@@ -39,6 +41,7 @@ class SilentAudioOut final : public AudioOut {
   void PlayEffect(int clip, float volume) override;
   void SetMuted(AudioSource source, bool muted) override;
   bool IsMuted(AudioSource source) const override;
+  bool Audible() const override;
 
   std::vector<std::string> clipNames;
   std::vector<std::string> played;  // "music:<name>" / "effect:<name>", muted sources not recorded

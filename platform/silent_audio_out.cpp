@@ -35,4 +35,6 @@ void SilentAudioOut::SetMuted(AudioSource source, bool muted) { muted_[static_ca
 
 bool SilentAudioOut::IsMuted(AudioSource source) const { return muted_[static_cast<int>(source)]; }
 
+bool SilentAudioOut::Audible() const { return false; }
+
 }  // namespace plat

@@ -321,7 +321,7 @@ Buffer Fire() {
   AddNote(buf, 0.0, 0.7, 1.0, {0.12, 0.0, 0.4}, [&](double t) {
     // Cutoff rises fast and settles: air rushing past, then flame. The second
     // stage steepens the band so it reads as wind, not hiss.
-    double cutoff = t < 0.22 ? 300.0 * std::pow(8.0, t / 0.22) : 2400.0 * std::pow(0.25, (t - 0.22) / 0.48);
+    double cutoff = t < 0.22 ? 250.0 * std::pow(6.0, t / 0.22) : 1500.0 * std::pow(0.3, (t - 0.22) / 0.48);
     sweep.Set(cutoff, 1.3);
     smooth.Set(cutoff * 1.5, 0.7);
     double x = noise.Next();
@@ -449,19 +449,25 @@ Buffer PlayMusic() {
   for (int bar = 0; bar < loop.bars; ++bar) {
     int chord = bar % 4;
     double start = bar * 4 * beat;
+    bool lastBar = bar == loop.bars - 1;
     for (int e = 0; e < 8; ++e) {
       double at = start + e * eighth;
+      if (e % 2 == 1) {
+        AddNoise(buf, noise, at, 0.06, 0.22, {0.001, 0.018, 0.02}, NoiseBand::High, 7000.0, 0.7);
+      }
+      // The loop's final beat only lets things ring out, so the loop point
+      // falls in a breath and the restart's downbeat lands cleanly.
+      if (lastBar && e >= 6) continue;
       if (bassLine[e] >= 0) {
         AddNote(buf, at, eighth * 0.95, 0.42, {0.004, 0.18, 0.03}, PluckTone(MidiToHz(roots[chord] + bassLine[e])));
       }
       double arpNote = chords[chord][arpOrder[e]] + 12.0;
       AddNote(buf, at, eighth * 1.6, 0.1, {0.003, 0.12, 0.05}, PluckTone(MidiToHz(arpNote)));
-      if (e % 2 == 1) {
-        AddNoise(buf, noise, at, 0.06, 0.22, {0.001, 0.018, 0.02}, NoiseBand::High, 7000.0, 0.7);
-      }
     }
     for (double n : chords[chord]) {
-      AddNote(buf, start, 4 * beat + 0.2, 0.07, {0.25, 0.0, 0.3}, PadTone(MidiToHz(n)));
+      // Pads overlap into the next bar except at the loop's end, where they fade.
+      Envelope env{0.25, 0.0, lastBar ? 0.6 : 0.3};
+      AddNote(buf, start, lastBar ? 4 * beat : 4 * beat + 0.2, 0.07, env, PadTone(MidiToHz(n)));
     }
     for (int b = 0; b < 4; ++b) {
       double at = start + b * beat;

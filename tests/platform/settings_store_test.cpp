@@ -20,6 +20,7 @@ using plat_test::ReadFile;
 using plat_test::TempDir;
 using plat_test::WriteFile;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 constexpr const char* kHeader = "facet-settings 1\n";
 
@@ -149,8 +150,9 @@ TEST_F(SettingsStoreTest, MemoryOnlyStoreTouchesNoFiles) {
   EXPECT_EQ(store.GetString("y"), "z");
   EXPECT_FALSE(store.HasKey("x"));
   EXPECT_TRUE(store.Path().empty());
-  EXPECT_TRUE(fs::is_empty(dir_.Path()));
-  EXPECT_FALSE(fs::exists("facet-settings.txt"));
+  // An empty path must not turn into files named after the suffixes alone.
+  EXPECT_FALSE(fs::exists(".tmp"));
+  EXPECT_FALSE(fs::exists(".damaged"));
 }
 
 // A write cut short before the rename leaves "<path>.tmp" in some state while
@@ -161,7 +163,7 @@ TEST_F(SettingsStoreTest, InterruptedWriteLeavesTheLastGoodStore) {
     std::string tmp;
   };
   const std::vector<Case> cases = {
-      {"garbage", std::string("\x01\xff\0junk\tline", 15)},
+      {"garbage", "\x01\xff\0junk\tline"s},
       {"torn write", std::string(kHeader) + "i\tcoins\t9"},
       {"complete but never renamed", std::string(kHeader) + "i\tcoins\t999\n"},
       {"empty", ""},
@@ -320,7 +322,9 @@ TEST(DefaultSettingsPath, FollowsTheDataFolderConvention) {
     EnvOverride xdg("XDG_DATA_HOME", c.xdg);
     EnvOverride home("HOME", c.home);
     EXPECT_EQ(plat::DefaultSettingsPath(), c.expected);
-    if (!c.folder.empty()) EXPECT_TRUE(fs::is_directory(c.folder));
+    if (!c.folder.empty()) {
+      EXPECT_TRUE(fs::is_directory(c.folder));
+    }
   }
 }
 

@@ -1,0 +1,180 @@
+// facet-sim: the game without a window, stepped at a fixed 1/60 s from an
+// input script, ending with a JSON dump of its state (docs/headless.md).
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "backends/headless/game_hooks.h"
+#include "backends/headless/runner.h"
+#include "backends/headless/script.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: facet-sim [options]\n"
+    "  --assets DIR       game assets (default $FACET_ASSETS, else the source tree's assets)\n"
+    "  --prefs FILE       settings file, read and written (default: a fresh store in memory)\n"
+    "  --seed N           random seed (default 1)\n"
+    "  --scene NAME       scene to boot (default PlayScene; PlayScene1 with --mode 10)\n"
+    "  --mode 0|1|10      0 classic, 1 first world, 10 second world (default 1)\n"
+    "  --level N          level of a play scene (default 1)\n"
+    "  --script FILE      input script (see docs/headless.md)\n"
+    "  --jewels FILE      jewel layout laid over the first dealt board (see docs/jewel-layout.md)\n"
+    "  --until SECONDS    run every frame that starts before this time (default 3)\n"
+    "  --dump FILE        write the final state as JSON; - for standard output\n"
+    "  --help             this text\n"
+    "exit status: 0 done, 1 the run failed (unknown scene, unwritable dump), 2 bad usage or input\n";
+
+struct Args {
+  std::string assets;
+  std::string prefs;
+  uint64_t seed = 1;
+  std::optional<std::string> scene;
+  int mode = 1;
+  int level = 1;
+  std::string script;
+  std::string jewels;
+  double until = 3;
+  std::string dump;
+};
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "facet-sim: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+// Bad input files: the message alone, without the usage text.
+int Fail(const std::string& problem) {
+  std::fprintf(stderr, "facet-sim: %s\n", problem.c_str());
+  return 2;
+}
+
+// Returns -1 to run, otherwise the exit status.
+int ParseArgs(int argc, char** argv, Args& args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view opt = argv[i];
+    if (opt == "--help" || opt == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!opt.starts_with("--")) return Usage("unexpected argument " + std::string(opt));
+    if (i + 1 >= argc) return Usage(std::string(opt) + " needs a value or is unknown");
+    const std::string_view value = argv[++i];
+    bool good = true;
+    if (opt == "--assets") {
+      args.assets = value;
+    } else if (opt == "--prefs") {
+      args.prefs = value;
+    } else if (opt == "--seed") {
+      good = ParseNumber(value, args.seed);
+    } else if (opt == "--scene") {
+      args.scene = std::string(value);
+      good = !value.empty();
+    } else if (opt == "--mode") {
+      good = ParseNumber(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
+    } else if (opt == "--level") {
+      good = ParseNumber(value, args.level) && args.level >= 1;
+    } else if (opt == "--script") {
+      args.script = value;
+    } else if (opt == "--jewels") {
+      args.jewels = value;
+    } else if (opt == "--until") {
+      good = ParseNumber(value, args.until) && std::isfinite(args.until) && args.until >= 0;
+    } else if (opt == "--dump") {
+      args.dump = value;
+    } else {
+      return Usage("unknown option " + std::string(opt));
+    }
+    if (!good) return Usage("bad value for " + std::string(opt) + ": " + std::string(value));
+  }
+  return -1;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int Run(const Args& args) {
+  InstallGameHooks();
+  std::vector<ScriptEvent> events;
+  if (!args.script.empty()) {
+    std::string text, error;
+    if (!ReadFile(args.script, text)) return Fail("cannot read the script " + args.script);
+    if (!ParseScript(text, events, error)) return Fail(args.script + ": " + error);
+  }
+  std::string jewels;
+  if (!args.jewels.empty()) {
+    if (!gJewelLayoutHook) {
+      std::fputs("facet-sim: --jewels is not available yet in this build\n", stderr);
+      return 2;
+    }
+    if (!ReadFile(args.jewels, jewels)) return Fail("cannot read the jewel layout " + args.jewels);
+  }
+
+  HeadlessRunner::Options options;
+  options.assetsDir = args.assets;
+  options.prefsFile = args.prefs;
+  options.seed = args.seed;
+  options.scene = args.scene ? *args.scene : args.mode == 10 ? "PlayScene1" : scenes::kFirstScene;
+  options.mode = args.mode;
+  options.level = args.level;
+  HeadlessRunner runner(options);
+  if (!runner.Boot()) return 1;  // the engine has logged why
+  for (const ScriptEvent& ev : events) runner.Queue(ev);
+  if (!args.jewels.empty()) runner.SetJewelLayout(jewels);
+  runner.RunUntil(args.until);
+
+  if (runner.jewelLayoutState() == HeadlessRunner::LayoutState::Refused) {
+    std::fprintf(stderr, "facet-sim: %s: %s\n", args.jewels.c_str(), runner.jewelLayoutError().c_str());
+    return 2;
+  }
+  if (runner.jewelLayoutState() == HeadlessRunner::LayoutState::Pending) {
+    std::fprintf(stderr, "facet-sim: no board was dealt before %g s; the jewel layout was not applied\n", args.until);
+    return 1;
+  }
+  if (const size_t left = runner.backend().pendingEvents(); left > 0)
+    std::fprintf(stderr, "facet-sim: %zu scripted event%s at or after %g s %s not applied\n", left,
+                 left == 1 ? "" : "s", args.until, left == 1 ? "was" : "were");
+
+  if (args.dump.empty()) return 0;
+  const std::string json = runner.Dump();
+  if (args.dump == "-") {
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  std::ofstream out(args.dump, std::ios::binary | std::ios::trunc);
+  out << json;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "facet-sim: cannot write the dump to %s\n", args.dump.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  if (const int status = ParseArgs(argc, argv, args); status >= 0) return status;
+  return Run(args);
+}

@@ -1,0 +1,71 @@
+// The backend of the headless runner: a fixed 1/60 s step, a 480 by 800
+// screen, input from a queue of timed events, and a render that only counts
+// frames and keeps the last draw list.
+//
+// Frame k (counting from 0) starts at k/60 s. An event is applied to the
+// first frame whose start time has reached the event's time, so an event at
+// 0.5 s lands on frame 30. Events of the same time apply in the order they
+// were queued. A tap or swap spreads over consecutive frames from there.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "backends/headless/script.h"
+#include "engine/backend.h"
+#include "engine/draw_list.h"
+#include "engine/input.h"
+#include "engine/math.h"
+
+namespace eng {
+class Engine;
+}
+
+class HeadlessBackend final : public eng::Backend {
+ public:
+  static constexpr double kStep = 1.0 / 60.0;
+  static constexpr int kScreenWidth = 480;
+  static constexpr int kScreenHeight = 800;
+
+  // World and board events need the engine (its main camera, the game's
+  // board); without one they are skipped with a log line.
+  explicit HeadlessBackend(eng::Engine* engine = nullptr) : engine_(engine) {}
+
+  void Queue(const ScriptEvent& event);
+
+  void PollInput(eng::InputState& input) override;
+  double FrameDelta() override { return kStep; }
+  void Render(const eng::DrawList& list, bool changed) override;
+
+  // The index of the next frame to run, i.e. the number of frames run.
+  uint64_t frameIndex() const { return polled_; }
+  // The start time of frame `index`.
+  static double FrameStart(uint64_t index) { return static_cast<double>(index) / 60.0; }
+  int renderedFrames() const { return rendered_; }
+  // Frames whose draw list differed from the one before.
+  int changedFrames() const { return changed_; }
+  const eng::DrawList& lastDrawList() const { return last_; }
+  // Events not applied yet, gesture steps included.
+  size_t pendingEvents() const { return timed_.size() + steps_.size(); }
+
+ private:
+  // A later frame of a tap or swap; its point is in world units so that it
+  // follows the camera at the moment it is applied.
+  struct Step {
+    uint64_t frame;
+    ScriptEvent::Kind kind;  // Move or Release
+    eng::Vec2 world;
+  };
+
+  void Apply(const ScriptEvent& event, eng::InputState& input);
+  bool ScreenPoint(const ScriptEvent& event, eng::Vec2 world, eng::Vec2& screen) const;
+
+  eng::Engine* engine_;
+  std::multimap<double, ScriptEvent> timed_;
+  std::vector<Step> steps_;
+  uint64_t polled_ = 0;
+  int rendered_ = 0;
+  int changed_ = 0;
+  eng::DrawList last_;
+};

@@ -1,0 +1,101 @@
+#include "backends/headless/runner.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "backends/headless/dump.h"
+#include "engine/log.h"
+#include "scenes/scenes.h"
+
+std::function<bool(eng::Engine&, const std::string& text, std::string& error)> gJewelLayoutHook;
+
+std::string DefaultAssetsDir() {
+  if (const char* env = std::getenv("FACET_ASSETS"); env && *env) return env;
+  return std::string(FACET_SOURCE_DIR) + "/assets";
+}
+
+HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
+  // First, so that a damaged settings file reported while loading shows up.
+  eng::ClearLog();
+  if (options_.registerScenes)
+    options_.registerScenes(registry_);
+  else
+    scenes::RegisterAll(registry_);
+  services_ = GameServices::ForTests();
+  if (!options_.prefsFile.empty()) services_.settings = std::make_unique<plat::SettingsStore>(options_.prefsFile);
+  engine_ = std::make_unique<eng::Engine>(&registry_, options_.seed);
+  engine_->resources().SetRoot(options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir);
+  services_.ProvideTo(*engine_);
+  backend_ = std::make_unique<HeadlessBackend>(engine_.get());
+}
+
+// The engine goes first: its behaviours may still reach the services.
+HeadlessRunner::~HeadlessRunner() {
+  backend_.reset();
+  engine_.reset();
+}
+
+bool HeadlessRunner::Boot() {
+  assert(!booted_ && "HeadlessRunner: Boot runs once");
+  if (options_.mode >= 0) PreparePlayState(options_.mode, options_.level, *services_.settings);
+  booted_ = engine_->Boot(options_.scene);
+  return booted_;
+}
+
+void HeadlessRunner::Step() {
+  assert(booted_ && "HeadlessRunner: frames run only after a successful Boot");
+  TryJewelLayout();
+  engine_->Frame(*backend_);
+}
+
+void HeadlessRunner::Frames(int n) {
+  for (int i = 0; i < n; ++i) Step();
+}
+
+void HeadlessRunner::RunUntil(double seconds) {
+  if (!(seconds > 0)) return;
+  // The slack keeps a time written in decimals from gaining a frame.
+  const auto end = static_cast<uint64_t>(std::ceil(seconds * 60.0 - 1e-6));
+  while (backend_->frameIndex() < end) Step();
+}
+
+bool HeadlessRunner::LoadScript(std::string_view text, std::string& error) {
+  std::vector<ScriptEvent> events;
+  if (!ParseScript(text, events, error)) return false;
+  for (const ScriptEvent& ev : events) backend_->Queue(ev);
+  return true;
+}
+
+void HeadlessRunner::SetJewelLayout(std::string text) {
+  layout_ = std::move(text);
+  layoutState_ = LayoutState::Pending;
+  layoutError_.clear();
+}
+
+void HeadlessRunner::TryJewelLayout() {
+  if (layoutState_ != LayoutState::Pending) return;
+  if (!gJewelLayoutHook) {
+    layoutState_ = LayoutState::Refused;
+    layoutError_ = "jewel layouts are not available in this build";
+    eng::LogLine(layoutError_);
+    return;
+  }
+  std::string error;
+  if (gJewelLayoutHook(*engine_, layout_, error)) {
+    layoutState_ = LayoutState::Applied;
+    return;
+  }
+  if (error.empty()) return;  // no board yet: ask again next frame
+  layoutState_ = LayoutState::Refused;
+  layoutError_ = "jewel layout refused: " + error;
+  eng::LogLine(layoutError_);
+}
+
+std::string HeadlessRunner::Dump() const { return DumpJson(*engine_, services_.settings.get(), ads()); }
+
+const plat::RecordingAdvertising* HeadlessRunner::ads() const {
+  return dynamic_cast<const plat::RecordingAdvertising*>(services_.ads.get());
+}

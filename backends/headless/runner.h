@@ -1,0 +1,96 @@
+// One headless run of the game: scenes, services, engine and the scripted
+// backend, stepped at a fixed 1/60 s. The same options and script always
+// give the same dump. This is what facet-sim and the scenario tests drive.
+//
+//   HeadlessRunner run({.scene = "PlayScene", .mode = 1, .level = 3});
+//   if (!run.Boot()) return;
+//   run.LoadScript("2 swap 3 4 3 5\n", error);
+//   run.RunUntil(5);
+//   std::string json = run.Dump();
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/script.h"
+#include "engine/engine.h"
+#include "engine/scene_registry.h"
+#include "platform/advertising.h"
+#include "platform/settings_store.h"
+#include "shell/game_services.h"
+
+// Lays a jewel layout (docs/jewel-layout.md) over the board. Returns true
+// once applied; false with an empty `error` while it cannot be applied yet
+// (no board dealt), so it is asked again before the next frame; false with an
+// error when the layout is refused. The game installs it; empty means the
+// build has no layouts.
+extern std::function<bool(eng::Engine&, const std::string& text, std::string& error)> gJewelLayoutHook;
+
+// $FACET_ASSETS when set, else the source tree's assets folder.
+std::string DefaultAssetsDir();
+
+class HeadlessRunner {
+ public:
+  struct Options {
+    std::string assetsDir;  // empty: DefaultAssetsDir()
+    std::string prefsFile;  // empty: a fresh store in memory
+    uint64_t seed = 1;
+    std::string scene = "PlayScene";
+    int mode = -1;  // -1 leaves the play state alone; else 0, 1 or 10
+    int level = 1;
+    // Fills the scene registry; empty means the game's scenes. Tests that
+    // must not depend on the game pass their own.
+    std::function<void(eng::SceneRegistry&)> registerScenes;
+  };
+
+  enum class LayoutState : uint8_t { None, Pending, Applied, Refused };
+
+  // Starts a fresh log, so a dump shows only this run's lines.
+  explicit HeadlessRunner(Options options);
+  ~HeadlessRunner();
+  HeadlessRunner(const HeadlessRunner&) = delete;
+  HeadlessRunner& operator=(const HeadlessRunner&) = delete;
+
+  // Prepares the play state (when mode >= 0) and builds the scene; false,
+  // with a log line, when there is no such scene.
+  bool Boot();
+  void Frames(int n);
+  // Runs every frame that starts before `seconds` (unscaled, since boot).
+  void RunUntil(double seconds);
+
+  void Queue(const ScriptEvent& event) { backend_->Queue(event); }
+  bool LoadScript(std::string_view text, std::string& error);
+  // Handed to gJewelLayoutHook before each following frame until it applies
+  // or refuses; a refusal is logged and kept in jewelLayoutError().
+  void SetJewelLayout(std::string text);
+  LayoutState jewelLayoutState() const { return layoutState_; }
+  const std::string& jewelLayoutError() const { return layoutError_; }
+
+  std::string Dump() const;
+
+  eng::Engine& engine() { return *engine_; }
+  const eng::Engine& engine() const { return *engine_; }
+  HeadlessBackend& backend() { return *backend_; }
+  plat::SettingsStore& settings() { return *services_.settings; }
+  // The recording advertising of the run (null if the services hold another).
+  const plat::RecordingAdvertising* ads() const;
+  GameServices& services() { return services_; }
+
+ private:
+  void Step();
+  void TryJewelLayout();
+
+  Options options_;
+  eng::SceneRegistry registry_;
+  GameServices services_;
+  std::unique_ptr<eng::Engine> engine_;
+  std::unique_ptr<HeadlessBackend> backend_;
+  bool booted_ = false;
+  std::string layout_;
+  LayoutState layoutState_ = LayoutState::None;
+  std::string layoutError_;
+};

@@ -1,0 +1,57 @@
+// Input scripts for the headless runner: one timed command per line.
+//
+//   # comment            blank lines and everything after '#' are ignored
+//   0.5 press 240 400    pointer down at a screen pixel (origin top left)
+//   0.6 move 250 400     pointer moves (held or not)
+//   0.7 release 250 400  pointer up
+//   1 pressw 0 -1.5      the same three in world units, converted with the
+//   1 movew 0.5 -1.5     main camera at the moment the event is applied
+//   1 releasew 0.5 -1.5
+//   2 back               the back key
+//   3 tap 3 4            press on board cell (3,4), release a frame later
+//   4 swap 3 4 3 5       press on (3,4), drag to (3,5) on the next frame,
+//                        release on the frame after
+//
+// Times are seconds since boot; an event is applied to the first frame whose
+// start time (frame index / 60) has reached it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace eng {
+class Engine;
+}
+
+struct ScriptEvent {
+  enum class Kind : uint8_t { Press, Move, Release, Back, Tap, Swap };
+  // Where the coordinates of a pointer event live.
+  enum class Space : uint8_t { Screen, World, Board };
+
+  double time = 0;  // seconds since boot
+  Kind kind = Kind::Press;
+  Space space = Space::Screen;
+  eng::Vec2 at;  // Screen: pixels; World: units; Board: cell (whole numbers)
+  eng::Vec2 to;  // Swap only: the second cell
+  int line = 0;  // script line, for messages; 0 when queued from code
+};
+
+// The world point of a board cell's centre, or none when there is no board
+// (yet) or no such cell. The game installs the real conversion.
+using BoardToWorld = std::function<std::optional<eng::Vec2>(eng::Engine&, int bx, int by)>;
+void SetBoardToWorld(BoardToWorld hook);
+const BoardToWorld& GetBoardToWorld();
+
+// Parses a whole script and appends its events to `out` in script order. On
+// the first bad line returns false with `error` naming the line number and
+// the problem, and leaves `out` untouched.
+bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error);
+
+// The command word of a kind and space as scripts write it ("pressw", "tap").
+std::string_view CommandName(ScriptEvent::Kind kind, ScriptEvent::Space space);

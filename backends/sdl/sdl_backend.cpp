@@ -1,0 +1,637 @@
+#include "backends/sdl/sdl_backend.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+
+namespace {
+
+constexpr int kShapeW = 480, kShapeH = 800;
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// DejaVu Sans: capital height as a fraction of the em.
+constexpr float kCapHeight = 0.729f;
+constexpr int kSizeStep = 4;         // rasterised sizes are rounded up to this many pixels
+constexpr int kMaxPictureSide = 4096;  // a runaway scale must not allocate gigabytes
+constexpr int kMaxFontPixels = 512;
+constexpr int kGlowSide = 128;
+constexpr size_t kFontCacheLimit = 24;
+constexpr SDL_Color kOutlineColor{16, 12, 28, 255};
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+void ApplyColor(SDL_Texture* t, const eng::Color& c, bool rgb = true) {
+  if (rgb) SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
+  SDL_SetTextureAlphaMod(t, Channel(c.a));
+}
+
+std::string ReadFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The value of `name="..."` inside one tag, or empty. The name must start
+// the attribute so "stroke-width" never reads as "width".
+std::string_view AttributeValue(std::string_view tag, std::string_view name) {
+  size_t pos = 0;
+  while ((pos = tag.find(name, pos)) != std::string_view::npos) {
+    const bool starts = pos > 0 && (tag[pos - 1] == ' ' || tag[pos - 1] == '\n' || tag[pos - 1] == '\t' ||
+                                    tag[pos - 1] == '\r');
+    size_t p = pos + name.size();
+    pos = p;
+    if (!starts) continue;
+    while (p < tag.size() && tag[p] == ' ') ++p;
+    if (p >= tag.size() || tag[p] != '=') continue;
+    ++p;
+    while (p < tag.size() && tag[p] == ' ') ++p;
+    if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
+    const char quote = tag[p++];
+    const size_t end = tag.find(quote, p);
+    if (end == std::string_view::npos) return {};
+    return tag.substr(p, end - p);
+  }
+  return {};
+}
+
+// The picture's size in SVG user units: the viewBox, else width and height.
+bool SvgSize(const std::string& svg, float& w, float& h) {
+  const size_t start = svg.find("<svg");
+  if (start == std::string::npos) return false;
+  const size_t end = svg.find('>', start);
+  const std::string_view tag = std::string_view(svg).substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (std::string box(AttributeValue(tag, "viewBox")); !box.empty()) {
+    std::replace(box.begin(), box.end(), ',', ' ');
+    std::istringstream in(box);
+    float x = 0, y = 0;
+    if (in >> x >> y >> w >> h && w > 0 && h > 0) return true;
+  }
+  const std::string ws(AttributeValue(tag, "width")), hs(AttributeValue(tag, "height"));
+  w = std::strtof(ws.c_str(), nullptr);
+  h = std::strtof(hs.c_str(), nullptr);
+  return w > 0 && h > 0;
+}
+
+int RoundUpToStep(float px) {
+  const int n = static_cast<int>(std::ceil(std::max(px, 1.0f) / kSizeStep));
+  return std::min(n * kSizeStep, kMaxPictureSide);
+}
+
+int WrappedAlign(eng::TextAlign a) {
+  switch (a) {
+    case eng::TextAlign::Left:
+      return TTF_WRAPPED_ALIGN_LEFT;
+    case eng::TextAlign::Right:
+      return TTF_WRAPPED_ALIGN_RIGHT;
+    case eng::TextAlign::Center:
+      break;
+  }
+  return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+SDL_RendererFlip Flip(bool x, bool y) {
+  return static_cast<SDL_RendererFlip>((x ? SDL_FLIP_HORIZONTAL : 0) | (y ? SDL_FLIP_VERTICAL : 0));
+}
+
+}  // namespace
+
+void SdlBackend::TextureDeleter::operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+void SdlBackend::FontDeleter::operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+
+SdlBackend::SdlBackend(Options options)
+    : options_(std::move(options)),
+      pictures_(std::max<size_t>(1, options_.textureCacheLimit)),
+      texts_(std::max<size_t>(1, options_.textCacheLimit)),
+      fonts_(kFontCacheLimit) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Touches arrive as fingers; a mouse must not turn into a second finger.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  const int w = std::max(1, options_.width), h = std::max(1, options_.height);
+
+  if (options_.offscreenSurface) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+      error_ = std::string("SDL events: ") + SDL_GetError();
+      return;
+    }
+    eventsInit_ = true;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+      error_ = std::string("software renderer: ") + SDL_GetError();
+      return;
+    }
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error_ = std::string("SDL video: ") + SDL_GetError();
+      return;
+    }
+    videoInit_ = true;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow("Facet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+      error_ = std::string("window: ") + SDL_GetError();
+      return;
+    }
+    if (!options_.softwareRenderer) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!renderer_) eng::LogLine(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      error_ = std::string("renderer: ") + SDL_GetError();
+      return;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  }
+
+  if (TTF_Init() == 0) {
+    ttfInit_ = true;
+    bool found = false;
+    std::string data = ReadFile(kBoldFont, found);
+    if (!found) data = ReadFile(kRegularFont, found);
+    if (found) fontData_.assign(data.begin(), data.end());
+  }
+  lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
+}
+
+SdlBackend::~SdlBackend() {
+  ForgetTextures();
+  fonts_.Clear();
+  if (ttfInit_) TTF_Quit();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (eventsInit_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+void SdlBackend::ForgetTextures() {
+  pictures_.Clear();
+  texts_.Clear();
+  glow_.reset();
+}
+
+// ---- viewport and input -----------------------------------------------------
+
+SdlBackend::Viewport SdlBackend::LetterboxViewport(int outputWidth, int outputHeight) {
+  const int ow = std::max(1, outputWidth), oh = std::max(1, outputHeight);
+  Viewport v;
+  if (static_cast<int64_t>(ow) * kShapeH > static_cast<int64_t>(oh) * kShapeW) {  // wider: bars left and right
+    v.h = oh;
+    v.w = std::max(1, static_cast<int>(std::lround(static_cast<double>(oh) * kShapeW / kShapeH)));
+  } else {  // taller: bars above and below
+    v.w = ow;
+    v.h = std::max(1, static_cast<int>(std::lround(static_cast<double>(ow) * kShapeH / kShapeW)));
+  }
+  v.x = (ow - v.w) / 2;
+  v.y = (oh - v.h) / 2;
+  return v;
+}
+
+SdlBackend::Viewport SdlBackend::viewport() const {
+  int w = options_.width, h = options_.height;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return LetterboxViewport(w, h);
+}
+
+eng::Vec2 SdlBackend::MouseToViewport(int x, int y) const {
+  float sx = 1, sy = 1;
+  if (window_ && renderer_) {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+      sx = static_cast<float>(ow) / static_cast<float>(ww);
+      sy = static_cast<float>(oh) / static_cast<float>(wh);
+    }
+  }
+  const Viewport v = viewport();
+  return {static_cast<float>(x) * sx - static_cast<float>(v.x), static_cast<float>(y) * sy - static_cast<float>(v.y)};
+}
+
+eng::Vec2 SdlBackend::FingerToViewport(float x, float y) const {
+  int ow = options_.width, oh = options_.height;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const Viewport v = viewport();
+  return {x * static_cast<float>(ow) - static_cast<float>(v.x), y * static_cast<float>(oh) - static_cast<float>(v.y)};
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
+  switch (e.type) {
+    case SDL_QUIT:
+      input.quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          input.quit = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redrawNeeded_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_DEVICE_RESET:  // every texture is gone
+      ForgetTextures();
+      redrawNeeded_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_APP_DIDENTERFOREGROUND:
+      redrawNeeded_ = true;
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat &&
+          (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+        input.backPressed = true;
+      break;
+    // SDL repeats every touch as a mouse event from SDL_TOUCH_MOUSEID; the
+    // finger events already tell, so those copies are dropped.
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (owner_ != PointerOwner::None) break;
+      owner_ = PointerOwner::Mouse;
+      input.pointerPressed = input.pointerHeld = true;
+      input.pointerPosition = MouseToViewport(e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || owner_ == PointerOwner::Finger) break;
+      input.pointerPosition = MouseToViewport(e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (owner_ != PointerOwner::Mouse) break;
+      owner_ = PointerOwner::None;
+      input.pointerReleased = true;
+      input.pointerHeld = false;
+      input.pointerPosition = MouseToViewport(e.button.x, e.button.y);
+      break;
+    case SDL_FINGERDOWN:
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || owner_ != PointerOwner::None) break;
+      owner_ = PointerOwner::Finger;
+      finger_ = e.tfinger.fingerId;
+      input.pointerPressed = input.pointerHeld = true;
+      input.pointerPosition = FingerToViewport(e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERMOTION:
+      if (owner_ != PointerOwner::Finger || e.tfinger.fingerId != finger_) break;
+      input.pointerPosition = FingerToViewport(e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERUP:
+      if (owner_ != PointerOwner::Finger || e.tfinger.fingerId != finger_) break;
+      owner_ = PointerOwner::None;
+      input.pointerReleased = true;
+      input.pointerHeld = false;
+      input.pointerPosition = FingerToViewport(e.tfinger.x, e.tfinger.y);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::PollInput(eng::InputState& input) {
+  SDL_Event e;
+  // An unchanged screen sleeps until something happens (or the engine's next
+  // timed step is due); a renderer without vsync is held to about 60 frames.
+  if (!surface_) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t frame = freq / 60;
+    if (lastUnchanged_) {
+      if (SDL_WaitEventTimeout(&e, 1000 / 60)) HandleEvent(e, input);
+    } else if (!vsync_) {
+      const uint64_t deadline = lastPresent_ + frame;
+      for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
+        const int ms = static_cast<int>((deadline - now) * 1000 / freq);
+        if (ms <= 0) break;
+        if (SDL_WaitEventTimeout(&e, ms)) HandleEvent(e, input);
+      }
+    }
+  }
+  while (SDL_PollEvent(&e)) HandleEvent(e, input);
+  const Viewport v = viewport();
+  input.screenWidth = v.w;
+  input.screenHeight = v.h;
+}
+
+double SdlBackend::FrameDelta() {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double d = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  lastCounter_ = now;
+  return std::clamp(d, 0.0, 0.1);
+}
+
+// ---- pictures and text ------------------------------------------------------
+
+const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) {
+  auto it = sources_.find(picture);
+  if (it == sources_.end()) {
+    PictureSource src;
+    if (!eng::Resources::IsSafePath(picture)) {
+      eng::LogLine("picture name refused: \"" + picture + "\"");
+    } else {
+      const std::string path = options_.assetsDir + "/art/" + picture + ".svg";
+      bool found = false;
+      src.svg = ReadFile(path, found);
+      if (!found) {
+        eng::LogLine("picture \"" + picture + "\" is missing (" + path + ")");
+      } else if (!SvgSize(src.svg, src.width, src.height)) {
+        eng::LogLine("picture \"" + picture + "\" has no size (" + path + ")");
+      } else {
+        src.ok = true;
+      }
+    }
+    if (!src.ok) src.svg.clear();
+    it = sources_.emplace(picture, std::move(src)).first;
+  }
+  return it->second.ok ? &it->second : nullptr;
+}
+
+SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight) {
+  const PictureSource* src = Source(picture);
+  if (!src) return nullptr;
+  // The SVG rasteriser keeps the aspect: rasterise at the larger of the two
+  // scales and let the copy shrink the other side. The long side is rounded
+  // up so a scale animation reuses a handful of sizes.
+  const float scale = std::max(pixelWidth / src->width, pixelHeight / src->height);
+  const float longSide = std::max(src->width, src->height);
+  const float rounded = static_cast<float>(RoundUpToStep(longSide * scale)) / longSide;
+  const int w = std::clamp(static_cast<int>(std::ceil(src->width * rounded - 0.01f)), 1, kMaxPictureSide);
+  const int h = std::clamp(static_cast<int>(std::ceil(src->height * rounded - 0.01f)), 1, kMaxPictureSide);
+  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h);
+  if (Image* hit = pictures_.Find(key)) return hit;
+
+  SDL_RWops* rw = SDL_RWFromConstMem(src->svg.data(), static_cast<int>(src->svg.size()));
+  SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
+  Image img;
+  if (surf) {
+    img.w = surf->w;
+    img.h = surf->h;
+    SDL_FreeSurface(surf);
+  }
+  if (!tex) {
+    if (reported_.insert(picture).second)
+      eng::LogLine("picture \"" + picture + "\" could not be drawn: " + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  img.texture.reset(tex);
+  return &pictures_.Insert(key, std::move(img));
+}
+
+TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
+  if (fontData_.empty()) {
+    if (!fontReported_) {
+      fontReported_ = true;
+      eng::LogLine(std::string("text: no font at ") + kBoldFont + " or " + kRegularFont + "; text is not drawn");
+    }
+    return nullptr;
+  }
+  const std::string key = std::to_string(pixelSize) + '|' + std::to_string(outline);
+  if (FontPtr* hit = fonts_.Find(key)) return hit->get();
+  SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
+  TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+  if (!font) {
+    if (!fontReported_) {
+      fontReported_ = true;
+      eng::LogLine(std::string("text: font could not be opened: ") + TTF_GetError());
+    }
+    return nullptr;
+  }
+  if (outline > 0) TTF_SetFontOutline(font, outline);
+  return fonts_.Insert(key, FontPtr(font)).get();
+}
+
+SdlBackend::Image* SdlBackend::Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline,
+                                    eng::TextAlign align) {
+  const SDL_Color fillColor{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  std::string key = text;
+  key += '\x1f';
+  key += std::to_string(pixelSize) + '|' + std::to_string(fillColor.r) + ',' + std::to_string(fillColor.g) + ',' +
+         std::to_string(fillColor.b) + '|' + (outline ? 'o' : '-') + std::to_string(static_cast<int>(align));
+  if (Image* hit = texts_.Find(key)) return hit;
+
+  TTF_Font* fill = Font(pixelSize, 0);
+  if (!fill) return nullptr;
+  TTF_SetFontWrappedAlign(fill, WrappedAlign(align));
+  SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(fill, text.c_str(), fillColor, 0);
+  if (surf && outline) {
+    const int thickness = std::max(1, static_cast<int>(std::lround(pixelSize / 14.0)));
+    TTF_Font* outer = Font(pixelSize, thickness);
+    if (outer) {
+      TTF_SetFontWrappedAlign(outer, WrappedAlign(align));
+      if (SDL_Surface* back = TTF_RenderUTF8_Blended_Wrapped(outer, text.c_str(), kOutlineColor, 0)) {
+        SDL_Rect at{thickness, thickness, surf->w, surf->h};
+        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+        SDL_BlitSurface(surf, nullptr, back, &at);
+        SDL_FreeSurface(surf);
+        surf = back;
+      }
+    }
+  }
+  if (!surf) {
+    if (reported_.insert("text:" + text).second) eng::LogLine("text \"" + text + "\" could not be drawn: " + TTF_GetError());
+    return nullptr;
+  }
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
+  Image img;
+  img.w = surf->w;
+  img.h = surf->h;
+  SDL_FreeSurface(surf);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  img.texture.reset(tex);
+  return &texts_.Insert(key, std::move(img));
+}
+
+SDL_Texture* SdlBackend::Glow() {
+  if (glow_) return glow_.get();
+  std::vector<Uint32> pixels(static_cast<size_t>(kGlowSide) * kGlowSide);
+  const float c = (kGlowSide - 1) / 2.0f;
+  for (int y = 0; y < kGlowSide; ++y)
+    for (int x = 0; x < kGlowSide; ++x) {
+      const float d = std::hypot(static_cast<float>(x) - c, static_cast<float>(y) - c) / (kGlowSide / 2.0f);
+      const float t = std::clamp(1.0f - d, 0.0f, 1.0f);
+      const auto a = static_cast<Uint32>(std::lround(t * t * 255.0f));
+      pixels[static_cast<size_t>(y) * kGlowSide + static_cast<size_t>(x)] = (a << 24) | 0xFFFFFFu;
+    }
+  SDL_Texture* tex =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kGlowSide, kGlowSide);
+  if (!tex) return nullptr;
+  SDL_UpdateTexture(tex, nullptr, pixels.data(), kGlowSide * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+  glow_.reset(tex);
+  return tex;
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+void SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp) {
+  const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  // World y is up, screen y is down.
+  const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
+  const float sy = static_cast<float>(vp.h) / 2 - (item.position.y - list.cameraPosition.y) * ppu;
+  const bool flipX = item.scale.x < 0, flipY = item.scale.y < 0;
+  // SDL turns clockwise on screen; world angles turn counter-clockwise.
+  const double angle = -static_cast<double>(item.rotation);
+
+  switch (item.kind) {
+    case eng::WorldItem::Kind::Sprite: {
+      const PictureSource* src = Source(item.picture);
+      if (!src) return;
+      const float w = src->width / 100.0f * std::fabs(item.scale.x) * ppu;
+      const float h = src->height / 100.0f * std::fabs(item.scale.y) * ppu;
+      if (w < 0.5f || h < 0.5f) return;
+      const float reach = std::hypot(w, h) * (1 + std::fabs(item.pivot.x - 0.5f) + std::fabs(item.pivot.y - 0.5f));
+      if (sx + reach < 0 || sx - reach > static_cast<float>(vp.w) || sy + reach < 0 || sy - reach > static_cast<float>(vp.h))
+        return;
+      Image* img = Picture(item.picture, w, h);
+      if (!img) return;
+      // The pivot is measured from the picture's bottom left; a flip mirrors
+      // the picture about it.
+      SDL_FPoint pivot{(flipX ? 1 - item.pivot.x : item.pivot.x) * w, (flipY ? item.pivot.y : 1 - item.pivot.y) * h};
+      const SDL_FRect dst{sx - pivot.x, sy - pivot.y, w, h};
+      ApplyColor(img->texture.get(), item.color);
+      SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));
+      return;
+    }
+    case eng::WorldItem::Kind::Text: {
+      const float em = item.size * std::fabs(item.scale.y) * ppu / kCapHeight;
+      const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(em)));
+      if (px < 2) return;
+      Image* img = Text(item.text, px, item.color, item.outline, eng::TextAlign::Center);
+      if (!img) return;
+      const float k = em / static_cast<float>(px);
+      const float w = static_cast<float>(img->w) * k * std::fabs(item.scale.x / item.scale.y);
+      const float h = static_cast<float>(img->h) * k;
+      SDL_FPoint centre{w / 2, h / 2};
+      const SDL_FRect dst{sx - centre.x, sy - centre.y, w, h};
+      ApplyColor(img->texture.get(), item.color, false);
+      SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &centre, Flip(flipX, flipY));
+      return;
+    }
+    case eng::WorldItem::Kind::Light: {
+      const float d = 2 * item.size * ppu;
+      if (d < 1) return;
+      SDL_Texture* glow = Glow();
+      if (!glow) return;
+      const SDL_FRect dst{sx - d / 2, sy - d / 2, d, d};
+      ApplyColor(glow, item.color);
+      SDL_RenderCopyF(renderer_, glow, nullptr, &dst);
+      return;
+    }
+  }
+}
+
+void SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight) {
+  const float k = static_cast<float>(vp.h) / std::max(1.0f, canvasHeight);
+  SDL_FRect dst{item.rect.x * k, item.rect.y * k, item.rect.w * k, item.rect.h * k};
+  if (item.kind == eng::UIItem::Kind::Image) {
+    if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return;
+    Image* img = Picture(item.picture, dst.w, dst.h);
+    if (!img) return;
+    ApplyColor(img->texture.get(), item.color);
+    if (item.fillAmount >= 1) {
+      SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &dst);
+      return;
+    }
+    // The fill clips the picture itself: the shown part keeps its place.
+    const float fill = item.fillAmount;
+    SDL_Rect src{0, 0, img->w, img->h};
+    if (item.fillMethod == eng::FillMethod::Horizontal) {
+      src.w = static_cast<int>(std::lround(static_cast<float>(img->w) * fill));
+      dst.w *= fill;
+    } else {
+      src.h = static_cast<int>(std::lround(static_cast<float>(img->h) * fill));
+      src.y = img->h - src.h;
+      dst.y += dst.h * (1 - fill);
+      dst.h *= fill;
+    }
+    if (src.w <= 0 || src.h <= 0) return;
+    SDL_RenderCopyF(renderer_, img->texture.get(), &src, &dst);
+    return;
+  }
+  const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(item.fontSize * k)));
+  if (px < 2) return;
+  Image* img = Text(item.text, px, item.color, item.outline, item.align);
+  if (!img) return;
+  const float w = static_cast<float>(img->w), h = static_cast<float>(img->h);
+  float x = dst.x + (dst.w - w) / 2;
+  if (item.align == eng::TextAlign::Left) x = dst.x;
+  if (item.align == eng::TextAlign::Right) x = dst.x + dst.w - w;
+  const SDL_FRect at{std::round(x), std::round(dst.y + (dst.h - h) / 2), w, h};
+  ApplyColor(img->texture.get(), item.color, false);
+  SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &at);
+}
+
+void SdlBackend::DrawFrame(const eng::DrawList& list) {
+  const Viewport vp = viewport();
+  SDL_RenderSetViewport(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect area{vp.x, vp.y, vp.w, vp.h};
+  SDL_RenderSetViewport(renderer_, &area);
+  SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
+                         Channel(list.background.b), 255);
+  SDL_RenderFillRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp);
+  for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight);
+}
+
+void SdlBackend::Render(const eng::DrawList& list, bool changed) {
+  if (!renderer_) return;
+  if (!changed && !redrawNeeded_ && hasFrame_) {
+    lastUnchanged_ = true;
+    return;
+  }
+  DrawFrame(list);
+  SDL_RenderPresent(renderer_);
+  lastPresent_ = SDL_GetPerformanceCounter();
+  lastList_ = list;
+  hasFrame_ = true;
+  redrawNeeded_ = false;
+  lastUnchanged_ = false;
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& path) {
+  if (!renderer_ || !hasFrame_) {
+    eng::LogLine("screenshot: no frame has been shown yet");
+    return false;
+  }
+  // A window's back buffer is undefined after presenting: draw the frame that
+  // was shown once more and read that. A surface still holds it.
+  if (!surface_) DrawFrame(lastList_);
+  SDL_RenderSetViewport(renderer_, nullptr);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool saved = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  if (saved) saved = IMG_SavePNG(shot, path.c_str()) == 0;
+  if (!saved) eng::LogLine("screenshot: could not save " + path + ": " + SDL_GetError());
+  if (shot) SDL_FreeSurface(shot);
+  return saved;
+}

@@ -1,0 +1,141 @@
+// The desktop and phone backend: an SDL2 window (or a memory surface for
+// tests), input from mouse, touch and keys, and the draw list rendered with
+// SDL_Renderer. Pictures are SVG files rasterised at their on-screen size.
+//
+// The game viewport keeps the 480:800 shape, centred in the window with black
+// bars; input positions and the screen size the engine sees are in real
+// pixels of that viewport.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backends/sdl/lru_cache.h"
+#include "engine/backend.h"
+#include "engine/draw_list.h"
+#include "engine/input.h"
+#include "engine/math.h"
+#include "engine/ui.h"
+
+struct SdlBackendOptions {
+  std::string assetsDir = "assets";  // pictures are <assetsDir>/art/<name>.svg
+  int width = 480;                   // window size in points, or the surface size in pixels
+  int height = 800;
+  bool hidden = false;
+  bool softwareRenderer = false;
+  // Draws into a memory surface through SDL's software renderer: no window
+  // and no video subsystem, so it works on any machine (tests).
+  bool offscreenSurface = false;
+  size_t textureCacheLimit = 256;
+  size_t textCacheLimit = 256;
+};
+
+class SdlBackend final : public eng::Backend {
+ public:
+  using Options = SdlBackendOptions;
+  struct Viewport {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Viewport&) const = default;
+  };
+
+  explicit SdlBackend(Options options = {});
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  // False when the window or renderer could not be made; error() says why.
+  bool ok() const { return renderer_ != nullptr; }
+  const std::string& error() const { return error_; }
+
+  void PollInput(eng::InputState& input) override;
+  double FrameDelta() override;
+  void Render(const eng::DrawList& list, bool changed) override;
+
+  // Saves the last presented frame as a PNG.
+  bool SaveScreenshot(const std::string& path);
+
+  // The largest 480:800 rectangle centred in an output of this size.
+  static Viewport LetterboxViewport(int outputWidth, int outputHeight);
+  Viewport viewport() const;
+
+  // Applies one SDL event to the input state; PollInput feeds every pending
+  // event through here, tests feed their own.
+  void HandleEvent(const SDL_Event& event, eng::InputState& input);
+
+  // For tests: the memory surface of an offscreen backend (else null), and
+  // how many rasterised pictures and text images are cached.
+  SDL_Surface* targetSurface() const { return surface_; }
+  size_t cachedPictureCount() const { return pictures_.size(); }
+  size_t cachedTextCount() const { return texts_.size(); }
+
+ private:
+  struct TextureDeleter {
+    void operator()(SDL_Texture* t) const;
+  };
+  using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+  struct Image {
+    TexturePtr texture;
+    int w = 0, h = 0;
+  };
+  struct PictureSource {
+    bool ok = false;
+    std::string svg;
+    float width = 0, height = 0;  // SVG user units
+  };
+  struct FontDeleter {
+    void operator()(TTF_Font* f) const;
+  };
+  using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+
+  void DrawFrame(const eng::DrawList& list);
+  void DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp);
+  void DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight);
+  const PictureSource* Source(const std::string& picture);
+  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight);
+  Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
+  TTF_Font* Font(int pixelSize, int outline);
+  SDL_Texture* Glow();
+  // Window points (mouse) or normalised window coordinates (fingers) to
+  // viewport pixels.
+  eng::Vec2 MouseToViewport(int x, int y) const;
+  eng::Vec2 FingerToViewport(float x, float y) const;
+  void ForgetTextures();
+
+  Options options_;
+  std::string error_;
+  bool videoInit_ = false, eventsInit_ = false, ttfInit_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool vsync_ = false;
+
+  std::unordered_map<std::string, PictureSource> sources_;
+  std::set<std::string> reported_;  // pictures already logged as missing or broken
+  LruCache<Image> pictures_;
+  LruCache<Image> texts_;
+  std::vector<char> fontData_;
+  bool fontReported_ = false;
+  LruCache<FontPtr> fonts_;
+  TexturePtr glow_;
+
+  // Frame pacing.
+  uint64_t lastCounter_ = 0;
+  uint64_t lastPresent_ = 0;
+  bool redrawNeeded_ = true;
+  bool lastUnchanged_ = false;
+  bool hasFrame_ = false;
+  eng::DrawList lastList_;
+
+  // The one pointer: the mouse, or the first finger down until it lifts.
+  enum class PointerOwner : uint8_t { None, Mouse, Finger };
+  PointerOwner owner_ = PointerOwner::None;
+  SDL_FingerID finger_ = 0;
+};

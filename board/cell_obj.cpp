@@ -1,0 +1,115 @@
+#include "board/cell_obj.h"
+
+#include "board/grib_manager.h"
+#include "board/jewel_obj.h"
+#include "board/jewel_spawner.h"
+#include "core/game_controller.h"
+#include "engine/animation.h"
+#include "engine/engine.h"
+#include "engine/sprite_renderer.h"
+#include "flow/effect_spawner.h"
+#include "shell/sound_controller.h"
+
+namespace {
+const eng::Picture* CellPicture(int index) {
+  GribManager* grid = GribManager::cell.get();
+  if (!grid || index < 0 || index >= static_cast<int>(grid->CellSprite.size())) return nullptr;
+  return &grid->CellSprite[static_cast<size_t>(index)];
+}
+
+eng::Entity* Overlay(const eng::Entity& cell) { return cell.child(0); }
+}  // namespace
+
+void CellObj::SetSprite(int index) {
+  if (auto* sr = entity().Get<eng::SpriteRenderer>())
+    if (const eng::Picture* p = CellPicture(index)) sr->picture = *p;
+  setChilEffectSprite(cell.CellEffect);
+}
+
+void CellObj::setChilEffectSprite(int celleffect) {
+  eng::Entity* overlay = Overlay(entity());
+  if (!overlay) return;
+  if (celleffect < 1) {
+    overlay->SetActive(false);
+    return;
+  }
+  if (auto* sr = overlay->Get<eng::SpriteRenderer>())
+    if (const eng::Picture* p = CellPicture(celleffect)) sr->picture = *p;
+}
+
+void CellObj::SetSpriteEvent() { SetSprite(cell.CellType - 1); }
+
+void CellObj::runAnim() {
+  if (auto* anim = entity().Get<eng::Animation>()) {
+    anim->enabled = true;
+    anim->Play("CellChangeSprite");
+  } else {
+    SetSpriteEvent();  // a cell without its clip still shows its new picture
+  }
+}
+
+bool CellObj::OnMessage(std::string_view name) {
+  if (name == "SetSpriteEvent") {
+    SetSpriteEvent();
+    return true;
+  }
+  return false;
+}
+
+void CellObj::CelltypeProcess() {
+  if (cell.CellType < 2) return;
+  --cell.CellType;
+  runAnim();
+  if (cell.CellType == 1)
+    if (GameController* gc = GameController::action.get()) {
+      --gc->CellNotEmpty;
+      if (gc->CellNotEmpty == 0) gc->isShowStar = true;
+    }
+}
+
+namespace {
+JewelObj* JewelOn(const Cell& c) {
+  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  if (!spawner) return nullptr;
+  const int x = static_cast<int>(c.CellPosition.x), y = static_cast<int>(c.CellPosition.y);
+  return OnBoard(x, y) ? spawner->JewelGribScript[x][y].get() : nullptr;
+}
+}  // namespace
+
+void CellObj::RemoveEffect() {
+  if (cell.CellEffect < 1) return;
+  if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(false);
+  EffectSpawner* fx = EffectSpawner::effect.get();
+  if (cell.CellEffect == 5) {
+    if (fx) fx->IceCrash(cell.CellPosition);
+    if (SoundController* s = Sounds()) s->IceCrash();
+  } else if (cell.CellEffect == 4) {
+    if (fx) fx->LockCrash(cell.CellPosition);
+    if (SoundController* s = Sounds()) s->LockCrash();
+  }
+  cell.CellEffect = 0;
+  if (JewelObj* j = JewelOn(cell)) j->RuleChecker();
+}
+
+void CellObj::AddEffect() {
+  if (cell.CellEffect != 0) return;
+  cell.CellEffect = 5;
+  if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(true);
+  SetSpriteEventCC();
+  if (JewelObj* j = JewelOn(cell)) j->RuleChecker();
+}
+
+void CellObj::SetSpriteEventCC() { SetSpriteCC(cell.CellType - 1); }
+
+void CellObj::SetSpriteCC(int index) {
+  if (auto* sr = entity().Get<eng::SpriteRenderer>())
+    if (const eng::Picture* p = CellPicture(index)) sr->picture = *p;
+  setChilEffectSpriteCC(5);
+}
+
+void CellObj::setChilEffectSpriteCC(int celleffect) {
+  eng::Entity* overlay = Overlay(entity());
+  if (!overlay) return;
+  if (auto* sr = overlay->Get<eng::SpriteRenderer>())
+    if (const eng::Picture* p = CellPicture(celleffect)) sr->picture = *p;
+}

@@ -1,0 +1,59 @@
+// The star's place, its goal and the jewels beneath it.
+#include <vector>
+
+#include "board/grib_manager.h"
+#include "board/jewel_obj.h"
+#include "board/jewel_spawner.h"
+#include "core/game_controller.h"
+#include "core/grid.h"
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "flow/timer.h"
+#include "shell/sound_controller.h"
+
+void GameController::ShowStar() {
+  const GribManager* grid = GribManager::cell.get();
+  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  if (!grid || !spawner) return;
+  // The top row that has any cell at all.
+  std::vector<eng::Vec2> row;
+  for (int y = kRows - 1; y >= 0 && row.empty(); --y)
+    for (int x = 0; x < kColumns; ++x)
+      if (grid->HasCell(x, y) && grid->GribCellObj[x][y]) row.emplace_back(static_cast<float>(x), static_cast<float>(y));
+  if (row.empty()) return;
+  const eng::Vec2 pos = row[static_cast<size_t>(random().Range(0, static_cast<int>(row.size())))];
+  spawner->SpawnStar(pos);
+  if (SoundController* s = Sounds()) s->StarIn();
+}
+
+void GameController::WinChecker() {
+  JewelObj* star = JewelStar.get();
+  if (!star) return;
+  // A game that has already ended stays as it ended.
+  if (GameState == WIN || GameState == LOST) return;
+  const int x = star->X(), y = star->Y();
+  const GribManager* grid = GribManager::cell.get();
+  const int goal = grid && OnBoard(x, 0) ? grid->LowestCellRow(x) : 0;
+  if (y != goal) return;
+  if (Timer* t = Timer::timer.get()) t->Win();
+  if (JewelSpawner* spawner = JewelSpawner::spawn.get(); spawner && OnBoard(x, y) &&
+                                                           spawner->JewelGribScript[x][y] == star) {
+    spawner->JewelGrib[x][y] = nullptr;
+    spawner->JewelGribScript[x][y] = nullptr;
+  }
+  engine().Destroy(&star->entity());
+}
+
+eng::Vec2 GameController::posUnderStar() {
+  const JewelObj* star = JewelStar.get();
+  // The star has left the board (won): no position to offer.
+  if (!star) return {-1, -1};
+  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+  const int x = star->X(), y = star->Y();
+  std::vector<eng::Vec2> below;
+  if (spawner && OnBoard(x, y))
+    for (int row = 0; row < y; ++row)
+      if (spawner->JewelGribScript[x][row]) below.emplace_back(static_cast<float>(x), static_cast<float>(row));
+  if (below.empty()) return star->jewel.JewelPosition;
+  return below[static_cast<size_t>(random().Range(0, static_cast<int>(below.size())))];
+}

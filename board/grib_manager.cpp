@@ -1,0 +1,175 @@
+#include "board/grib_manager.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "board/cell_obj.h"
+#include "board/jewel_spawner.h"
+#include "core/game_controller.h"
+#include "core/player_info.h"
+#include "engine/engine.h"
+#include "engine/inspector.h"
+#include "engine/log.h"
+#include "flow/effect_spawner.h"
+
+namespace {
+
+bool ValidCode(int code) {
+  switch (code) {
+    case 0: case 1: case 2: case 3: case 4:
+    case 14: case 15: case 20: case 24: case 25: case 30: case 34: case 35: case 40: case 44: case 45:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+void GribManager::Awake() { cell = this; }
+
+std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::string& error) {
+  std::vector<std::string_view> pieces;
+  size_t pos = 0;
+  while (pieces.size() < kColumns * kRows) {
+    const size_t end = text.find_first_of("\t\n", pos);
+    pieces.push_back(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  if (pieces.size() < kColumns * kRows) {
+    error = "it has " + std::to_string(pieces.size()) + " pieces, 63 are needed";
+    return std::nullopt;
+  }
+  Grid<int> map{};
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    const int x = i % kColumns, y = kRows - 1 - i / kColumns;
+    std::string_view piece = pieces[static_cast<size_t>(i)];
+    const std::string where = "piece " + std::to_string(i + 1) + " (line " + std::to_string(i / kColumns + 1) +
+                              ", column " + std::to_string(x + 1) + ")";
+    while (!piece.empty() && IsBlank(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+    std::string_view digits = piece;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int code = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
+      error = where + " is not a number: \"" + std::string(piece) + "\"";
+      return std::nullopt;
+    }
+    if (!ValidCode(code)) {
+      error = where + " has the unknown cell code " + std::to_string(code);
+      return std::nullopt;
+    }
+    map[x][y] = code;
+  }
+  return map;
+}
+
+std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
+  const std::string path = std::string(PLayerInfo::Profile().MapFolder) + mapName;
+  const std::optional<std::string> text = engine().resources().LoadText(path);
+  if (!text) {
+    eng::LogLine("level file " + path + " rejected: it does not exist");
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<Grid<int>> map = ParseLevel(*text, error);
+  if (!map) eng::LogLine("level file " + path + " rejected: " + error);
+  return map;
+}
+
+eng::Task GribManager::GribMapCreate(std::string MapName) {
+  GribCell = {};
+  const std::optional<Grid<int>> read = MapReader(MapName);
+  if (!read) co_return;  // no cells, borders or jewels; play starts on an empty board
+  Map = *read;
+  co_await eng::EndOfFrame{};
+  GribCreate(Map);
+  co_await eng::EndOfFrame{};
+  BorderCreate(Map);
+  co_await eng::EndOfFrame{};
+  EffectCrash(Map);
+  co_await eng::WaitSeconds(1.0);
+  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->JewelMapCreate(Map);
+  co_await eng::EndOfFrame{};
+  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->EnableAllJewel();
+}
+
+void GribManager::GribCreate(const Grid<int>& map) {
+  if (GameController* gc = GameController::action.get()) gc->CellNotEmpty = 0;
+  GribCellObj = {};
+  EffectSpawner* fx = EffectSpawner::effect.get();
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) {
+      if (map[x][y] > 1)
+        if (GameController* gc = GameController::action.get()) ++gc->CellNotEmpty;
+      if (map[x][y] > 0) CellInstantiate(x, y, map[x][y]);
+      if (fx) fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+    }
+}
+
+void GribManager::CellInstantiate(int x, int y, int type) {
+  const eng::Entity* templ = CellTemplate.get();
+  assert(templ && "GribManager: the scene must set CellTemplate");
+  eng::Entity* e = engine().Clone(*templ, GribParent.get());
+  e->localPosition = {static_cast<float>(x), static_cast<float>(y), templ->localPosition.z};
+  ObjTmp = e;
+  CellObj* obj = e->Get<CellObj>();
+  assert(obj && "GribManager: the cell template needs a CellObj");
+  cellscript = obj;
+  obj->CellCode = type;
+  obj->cell = SetCell(type, x, y);
+  GribCell[x][y] = e;
+  GribCellObj[x][y] = obj;
+  obj->SetSprite(obj->cell.CellType - 1);
+}
+
+Cell GribManager::SetCell(int type, int x, int y) {
+  Cell c;
+  if (type >= 11) {
+    c.CellType = type / 10;
+    c.CellEffect = type % 10;
+  } else {
+    c.CellType = type % 10;
+    c.CellEffect = 0;
+  }
+  c.CellPosition = {static_cast<float>(x), static_cast<float>(y)};
+  return c;
+}
+
+void GribManager::EffectCrash(const Grid<int>& map) {
+  EffectSpawner* fx = EffectSpawner::effect.get();
+  if (!fx) return;
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      if (map[x][y] > 0) {
+        // The slot made by GribCreate is replaced; the old one must not linger on screen.
+        engine().Destroy(fx->JewelCrashArray[x][y]);
+        fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+      }
+}
+
+int GribManager::LowestCellRow(int x) const {
+  for (int y = 0; y < kRows; ++y)
+    if (Map[x][y] > 0) return y;
+  return 0;
+}
+
+void GribManager::Describe(eng::Inspector& out) const {
+  out.GridInt("Map", kColumns, kRows, [this](int x, int y) { return Map[x][y]; });
+  out.GridInt("CellType", kColumns, kRows, [this](int x, int y) {
+    const CellObj* c = GribCellObj[x][y].get();
+    return c ? c->cell.CellType : 0;
+  });
+  out.GridInt("CellEffect", kColumns, kRows, [this](int x, int y) {
+    const CellObj* c = GribCellObj[x][y].get();
+    return c ? c->cell.CellEffect : 0;
+  });
+  int borders = 0;
+  if (const eng::Entity* parent = BorderParent.get()) borders = parent->childCount();
+  out.Field("OutlinePieces", borders);
+}

@@ -1,0 +1,265 @@
+#include "board/jewel_spawner.h"
+
+#include <cassert>
+#include <string>
+#include <vector>
+
+#include "board/cell_obj.h"
+#include "board/grib_manager.h"
+#include "board/jewel_obj.h"
+#include "core/game_controller.h"
+#include "core/game_enums.h"
+#include "core/player_info.h"
+#include "engine/box_collider.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/inspector.h"
+#include "engine/log.h"
+#include "engine/sprite_renderer.h"
+#include "flow/effect_spawner.h"
+#include "flow/supporter.h"
+#include "flow/timer.h"
+
+namespace {
+
+constexpr int kColourDraws = 101;
+
+eng::Vec2 GridPos(int x, int y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+
+JewelObj* StarPiece() {
+  GameController* gc = GameController::action.get();
+  return gc ? gc->JewelStar.get() : nullptr;
+}
+
+void LogDealExhausted() {
+  eng::LogLine("no move can be dealt on this board after " + std::to_string(JewelSpawner::kMaxDealRounds) +
+               " rounds");
+}
+
+// The move rule, or "a move" when the scene has no move finder to ask.
+bool MoveExists() {
+  Supporter* sp = Supporter::sp.get();
+  return !sp || sp->isNoMoreMove();
+}
+
+void MarkDealExhausted(bool exhausted) {
+  if (Supporter* sp = Supporter::sp.get()) sp->isDealExhausted = exhausted;
+}
+
+}  // namespace
+
+void JewelSpawner::Awake() { spawn = this; }
+
+int JewelSpawner::ColourCount() { return PLayerInfo::IsLevelGame() ? 6 : 7; }
+
+int JewelSpawner::StartRow(int x) {
+  GribManager* grid = GribManager::cell.get();
+  if (!grid || x < 0 || x >= kColumns) return 0;
+  for (int y = kRows - 1; y >= 0; --y) {
+    const CellObj* c = grid->GribCellObj[x][y].get();
+    if (c && c->cell.CellEffect == 4) return y;
+  }
+  return 0;
+}
+
+JewelObj* JewelSpawner::At(int x, int y) const { return OnBoard(x, y) ? JewelGribScript[x][y].get() : nullptr; }
+
+void JewelSpawner::Register(eng::Entity* entity, JewelObj* obj) {
+  assert(entity && obj && "JewelSpawner::Register needs a jewel entity and its JewelObj");
+  const int x = obj->X(), y = obj->Y();
+  assert(OnBoard(x, y) && "JewelSpawner::Register: the jewel's JewelPosition is off the board");
+  if (!OnBoard(x, y)) return;
+  JewelGrib[x][y] = entity;
+  JewelGribScript[x][y] = obj;
+}
+
+void JewelSpawner::Unregister(int x, int y) {
+  if (!OnBoard(x, y)) return;
+  JewelGrib[x][y] = nullptr;
+  JewelGribScript[x][y] = nullptr;
+}
+
+void JewelSpawner::JewelMapCreate(const Grid<int>& Map) {
+  // Whatever an earlier deal left would otherwise linger unregistered.
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      if (eng::Entity* e = JewelGrib[x][y].get()) engine().Destroy(e);
+  bool found = false;
+  for (int round = 1;; ++round) {
+    JewelGrib = {};
+    JewelGribScript = {};
+    Deal(Map);
+    found = MoveExists();
+    if (found) break;
+    if (round >= kMaxDealRounds) {
+      // Keep this deal: the level is played without a move rather than never.
+      LogDealExhausted();
+      break;
+    }
+    RemakeGrib();
+  }
+  MarkDealExhausted(!found);
+  isDealt = true;
+}
+
+void JewelSpawner::Deal(const Grid<int>& map) {
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = StartRow(x); y < kRows; ++y)
+      if (map[x][y] > 0 && !JewelGribScript[x][y]) RJewelInstantiate(x, y);
+}
+
+void JewelSpawner::EnableAllJewel() {
+  JewelObj* star = StarPiece();
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      if (JewelObj* j = At(x, y); j && j != star) j->JewelEnable();
+}
+
+namespace {
+
+eng::Entity* PictureOf(eng::Entity& jewel) { return jewel.child(0); }
+
+void SetPicture(eng::Entity& jewel, const std::vector<eng::Picture>& sprites, int type) {
+  assert(type >= 0 && type < static_cast<int>(sprites.size()) && "JewelSpawner: JewelSprite lacks this jewel type");
+  if (type < 0 || type >= static_cast<int>(sprites.size())) return;
+  if (eng::Entity* pic = PictureOf(jewel))
+    if (auto* sr = pic->Get<eng::SpriteRenderer>()) sr->picture = sprites[static_cast<size_t>(type)];
+}
+
+JewelObj* JewelOf(eng::Entity& e) {
+  JewelObj* obj = e.Get<JewelObj>();
+  assert(obj && "JewelSpawner: a jewel template needs a JewelObj");
+  return obj;
+}
+
+}  // namespace
+
+eng::Entity* JewelSpawner::RJewelInstantiate(int x, int y) {
+  assert(JewelObject && "JewelSpawner: the scene must set JewelObject");
+  eng::Entity* e = engine().Clone(*JewelObject, JewelParent.get());
+  e->localPosition = {static_cast<float>(x), static_cast<float>(y), 0};
+  if (eng::Entity* pic = PictureOf(*e)) pic->localScale = {0, 0, 1};  // shown by "Enable"
+  JewelObj* obj = JewelOf(*e);
+  ObjTmp = e;
+  JewelScript = obj;
+  obj->jewel.JewelPosition = GridPos(x, y);
+  Register(e, obj);
+  const int c = randomjewel(x, y);
+  SetPicture(*e, JewelSprite, c);
+  obj->jewel.JewelType = c;
+  return e;
+}
+
+int JewelSpawner::randomjewel(int x, int y) {
+  auto sameAs = [this](int c, int ax, int ay, int bx, int by) {
+    const JewelObj* a = At(ax, ay);
+    const JewelObj* b = At(bx, by);
+    return a && b && a->jewel.JewelType == c && b->jewel.JewelType == c;
+  };
+  // Only the left and lower neighbours can exist yet: deals go column by
+  // column from the left, each from the bottom.
+  for (int draw = 0; draw < kColourDraws; ++draw) {
+    const int c = random().Range(0, ColourCount());
+    if (x >= 2 && sameAs(c, x - 1, y, x - 2, y)) continue;
+    if (y >= 2 && sameAs(c, x, y - 1, x, y - 2)) continue;
+    return c;
+  }
+  return 0;
+}
+
+void JewelSpawner::RemakeGrib() {
+  JewelObj* star = StarPiece();
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) {
+      JewelObj* j = At(x, y);
+      if (!j || j == star) continue;
+      engine().Destroy(&j->entity());
+      Unregister(x, y);
+    }
+}
+
+eng::Task JewelSpawner::Respawn() {
+  GribManager* grid = GribManager::cell.get();
+  bool found = false;
+  for (int round = 1;; ++round) {
+    RemakeGrib();
+    if (grid) Deal(grid->Map);
+    found = MoveExists();
+    if (found) break;
+    if (round >= kMaxDealRounds) {
+      // The last deal stays; the refill's check leaves such a board alone
+      // until a jewel is destroyed, so this never turns into a re-deal cycle.
+      LogDealExhausted();
+      break;
+    }
+  }
+  MarkDealExhausted(!found);
+  EnableAllJewel();
+  co_await eng::WaitSeconds(0.75);
+  if (Timer* t = Timer::timer.get()) {
+    // Only a running game gets its touches back; pause and end screens keep the blocker.
+    const GameController* gc = GameController::action.get();
+    if (!gc || gc->GameState == PLAYING)
+      if (eng::Entity* blocker = t->NoSelect.get()) blocker->SetActive(false);
+    if (eng::Entity* notice = t->Nomove.get()) notice->SetActive(false);
+  }
+}
+
+eng::Entity* JewelSpawner::JewelInstantiate(int x, int y) {
+  assert(JewelObject && "JewelSpawner: the scene must set JewelObject");
+  eng::Entity* e = engine().Clone(*JewelObject, JewelParent.get());
+  e->localPosition = e->localPosition + eng::Vec3(static_cast<float>(x), static_cast<float>(y), 0);
+  JewelObj* obj = JewelOf(*e);
+  ObjTmp = e;
+  JewelScript = obj;
+  obj->jewel.JewelPosition = GridPos(x, y);
+  Register(e, obj);
+  const int c = random().Range(0, ColourCount());
+  SetPicture(*e, JewelSprite, c);
+  obj->jewel.JewelType = c;
+  return e;
+}
+
+eng::Entity* JewelSpawner::SpawnJewelPower(int type, int power, eng::Vec3 pos) {
+  const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
+  assert(OnBoard(x, y) && "JewelSpawner::SpawnJewelPower: the position is off the board");
+  if (!OnBoard(x, y)) return nullptr;
+  if (eng::Entity* old = JewelGrib[x][y].get()) engine().Destroy(old);
+  const eng::EntityRef& templ = type == kMagicType ? JewelColor : JewelObject;
+  assert(templ && "JewelSpawner: the scene must set JewelObject and JewelColor");
+  eng::Entity* e = engine().Clone(*templ, JewelParent.get());
+  if (eng::Entity* pic = PictureOf(*e)) {
+    pic->SetActive(true);
+    pic->localScale = {1, 1, 1};
+    if (auto* sr = pic->Get<eng::SpriteRenderer>()) sr->enabled = true;
+  }
+  e->localPosition = {static_cast<float>(x), static_cast<float>(y), pos.z};
+  JewelObj* obj = JewelOf(*e);
+  ObjTmp = e;
+  JewelScript = obj;
+  obj->jewel.JewelPosition = GridPos(x, y);
+  Register(e, obj);
+  if (type != kMagicType) SetPicture(*e, JewelSprite, type);
+  obj->jewel.JewelType = type;
+  obj->jewel.JewelPower = power;
+  // Untouchable until the special-jewel task has drawn the line together.
+  if (auto* collider = e->Get<eng::BoxCollider2D>()) collider->enabled = false;
+  if (power == BOOM)
+    if (EffectSpawner* fx = EffectSpawner::effect.get())
+      if (eng::Entity* pic = PictureOf(*e)) fx->Enchant(pic);
+  return e;
+}
+
+void JewelSpawner::Describe(eng::Inspector& out) const {
+  auto type = [this](int x, int y) {
+    const JewelObj* j = At(x, y);
+    return j ? j->jewel.JewelType : -1;
+  };
+  auto power = [this](int x, int y) {
+    const JewelObj* j = At(x, y);
+    return j ? j->jewel.JewelPower : 0;
+  };
+  out.GridInt("JewelType", kColumns, kRows, type);
+  out.GridInt("JewelPower", kColumns, kRows, power);
+  out.Field("isDealt", isDealt);
+}

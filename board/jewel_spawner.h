@@ -1,0 +1,62 @@
+// Makes every jewel of the board and owns the two jewel grids through which
+// every other controller finds the jewel at a position. The grids always
+// agree: [x][y] holds the jewel whose JewelPosition is (x, y), or none in both.
+#pragma once
+
+#include <vector>
+
+#include "core/grid.h"
+#include "engine/component.h"
+#include "engine/entity.h"
+#include "engine/sprite_renderer.h"
+#include "engine/task.h"
+
+class JewelObj;
+
+class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
+ public:
+  static inline eng::Ref<JewelSpawner> spawn;
+
+  Grid<eng::EntityRef> JewelGrib{};
+  Grid<eng::Ref<JewelObj>> JewelGribScript{};
+  eng::EntityRef JewelParent;
+  eng::EntityRef JewelObject;  // template
+  std::vector<eng::Picture> JewelSprite;  // by JewelType; entry 7 the magic jewel's picture
+  eng::EntityRef Star;  // template
+  eng::EntityRef StarEffect;
+  eng::EntityRef JewelColor;  // template of the magic jewel
+  static constexpr float BaseDistance = 1.0f;
+  // Bounds for boards on which no move can exist (see JewelMapCreate).
+  static constexpr int kMaxDealRounds = 50;
+  // Set once JewelMapCreate has dealt the board (even a board without cells).
+  bool isDealt = false;
+
+  void Awake() override;
+  std::string_view TypeName() const override { return "JewelSpawner"; }
+  void Describe(eng::Inspector& out) const override;
+
+  void JewelMapCreate(const Grid<int>& Map);
+  void EnableAllJewel();
+  eng::Entity* RJewelInstantiate(int x, int y);
+  int randomjewel(int x, int y);
+  void RemakeGrib();
+  eng::Task Respawn();
+  eng::Entity* JewelInstantiate(int x, int y);
+  eng::Entity* SpawnJewelPower(int type, int power, eng::Vec3 pos);
+  void SpawnStar(eng::Vec2 pos);
+
+  // Number of colours in this game: 6 in level games, 7 in classic play.
+  static int ColourCount();
+  // The highest locked row of column x, 0 when it has no lock.
+  static int StartRow(int x);
+  // Puts a jewel into both grids at its JewelPosition.
+  void Register(eng::Entity* entity, JewelObj* obj);
+  void Unregister(int x, int y);
+  JewelObj* At(int x, int y) const;
+
+ private:
+  // One deal of every empty cell from the start rows up.
+  void Deal(const Grid<int>& map);
+  eng::EntityRef ObjTmp;
+  eng::Ref<JewelObj> JewelScript;
+};

@@ -1,0 +1,41 @@
+// The star piece: placed with its picture hidden until the star effect
+// reaches it.
+#include <cassert>
+#include <string>
+
+#include "board/jewel_obj.h"
+#include "board/jewel_spawner.h"
+#include "core/game_controller.h"
+#include "core/grid.h"
+#include "core/player_info.h"
+#include "engine/engine.h"
+
+void JewelSpawner::SpawnStar(eng::Vec2 pos) {
+  const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
+  assert(OnBoard(x, y) && "SpawnStar: the star's place must be on the board");
+  const eng::Entity* templ = Star.get();
+  assert(templ && "JewelSpawner: the scene must set the Star template");
+  if (!OnBoard(x, y) || !templ) return;
+
+  // The jewel there simply goes: no score, no effect.
+  if (eng::Entity* old = JewelGrib[x][y].get()) engine().Destroy(old);
+  JewelGrib[x][y] = nullptr;
+  JewelGribScript[x][y] = nullptr;
+
+  eng::Entity* e = engine().Clone(*templ, JewelParent.get());
+  e->SetName(std::string(PLayerInfo::Profile().StarName));
+  e->localPosition = {pos.x, pos.y, 0};
+  if (eng::Entity* picture = e->child(0)) picture->SetActive(false);
+
+  JewelObj* obj = e->Get<JewelObj>();
+  assert(obj && "JewelSpawner: the Star template needs a JewelObj");
+  if (!obj) {
+    engine().Destroy(e);
+    return;
+  }
+  obj->jewel.JewelPosition = {static_cast<float>(x), static_cast<float>(y)};
+  JewelGribScript[x][y] = obj;
+  JewelGrib[x][y] = e;
+  if (GameController* gc = GameController::action.get()) gc->JewelStar = obj;
+  if (eng::Entity* effect = StarEffect.get()) effect->SetActive(true);
+}

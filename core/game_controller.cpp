@@ -1,0 +1,53 @@
+#include "core/game_controller.h"
+
+#include "board/grib_manager.h"
+#include "board/jewel_obj.h"
+#include "core/player_info.h"
+#include "engine/engine.h"
+#include "engine/inspector.h"
+#include "flow/effect_spawner.h"
+#include "flow/spawn_controller.h"
+#include "flow/timer.h"
+#include "platform/settings_store.h"
+#include "platform/url_opener.h"
+
+void GameController::Awake() { action = this; }
+
+void GameController::Start() { StartTask(StartPlay()); }
+
+void GameController::Update() {
+  JewelSelecter();
+  backpress();
+}
+
+eng::Task GameController::StartPlay() {
+  const std::string name = PLayerInfo::IsLevelGame() ? PLayerInfo::MapPlayer.Name : std::string("classic");
+  if (GribManager* grid = GribManager::cell.get()) StartTask(grid->GribMapCreate(name));
+  co_await eng::WaitSeconds(1.5);
+  if (EffectSpawner* fx = EffectSpawner::effect.get()) StartTask(fx->ComboTick());
+  if (Timer* t = Timer::timer.get()) t->TimeTick(true);
+  GameState = PLAYING;
+  if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(false);
+}
+
+void GameController::GotoPlayStore() {
+  auto* settings = engine().FindService<plat::SettingsStore>();
+  if (settings) settings->SetInt("RATED", 1);
+  if (auto* url = engine().FindService<plat::UrlOpener>()) {
+    const std::string id = settings ? settings->GetString("AppId", "com.facet.jewels") : "com.facet.jewels";
+    url->Open("market://details?id=" + id);
+  }
+}
+
+void GameController::Describe(eng::Inspector& out) const {
+  out.Field("GameState", GameState);
+  out.Field("CellNotEmpty", CellNotEmpty);
+  out.Field("isStar", isStar);
+  out.Field("isShowStar", isShowStar);
+  out.Field("isAddPower", isAddPower);
+  out.Field("NoSelect.active", NoSelect ? NoSelect->activeSelf() : false);
+  out.Field("Selector.active", Selector ? Selector->activeSelf() : false);
+  out.Field("Pointer", Pointer ? Pointer->name() : std::string());
+  out.Field("ishold", ishold);
+  out.Field("JewelStar", JewelStar ? JewelStar->entity().name() : std::string());
+}

@@ -1,0 +1,38 @@
+#include "core/player_info.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/inspector.h"
+#include "flow/effect_spawner.h"
+#include "platform/settings_store.h"
+
+void PLayerInfo::Awake() {
+  Info = this;
+  BACKGROUND = MapPlayer.Background;
+}
+
+void PLayerInfo::Start() {
+  Score = 0;
+  if (EffectSpawner* fx = EffectSpawner::effect.get()) {
+    fx->SetLevel(MapPlayer.Level);
+    fx->SetBest(MapPlayer.HightScore);
+    fx->SetScore(Score);
+  }
+  if (textlv) textlv->text = std::to_string(MapPlayer.Level);
+  if (auto* settings = engine().FindService<plat::SettingsStore>()) {
+    if (settings->GetInt("MaxLevel", 0) <= MapPlayer.Level) settings->SetInt("MaxLevel", MapPlayer.Level);
+  }
+}
+
+void PLayerInfo::Describe(eng::Inspector& out) const {
+  out.Field("MODE", static_cast<int>(MODE));
+  out.Field("BACKGROUND", BACKGROUND);
+  out.Field("Score", Score);
+  out.Field("MapPlayer.Level", MapPlayer.Level);
+  out.Field("MapPlayer.Name", MapPlayer.Name);
+  out.Field("MapPlayer.Locked", MapPlayer.Locked);
+  out.Field("MapPlayer.Stars", MapPlayer.Stars);
+  out.Field("MapPlayer.HightScore", MapPlayer.HightScore);
+  out.Field("MapPlayer.Background", MapPlayer.Background);
+}

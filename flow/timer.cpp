@@ -1,0 +1,297 @@
+#include "flow/timer.h"
+
+#include <string>
+#include <vector>
+
+#include "board/jewel_obj.h"
+#include "board/jewel_spawner.h"
+#include "core/game_controller.h"
+#include "core/game_enums.h"
+#include "core/grid.h"
+#include "core/player_info.h"
+#include "core/records.h"
+#include "engine/engine.h"
+#include "engine/inspector.h"
+#include "engine/log.h"
+#include "flow/effect_spawner.h"
+#include "platform/advertising.h"
+#include "platform/settings_store.h"
+#include "progress/map_state.h"
+#include "progress/player_utils.h"
+#include "progress/world_lists.h"
+#include "shell/button_action_controller.h"
+#include "shell/sound_controller.h"
+
+namespace {
+
+constexpr const char* kLevelShowRate = "LevelShowRate";
+
+// The state lives on the play controller so that every part can test it.
+int State() {
+  const GameController* gc = GameController::action.get();
+  return gc ? gc->GameState : LOST;
+}
+
+void SetState(int state) {
+  if (GameController* gc = GameController::action.get()) gc->GameState = state;
+}
+
+void Show(const eng::EntityRef& e, bool shown) {
+  if (eng::Entity* p = e.get()) p->SetActive(shown);
+}
+
+void ShowInterstitial(eng::Engine& engine) {
+  if (auto* ads = engine.FindService<plat::Advertising>()) ads->ShowInterstitial();
+}
+
+void CountFinishedLevel(eng::Engine& engine) {
+  if (auto* store = engine.FindService<plat::SettingsStore>())
+    store->SetInt(kLevelShowRate, store->GetInt(kLevelShowRate, 0) + 1);
+}
+
+ButtonActionController& Buttons(eng::Engine& engine) {
+  return ButtonActionController::For(engine, PLayerInfo::Profile().secondary);
+}
+
+}  // namespace
+
+void Timer::Awake() {
+  timer = this;
+  GameTime = PLayerInfo::Profile().DefaultGameTime;
+}
+
+void Timer::Start() {
+  if (auto* ads = engine().FindService<plat::Advertising>()) ads->ShowBannerBottom();
+  _time = GameTime;
+  if (Timebar) Timebar->fillAmount = 0;
+}
+
+void Timer::Describe(eng::Inspector& out) const {
+  out.Field("GameTime", GameTime);
+  out.Field("_time", _time);
+  out.Field("update.enabled", update ? update->enabled : false);
+  out.Field("Timebar.fillAmount", Timebar ? Timebar->fillAmount : 0.0f);
+  out.Field("NoSelect.active", NoSelect ? NoSelect->activeSelf() : false);
+  out.Field("PauseUI.active", PauseUI ? PauseUI->activeSelf() : false);
+  out.Field("WinUI.active", WinUI ? WinUI->activeSelf() : false);
+  out.Field("LoseUI.active", LoseUI ? LoseUI->activeSelf() : false);
+  out.Field("Nomove.active", Nomove ? Nomove->activeSelf() : false);
+  out.Field("ScoreStack", ScoreStack);
+  out.Field("startplus", startplus);
+}
+
+void Timer::TimeTick(bool b) {
+  if (update) update->enabled = b && PLayerInfo::IsLevelGame();
+}
+
+void Timer::Tick() {
+  if (!GameController::action) return;
+  if (GameTime > 0 && State() == PLAYING) {
+    GameTime -= time().deltaTime;
+    timebarprocess(GameTime);
+  } else if (State() == PLAYING) {
+    SetState(LOST);
+    GameTime = 0;
+    Lost();
+    if (update) update->enabled = false;
+  }
+}
+
+void Timer::timebarprocess(float time) {
+  if (Timebar && _time > 0) Timebar->fillAmount = time / _time;
+}
+
+void Timer::Win() {
+  CountFinishedLevel(engine());
+  SetState(WIN);
+  Show(NoSelect, true);
+  StartTask(IEWin());
+}
+
+eng::Task Timer::IEWin() {
+  DisableJewel(true);
+  if (GameController* gc = GameController::action.get()) {
+    if (JewelObj* star = gc->JewelStar.get()) {
+      if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->StarWinEffect(star->entity().position());
+    }
+  }
+  if (SoundController* s = Sounds()) s->Win();
+  if (GameController* gc = GameController::action.get()) {
+    if (JewelObj* star = gc->JewelStar.get()) {
+      if (eng::Entity* picture = star->entity().child(0)) picture->SetActive(false);
+    }
+  }
+  co_await eng::WaitSeconds(1);
+  ShowInterstitial(engine());
+  Show(WinUI, true);
+}
+
+void Timer::Lost() {
+  ShowInterstitial(engine());
+  CountFinishedLevel(engine());
+  SetState(LOST);
+  Show(NoSelect, true);
+  if (EffectSpawner* fx = EffectSpawner::effect.get()) {
+    if (PLayerInfo* info = PLayerInfo::Info.get()) fx->SetScore(info->Score);
+  }
+  StartTask(DisableAll());
+  if (SoundController* s = Sounds()) s->Lose();
+}
+
+eng::Task Timer::DisableAll() {
+  DisableJewel(false);
+  co_await eng::WaitSeconds(0.75);
+  Show(LoseUI, true);
+}
+
+void Timer::ClassicLvUp() {
+  SetState(WIN);
+  Show(NoSelect, true);
+  StartTask(UpLevel());
+  ShowInterstitial(engine());
+}
+
+eng::Task Timer::UpLevel() {
+  DisableJewel(true);
+  co_await eng::WaitSeconds(1);
+  ButtonActionController::For(engine(), false).ClassicScene(PLayerInfo::MapPlayer.Level + 1);
+}
+
+void Timer::DisableJewel(bool b) {
+  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+  if (!spawner) return;
+  const GameController* gc = GameController::action.get();
+  const JewelObj* star = gc ? gc->JewelStar.get() : nullptr;
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) {
+      JewelObj* jewel = spawner->JewelGribScript[x][y].get();
+      if (!jewel || (b && jewel == star)) continue;
+      jewel->JewelDisable();
+    }
+}
+
+void Timer::Pause() {
+  if (SoundController* s = Sounds()) s->Click();
+  if (State() != PLAYING) return;
+  SetState(PAUSE);
+  Show(NoSelect, true);
+  Show(PauseUI, true);
+  engine().time().timeScale = 0;
+}
+
+void Timer::Resume() {
+  if (SoundController* s = Sounds()) s->Click();
+  if (State() != PAUSE) return;
+  SetState(PLAYING);
+  engine().time().timeScale = 1;
+  Show(NoSelect, false);
+  Show(PauseUI, false);
+}
+
+void Timer::Restart() {
+  if (!PLayerInfo::IsLevelGame()) {
+    // Classic play always starts over from its first level.
+    ButtonActionController::For(engine(), false).ClassicScene(1);
+    return;
+  }
+  if (PLayerInfo* info = PLayerInfo::Info.get()) info->Score = 0;
+  Buttons(engine()).ArcadeScene(PLayerInfo::MapPlayer);
+}
+
+void Timer::Home() {
+  if (auto* ads = engine().FindService<plat::Advertising>()) ads->HideBanner();
+  Buttons(engine()).SelectMap(PLayerInfo::MODE);
+}
+
+void Timer::Next() {
+  const int level = PLayerInfo::MapPlayer.Level;
+  Buttons(engine()).SelectMap(PLayerInfo::Profile().LevelMode);
+  // The map loads after this frame, so it sees the index set here.
+  MapState::StarPointMoveIndex = level > 1998 ? -1 : level;
+}
+
+void Timer::Music(eng::UIImage* button) { Buttons(engine()).BMusic(button); }
+
+void Timer::Sound(eng::UIImage* button) {
+  // Unlike the menus' toggle, the play screen has no later SetButtonState to
+  // apply the choice, so it takes effect at once.
+  Buttons(engine()).BSound(button);
+  SoundController* sound = Sounds();
+  const auto* store = engine().FindService<plat::SettingsStore>();
+  if (!sound || !store) return;
+  if (store->GetInt("SOUND", 0) == 1) {
+    sound->SoundOFF();
+  } else {
+    sound->SoundON();
+  }
+}
+
+void Timer::Unlock() {}
+
+void Timer::UnlockMoreTime() {
+  if (PLayerInfo::Profile().secondary) return;
+  auto* ads = engine().FindService<plat::Advertising>();
+  if (!ads || !ads->IsInitialized()) return;
+  ads->ShowRewardedVideo();
+  // Granted at once: the game never waits for the video's result.
+  GameTime = 200;
+}
+
+void Timer::CompleteMethodTime(bool completed, const std::string& /*advertiser*/) {
+  if (completed) GameTime = PLayerInfo::Profile().secondary ? 250.0f : 210.0f;
+}
+
+void Timer::CompleteMethod(bool completed, const std::string& /*advertiser*/) {
+  // Skipping a classic level would write a world's progress with a classic record.
+  if (!completed || !PLayerInfo::IsLevelGame()) return;
+  Show(LoseUI, false);
+  const WorldProfile& world = PLayerInfo::Profile();
+  Player& current = PLayerInfo::MapPlayer;
+  if (auto* store = engine().FindService<plat::SettingsStore>()) {
+    std::vector<Player>& list = LoadedWorldList(*store, world);
+    const int index = current.Level - 1;
+    if (index >= 0 && index < static_cast<int>(list.size())) {
+      current.Locked = false;
+      current.Stars = 1;
+      list[static_cast<size_t>(index)] = current;
+      PlayerUtils(*store, world).Save(list);
+    } else {
+      eng::LogLine("skip level: level " + std::to_string(current.Level) + " is not in the progress list; not saved");
+    }
+  }
+  CountFinishedLevel(engine());
+  SetState(WIN);
+  Show(NoSelect, true);
+  StartTask(IEWin());
+}
+
+void Timer::ScoreBarProcess(int score) {
+  ScoreStack += score;
+  if (startplus) return;
+  startplus = true;
+  StartTask(IEScoreBarProcess());
+}
+
+eng::Task Timer::IEScoreBarProcess() {
+  while (ScoreStack > 0 && State() == PLAYING) {
+    PLayerInfo* info = PLayerInfo::Info.get();
+    if (!info) break;
+    ScoreStack -= 10;
+    const int target = PLayerInfo::MapPlayer.Level * ClassicBaseScore;
+    if (info->Score + 10 < target) {
+      info->Score += 10;
+      if (Timebar && target > 0) Timebar->fillAmount = static_cast<float>(info->Score) / static_cast<float>(target);
+      co_await eng::NextFrame{};
+    } else {
+      info->Score = target;
+      if (Timebar) Timebar->fillAmount = 1;
+      break;
+    }
+  }
+  // Points still stacked wait for the next scored jewel to restart the bar.
+  startplus = false;
+}
+
+void TimerUpdate::Update() {
+  if (Timer* t = Timer::timer.get()) t->Tick();
+}

@@ -1,0 +1,134 @@
+#include "progress/result_screens.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/player_info.h"
+#include "core/records.h"
+#include "engine/engine.h"
+#include "engine/inspector.h"
+#include "engine/log.h"
+#include "flow/timer.h"
+#include "platform/settings_store.h"
+#include "progress/player_utils.h"
+#include "progress/world_lists.h"
+
+namespace {
+
+constexpr int kSecondBonus = 500;
+constexpr int kTwoStars = 60000;
+constexpr int kThreeStars = 80000;
+constexpr double kStarInterval = 0.7;
+
+int WholeSeconds(float gametime) { return static_cast<int>(std::trunc(std::fabs(gametime))); }
+
+void Write(const eng::Ref<eng::UIText>& text, int value) {
+  if (eng::UIText* t = text.get()) t->text = std::to_string(value);
+}
+
+int CurrentScore() {
+  const PLayerInfo* info = PLayerInfo::Info.get();
+  return info ? info->Score : 0;
+}
+
+}  // namespace
+
+// ---- win screen -------------------------------------------------------------
+
+void WinUI::Start() {
+  const Timer* t = Timer::timer.get();
+  const float gametime = t ? t->GameTime : 0;
+  Write(TimeBonus, WholeSeconds(gametime));
+  playerScore = getGameScore(CurrentScore(), gametime);
+  Write(Score, playerScore);
+  Write(Best, getBestScore(playerScore));
+  star = getGameStar(playerScore);
+  StartTask(StarAnimation(star));
+  SaveData();
+}
+
+void WinUI::Describe(eng::Inspector& out) const {
+  out.Field("playerScore", playerScore);
+  out.Field("star", star);
+  int shown = 0;
+  for (const eng::EntityRef& s : Stargold)
+    if (s && s->activeSelf()) ++shown;
+  out.Field("Stargold.shown", shown);
+}
+
+int WinUI::getGameScore(int playerscore, float gametime) {
+  // Whole seconds first, then the bonus: 20.9 s is worth 20 x 500.
+  return playerscore + WholeSeconds(gametime) * kSecondBonus;
+}
+
+int WinUI::getBestScore(int score) {
+  Player& record = PLayerInfo::MapPlayer;
+  if (record.HightScore < score) record.HightScore = score;
+  return record.HightScore;
+}
+
+int WinUI::getGameStar(int score) {
+  Player& record = PLayerInfo::MapPlayer;
+  if (score >= kThreeStars) {
+    record.Stars = 3;
+    return 3;
+  }
+  if (score >= kTwoStars) {
+    // A better result from before is kept.
+    if (record.Stars <= 1) record.Stars = 2;
+    return 2;
+  }
+  record.Stars = 1;
+  return 1;
+}
+
+eng::Task WinUI::StarAnimation(int count) {
+  for (int i = 0; i < count && i < static_cast<int>(Stargold.size()); ++i) {
+    if (eng::Entity* s = Stargold[static_cast<size_t>(i)].get()) s->SetActive(true);
+    co_await eng::WaitSeconds(kStarInterval);
+  }
+}
+
+void WinUI::SaveData() {
+  auto* store = engine().FindService<plat::SettingsStore>();
+  if (!store) return;
+  const WorldProfile& world = PLayerInfo::Profile();
+  const Player& record = PLayerInfo::MapPlayer;
+  const int L = record.Level;
+  if (L < 1 || L > PlayerUtils::kLevels) {
+    eng::LogLine("win screen: level " + std::to_string(L) + " is not a level of the world; result not saved");
+    return;
+  }
+  std::vector<Player>& list = LoadedWorldList(*store, world);
+  list[static_cast<size_t>(L - 1)] = record;
+  if (L < PlayerUtils::kLevels) list[static_cast<size_t>(L)].Locked = false;
+  PlayerUtils(*store, world).Save(list);
+}
+
+// ---- lose screen ------------------------------------------------------------
+
+void LoseUI::Start() {
+  int score = CurrentScore();
+  // A classic total counts the targets of the levels already passed.
+  if (!PLayerInfo::IsLevelGame()) score += (PLayerInfo::MapPlayer.Level - 1) * Timer::ClassicBaseScore;
+  playerScore = score;
+  Write(Score, playerScore);
+  Write(Best, getBestScore(playerScore));
+}
+
+void LoseUI::Describe(eng::Inspector& out) const {
+  out.Field("playerScore", playerScore);
+  out.Field("star", star);
+}
+
+int LoseUI::getBestScore(int score) {
+  Player& record = PLayerInfo::MapPlayer;
+  if (PLayerInfo::IsLevelGame()) return record.HightScore;
+  if (record.HightScore < score) {
+    record.HightScore = score;
+    if (auto* store = engine().FindService<plat::SettingsStore>())
+      store->SetInt(PLayerInfo::KEY_CLASSIC_HISCORE, score);
+  }
+  return record.HightScore;
+}

@@ -1,0 +1,27 @@
+// Small helpers for assembling canvas elements in scene builders.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace ui {
+
+eng::Entity* Rect(eng::Engine& e, eng::Entity* parent, std::string name, eng::Vec2 anchor, eng::Vec2 offset,
+                  eng::Vec2 size);
+eng::UIImage* Image(eng::Engine& e, eng::Entity* parent, std::string name, eng::Picture picture, eng::Vec2 anchor,
+                    eng::Vec2 offset, eng::Vec2 size);
+eng::UIText* Text(eng::Engine& e, eng::Entity* parent, std::string name, std::string text, float fontSize,
+                  eng::Vec2 anchor, eng::Vec2 offset, eng::Vec2 size);
+// A labelled button on the "ui_button" plate.
+eng::Entity* Button(eng::Engine& e, eng::Entity* parent, std::string name, std::string label, eng::Vec2 anchor,
+                    eng::Vec2 offset, eng::Vec2 size, std::function<void()> onClick);
+// A round button carrying an icon; returns the icon image (toggles change it).
+eng::UIImage* IconButton(eng::Engine& e, eng::Entity* parent, std::string name, eng::Picture icon, eng::Vec2 anchor,
+                         eng::Vec2 offset, float size, std::function<void()> onClick);
+// A full-screen dim layer: the root of a modal screen.
+eng::Entity* Screen(eng::Engine& e, std::string name);
+
+}  // namespace ui

@@ -1,0 +1,7 @@
+#include "shell/ads.h"
+
+#include "shell/sound_controller.h"
+
+void Ads::Start() {
+  if (MusicController* music = MusicController::Music.get()) music->BG_play();
+}

@@ -1,0 +1,108 @@
+#include "shell/sound_controller.h"
+
+#include <array>
+#include <cassert>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/inspector.h"
+#include "platform/audio_out.h"
+#include "platform/sound_synth.h"
+
+namespace {
+
+// The clip names in the order SynthesizeEffects / SynthesizeMusic make them.
+constexpr std::array<const char*, 10> kEffectNames = {"Click", "JewelCrash", "LockCrash", "IceCrash", "Win",
+                                                      "Lose",  "StarIn",     "Fire",      "Gun",      "Boom"};
+constexpr std::array<const char*, 2> kMusicNames = {"MenuMusic", "PlayMusic"};
+
+// Synthesis takes seconds; an output nobody hears only needs the names.
+template <size_t N>
+std::vector<int> AddClips(plat::AudioOut& out, const std::array<const char*, N>& names,
+                          std::vector<plat::AudioClip> (*synthesize)()) {
+  std::vector<plat::AudioClip> clips;
+  if (out.Audible()) {
+    clips = synthesize();
+  } else {
+    for (const char* name : names) clips.push_back(plat::AudioClip{name, {}});
+  }
+  std::vector<int> ids;
+  ids.reserve(clips.size());
+  for (plat::AudioClip& clip : clips) ids.push_back(out.AddClip(std::move(clip)));
+  return ids;
+}
+
+// The persistence rule: the first instance survives scene loads and
+// registers; a later copy removes itself. True when `self` is the survivor.
+template <class T>
+bool Persist(eng::Ref<T>& slot, T* self) {
+  if (!slot) {
+    assert(!self->entity().parent() && "persistent controllers must sit on a root entity");
+    self->entity().DontDestroyOnLoad();
+    slot = self;
+    return true;
+  }
+  if (slot.get() != self) self->engine().Destroy(&self->entity());
+  return false;
+}
+
+}  // namespace
+
+void MusicController::Awake() {
+  if (!Persist(Music, this)) return;
+  if (auto* out = engine().FindService<plat::AudioOut>()) MusicClips = AddClips(*out, kMusicNames, plat::SynthesizeMusic);
+}
+
+void MusicController::Describe(eng::Inspector& out) const {
+  out.Field("MusicClips", static_cast<int>(MusicClips.size()));
+  out.Field("playing", playing);
+  const auto* audio = engine().FindService<plat::AudioOut>();
+  out.Field("muted", audio ? audio->IsMuted(plat::AudioSource::Music) : false);
+}
+
+void MusicController::BG_menu() {
+  auto* out = engine().FindService<plat::AudioOut>();
+  if (!out || MusicClips.size() < 1) return;
+  out->PlayMusic(MusicClips[0]);
+  playing = 0;
+}
+
+void MusicController::BG_play() {
+  auto* out = engine().FindService<plat::AudioOut>();
+  if (!out || MusicClips.size() < 2) return;
+  out->PlayMusic(MusicClips[1]);
+  playing = 1;
+}
+
+void MusicController::MusicON() {
+  if (auto* out = engine().FindService<plat::AudioOut>()) out->SetMuted(plat::AudioSource::Music, false);
+}
+
+void MusicController::MusicOFF() {
+  if (auto* out = engine().FindService<plat::AudioOut>()) out->SetMuted(plat::AudioSource::Music, true);
+}
+
+void SoundController::Awake() {
+  if (!Persist(Sound, this)) return;
+  if (auto* out = engine().FindService<plat::AudioOut>())
+    SoundClips = AddClips(*out, kEffectNames, plat::SynthesizeEffects);
+}
+
+void SoundController::SoundON() {
+  if (auto* out = engine().FindService<plat::AudioOut>()) out->SetMuted(plat::AudioSource::Effects, false);
+}
+
+void SoundController::SoundOFF() {
+  if (auto* out = engine().FindService<plat::AudioOut>()) out->SetMuted(plat::AudioSource::Effects, true);
+}
+
+void SoundController::Play(int index) {
+  auto* out = engine().FindService<plat::AudioOut>();
+  if (!out || index < 0 || static_cast<size_t>(index) >= SoundClips.size()) return;
+  out->PlayEffect(SoundClips[static_cast<size_t>(index)], 1.0f);
+}
+
+SoundController* Sounds() { return SoundController::Sound.get(); }

@@ -1,0 +1,53 @@
+// The two persistent players: background music and short effects. The first
+// instance survives scene loads and registers itself; later copies destroy
+// themselves.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+class MusicController : public eng::BehaviourOf<MusicController> {
+ public:
+  static inline eng::Ref<MusicController> Music;
+  std::vector<int> MusicClips;  // audio clip ids: 0 menu, 1 play
+
+  void Awake() override;
+  std::string_view TypeName() const override { return "MusicController"; }
+  void Describe(eng::Inspector& out) const override;
+  void BG_menu();
+  void BG_play();
+  void MusicON();
+  void MusicOFF();
+  // The clip last started, for tools: -1 before any.
+  int playing = -1;
+};
+
+class SoundController : public eng::BehaviourOf<SoundController> {
+ public:
+  static inline eng::Ref<SoundController> Sound;
+  std::vector<int> SoundClips;  // audio clip ids by effect index
+
+  void Awake() override;
+  std::string_view TypeName() const override { return "SoundController"; }
+  void SoundON();
+  void SoundOFF();
+  void Click() { Play(0); }
+  void JewelCrash() { Play(1); }
+  void LockCrash() { Play(2); }
+  void IceCrash() { Play(3); }
+  void Win() { Play(4); }
+  void Lose() { Play(5); }
+  void StarIn() { Play(6); }
+  void Fire() { Play(7); }
+  void Gun() { Play(8); }
+  void Boom() { Play(9); }
+
+ private:
+  void Play(int index);
+};
+
+// Calls the sound controller when there is one (a scene built for a test
+// may have none).
+SoundController* Sounds();

@@ -1,0 +1,85 @@
+#include "shell/sound_music_button.h"
+
+#include "engine/engine.h"
+#include "engine/inspector.h"
+#include "engine/log.h"
+#include "platform/settings_store.h"
+#include "shell/button_action_controller.h"
+#include "shell/sound_controller.h"
+
+namespace {
+
+// The button pictures are the same in both worlds; any registered controller will do.
+eng::Picture ButtonPicture(eng::Engine& engine, int index) {
+  if (ButtonActionController* c = ButtonActionController::Click.get()) return c->ButtonPicture(index);
+  if (ButtonActionController* c = ButtonActionController::Click1.get()) return c->ButtonPicture(index);
+  return ButtonActionController::For(engine, false).ButtonPicture(index);
+}
+
+bool StoredOff(eng::Engine& engine, const char* key) {
+  const auto* store = engine.FindService<plat::SettingsStore>();
+  return store && store->GetInt(key, 0) == 1;
+}
+
+void Store(eng::Engine& engine, const char* key, int value) {
+  if (auto* store = engine.FindService<plat::SettingsStore>()) store->SetInt(key, value);
+}
+
+}  // namespace
+
+void SoundMusicButtonControll::Start() { SetButtonState(); }
+
+void SoundMusicButtonControll::Describe(eng::Inspector& out) const {
+  out.Field("Music", Music ? Music->shown() : eng::Picture());
+  out.Field("Sound", Sound ? Sound->shown() : eng::Picture());
+}
+
+void SoundMusicButtonControll::SetButtonState() {
+  MusicController* music = MusicController::Music.get();
+  SoundController* sound = Sounds();
+  if (StoredOff(engine(), "MUSIC")) {
+    if (Music) Music->picture = ButtonPicture(engine(), 1);
+    if (music) music->MusicOFF();
+  } else {
+    if (Music) Music->picture = ButtonPicture(engine(), 0);
+    if (music) music->MusicON();
+  }
+  if (StoredOff(engine(), "SOUND")) {
+    if (Sound) Sound->overridePicture = ButtonPicture(engine(), 3);
+    if (sound) sound->SoundOFF();
+  } else {
+    if (Sound) Sound->overridePicture = ButtonPicture(engine(), 2);
+    if (sound) sound->SoundON();
+  }
+}
+
+void SoundMusicButtonControll::BMusic() {
+  MusicController* music = MusicController::Music.get();
+  if (StoredOff(engine(), "MUSIC")) {
+    if (Music) Music->picture = ButtonPicture(engine(), 0);
+    Store(engine(), "MUSIC", 0);
+    eng::LogLine("MUSIC ON");
+    if (music) music->MusicON();
+  } else {
+    if (Music) Music->picture = ButtonPicture(engine(), 1);
+    Store(engine(), "MUSIC", 1);
+    eng::LogLine("MUSIC OFF");
+    if (music) music->MusicOFF();
+  }
+  if (SoundController* s = Sounds()) s->Click();
+}
+
+void SoundMusicButtonControll::BSound() {
+  SoundController* sound = Sounds();
+  if (StoredOff(engine(), "SOUND")) {
+    Store(engine(), "SOUND", 0);
+    if (Sound) Sound->overridePicture = ButtonPicture(engine(), 2);
+    if (sound) sound->SoundON();
+  } else {
+    Store(engine(), "SOUND", 1);
+    if (Sound) Sound->overridePicture = ButtonPicture(engine(), 3);
+    if (sound) sound->SoundOFF();
+  }
+  // Heard only when sound has just come on.
+  if (sound) sound->Click();
+}

@@ -1,0 +1,551 @@
+// Renders draw lists into a memory surface through the software renderer and
+// checks the pixels: placement, camera, rotation, flips, pivots, tints,
+// canvas fill, text, lights, missing pictures, caching and frame pacing.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/sdl_backend.h"
+#include "engine/camera.h"
+#include "engine/draw_list.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/log.h"
+#include "engine/sprite_renderer.h"
+#include "sdl_test_support.h"
+
+using sdltest::CountNear;
+using sdltest::kBackgroundRgb;
+using sdltest::kBlack;
+using sdltest::kBlue;
+using sdltest::kGreen;
+using sdltest::kWhite;
+using sdltest::Near;
+using sdltest::PixelAt;
+using sdltest::Rgb;
+using sdltest::ToString;
+
+namespace {
+
+class SdlRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::SetLogEcho(false);
+    eng::ClearLog();
+  }
+  void TearDown() override { eng::SetLogEcho(true); }
+
+  SdlBackend::Options Offscreen(int w = 480, int h = 800) const {
+    SdlBackend::Options o;
+    o.assetsDir = assets_.dir();
+    o.offscreenSurface = true;
+    o.width = w;
+    o.height = h;
+    return o;
+  }
+
+  static int LogLinesContaining(const std::string& word) {
+    const auto& lines = eng::LogLines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(word) != std::string::npos; }));
+  }
+
+  sdltest::TempAssets assets_;
+};
+
+struct Box {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  int count = 0;
+};
+
+// Where the pixels near a colour are.
+Box Extent(const SDL_Surface* s, Rgb colour, int tolerance) {
+  Box b;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      if (Near(PixelAt(s, x, y), colour, tolerance)) {
+        b.minX = std::min(b.minX, x);
+        b.maxX = std::max(b.maxX, x);
+        b.minY = std::min(b.minY, y);
+        b.maxY = std::max(b.maxY, y);
+        ++b.count;
+      }
+  return b;
+}
+
+// ---- a scene from the engine itself ------------------------------------------
+
+TEST_F(SdlRender, EngineSceneShowsEachSpriteWhereItStands) {
+  SdlBackend backend(Offscreen());
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  eng::Engine engine;
+  auto* cam = engine.Create("Main Camera")->Add<eng::Camera>();
+  cam->orthographicSize = 5;
+  cam->background = sdltest::kBackground;
+  eng::Entity* red = engine.Create("red");
+  red->localPosition = {1, 2, 0};
+  red->Add<eng::SpriteRenderer>("square")->color = {1, 0, 0, 1};
+  eng::Entity* two = engine.Create("halves");
+  two->localPosition = {-1, -1, 0};
+  two->Add<eng::SpriteRenderer>("halves");
+
+  for (int i = 0; i < 3; ++i) engine.Frame(backend);
+  const SDL_Surface* s = backend.targetSurface();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(engine.screenWidth(), 480);
+  EXPECT_EQ(engine.screenHeight(), 800);
+
+  // 80 pixels per unit: the red square is centred at (320, 240), 80 wide.
+  EXPECT_TRUE(Near(PixelAt(s, 320, 240), {255, 0, 0})) << ToString(PixelAt(s, 320, 240));
+  const int red_pixels = CountNear(s, {255, 0, 0}, 0, 0, 480, 800);
+  EXPECT_NEAR(red_pixels, 80 * 80, 80 * 80 * 0.04);
+  EXPECT_EQ(CountNear(s, {255, 0, 0}, 270, 190, 100, 100), red_pixels) << "red outside its square";
+  // The halves picture around (160, 480): green on the left, blue on the right.
+  EXPECT_TRUE(Near(PixelAt(s, 140, 480), kGreen)) << ToString(PixelAt(s, 140, 480));
+  EXPECT_TRUE(Near(PixelAt(s, 180, 480), kBlue)) << ToString(PixelAt(s, 180, 480));
+  for (auto [x, y] : {std::pair{5, 5}, {475, 795}, {240, 400}, {60, 700}})
+    EXPECT_TRUE(Near(PixelAt(s, x, y), kBackgroundRgb)) << x << "," << y << " " << ToString(PixelAt(s, x, y));
+  EXPECT_TRUE(eng::LogLines().empty());
+}
+
+// The game's own pictures, when they are there: drawn, not blank, in place.
+TEST_F(SdlRender, GamePicturesAreDrawnWhereTheirSpritesAre) {
+  const char* env = std::getenv("FACET_ASSETS");
+  const std::string root = env && *env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
+  for (const char* name : {"cell_1", "jewel_0"})
+    if (!std::filesystem::exists(root + "/art/" + name + ".svg")) GTEST_SKIP() << "no " << name << " under " << root;
+  SdlBackend::Options o = Offscreen();
+  o.assetsDir = root;
+  SdlBackend backend(o);
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  eng::Engine engine;
+  auto* cam = engine.Create("Main Camera")->Add<eng::Camera>();
+  cam->orthographicSize = 5;
+  cam->background = {0, 0, 0, 1};
+  eng::Entity* cell = engine.Create("cell");
+  cell->localPosition = {-1.5f, 0, 1};
+  cell->Add<eng::SpriteRenderer>("cell_1");
+  eng::Entity* jewel = engine.Create("jewel");
+  jewel->localPosition = {1.5f, 0, 0};
+  jewel->Add<eng::SpriteRenderer>("jewel_0");
+  engine.Frame(backend);
+  const SDL_Surface* s = backend.targetSurface();
+
+  // Each picture fills a good part of its 80x80 square; the rest stays black.
+  const int jewel_lit = 80 * 80 - CountNear(s, kBlack, 320, 360, 80, 80, 8);
+  const int cell_lit = 80 * 80 - CountNear(s, kBlack, 80, 360, 80, 80, 8);
+  EXPECT_GT(jewel_lit, 80 * 80 / 3);
+  EXPECT_GT(cell_lit, 80 * 80 / 3);
+  EXPECT_EQ(CountNear(s, kBlack, 0, 0, 480, 340, 8), 480 * 340) << "something drawn above the sprites";
+  const Rgb mid = PixelAt(s, 360, 400);
+  EXPECT_GT(mid.r, mid.g) << "jewel_0 is the red jewel: " << ToString(mid);
+  EXPECT_TRUE(eng::LogLines().empty()) << eng::LogLines().front();
+}
+
+// ---- placement ----------------------------------------------------------------
+
+struct Probe {
+  int x, y;
+  Rgb colour;
+};
+
+struct PlacementCase {
+  const char* name;
+  eng::Vec2 position;
+  eng::Vec2 scale;
+  float rotation;
+  eng::Vec2 pivot;
+  eng::Vec2 camera;
+  std::vector<Probe> probes;
+};
+
+TEST_F(SdlRender, PlacementFollowsCameraScaleRotationPivotAndFlips) {
+  // "halves" is one unit: green left half, blue right half; 80 px per unit,
+  // the viewport centre (240, 400) is the camera's position.
+  const Rgb bg = kBackgroundRgb;
+  const std::vector<PlacementCase> cases = {
+      {"upright", {0, 0}, {1, 1}, 0, {0.5f, 0.5f}, {0, 0}, {{220, 400, kGreen}, {260, 400, kBlue}, {290, 400, bg}}},
+      {"moved", {1, 2}, {1, 1}, 0, {0.5f, 0.5f}, {0, 0}, {{300, 240, kGreen}, {340, 240, kBlue}, {240, 400, bg}}},
+      {"camera moved", {1, 0}, {1, 1}, 0, {0.5f, 0.5f}, {1, 0}, {{220, 400, kGreen}, {260, 400, kBlue}}},
+      {"mirrored", {0, 0}, {-1, 1}, 0, {0.5f, 0.5f}, {0, 0}, {{220, 400, kBlue}, {260, 400, kGreen}}},
+      {"bottom-left pivot upside down", {0, 0}, {1, -1}, 0, {0, 0}, {0, 0}, {{260, 440, kGreen}, {300, 440, kBlue}, {260, 360, bg}}},
+      {"turned left", {0, 0}, {1, 1}, 90, {0.5f, 0.5f}, {0, 0}, {{240, 380, kBlue}, {240, 420, kGreen}}},
+      {"turned right", {0, 0}, {1, 1}, -90, {0.5f, 0.5f}, {0, 0}, {{240, 380, kGreen}, {240, 420, kBlue}}},
+      {"stretched", {0, 0}, {2, 0.5f}, 0, {0.5f, 0.5f}, {0, 0}, {{170, 400, kGreen}, {310, 400, kBlue}, {240, 370, bg}}},
+      {"bottom-left pivot",
+       {0, 0},
+       {1, 1},
+       0,
+       {0, 0},
+       {0, 0},
+       {{260, 360, kGreen}, {300, 360, kBlue}, {220, 360, bg}, {260, 420, bg}}},
+      {"bottom-left pivot turned", {0, 0}, {1, 1}, 90, {0, 0}, {0, 0}, {{200, 340, kBlue}, {200, 380, kGreen}, {260, 360, bg}}},
+      {"bottom-left pivot mirrored", {0, 0}, {-1, 1}, 0, {0, 0}, {0, 0}, {{220, 360, kGreen}, {180, 360, kBlue}, {260, 360, bg}}},
+  };
+  SdlBackend backend(Offscreen());
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::DrawList list = sdltest::EmptyList();
+    list.cameraPosition = c.camera;
+    eng::WorldItem item = sdltest::Sprite("halves", c.position);
+    item.scale = c.scale;
+    item.rotation = c.rotation;
+    item.pivot = c.pivot;
+    list.world.push_back(item);
+    backend.Render(list, true);
+    for (const Probe& p : c.probes)
+      EXPECT_TRUE(Near(PixelAt(backend.targetSurface(), p.x, p.y), p.colour, 6))
+          << "at " << p.x << "," << p.y << ": " << ToString(PixelAt(backend.targetSurface(), p.x, p.y)) << ", want "
+          << ToString(p.colour);
+  }
+}
+
+TEST_F(SdlRender, SizeComesFromTheViewBoxAndTheOrthographicSize) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("wide", {0, 0}));  // 2 by 1 units
+  backend.Render(list, true);
+  Box b = Extent(backend.targetSurface(), kWhite, 8);
+  EXPECT_NEAR(b.maxX - b.minX + 1, 160, 2);
+  EXPECT_NEAR(b.maxY - b.minY + 1, 80, 2);
+  EXPECT_NEAR((b.minX + b.maxX) / 2.0, 240, 1.5);
+
+  list.orthographicSize = 10;  // twice as much world on screen: half the size
+  backend.Render(list, true);
+  b = Extent(backend.targetSurface(), kWhite, 8);
+  EXPECT_NEAR(b.maxX - b.minX + 1, 80, 2);
+  EXPECT_NEAR(b.maxY - b.minY + 1, 40, 2);
+}
+
+TEST_F(SdlRender, TintAlphaAndDrawingOrder) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {-2, 0}, {1, 0.5f, 0, 1}));
+  list.world.push_back(sdltest::Sprite("square", {0, 0}, {1, 1, 1, 0.5f}));
+  // Later items are in front.
+  list.world.push_back(sdltest::Sprite("square", {2, 0}, {1, 0, 0, 1}));
+  list.world.push_back(sdltest::Sprite("square", {2.25f, 0}, {0, 0, 1, 1}));
+  backend.Render(list, true);
+  const SDL_Surface* s = backend.targetSurface();
+  EXPECT_TRUE(Near(PixelAt(s, 80, 400), {255, 128, 0})) << ToString(PixelAt(s, 80, 400));
+  EXPECT_TRUE(Near(PixelAt(s, 240, 400), {153, 153, 153})) << ToString(PixelAt(s, 240, 400));
+  EXPECT_TRUE(Near(PixelAt(s, 390, 400), {0, 0, 255})) << "the later square is on top";
+  EXPECT_TRUE(Near(PixelAt(s, 365, 400), {255, 0, 0})) << ToString(PixelAt(s, 365, 400));
+}
+
+// ---- the canvas ----------------------------------------------------------------
+
+struct FillCase {
+  int surfaceW, surfaceH;
+  eng::FillMethod method;
+  float fill;
+};
+
+TEST_F(SdlRender, FillAmountClipsImagesFromTheLeftOrTheBottom) {
+  // "halves" fills horizontally (green left, blue right), "bands"
+  // vertically (green top, blue bottom): the colours show which part of the
+  // picture is kept, the extent where it is drawn.
+  const std::vector<FillCase> cases = {
+      {480, 800, eng::FillMethod::Horizontal, 0.5f}, {480, 800, eng::FillMethod::Horizontal, 0.2f},
+      {480, 800, eng::FillMethod::Horizontal, 0.8f}, {480, 800, eng::FillMethod::Vertical, 0.25f},
+      {480, 800, eng::FillMethod::Vertical, 0.75f},  {480, 800, eng::FillMethod::Horizontal, 1.0f},
+      {480, 800, eng::FillMethod::Vertical, 0.0f},   {960, 1600, eng::FillMethod::Horizontal, 0.5f},
+      {960, 1600, eng::FillMethod::Vertical, 0.75f},
+  };
+  const eng::Rect rect{140, 380, 200, 40};
+  for (const FillCase& c : cases) {
+    const bool horizontal = c.method == eng::FillMethod::Horizontal;
+    SCOPED_TRACE(std::to_string(c.surfaceW) + "x" + std::to_string(c.surfaceH) +
+                 (horizontal ? " horizontal " : " vertical ") + std::to_string(c.fill));
+    SdlBackend backend(Offscreen(c.surfaceW, c.surfaceH));
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    eng::DrawList list = sdltest::EmptyList();
+    eng::UIItem bar = sdltest::Image(horizontal ? "halves" : "bands", rect);
+    bar.fillAmount = c.fill;
+    bar.fillMethod = c.method;
+    list.ui.push_back(bar);
+    backend.Render(list, true);
+    const SDL_Surface* s = backend.targetSurface();
+    const double k = c.surfaceH / 800.0;  // canvas pixels to viewport pixels
+    const double area = rect.w * rect.h * k * k;
+    // The half nearest the fill's origin comes first.
+    const Box first = Extent(s, horizontal ? kGreen : kBlue, 8);
+    const Box second = Extent(s, horizontal ? kBlue : kGreen, 8);
+    EXPECT_NEAR(first.count, area * std::min(c.fill, 0.5f), area * 0.03 + 2);
+    EXPECT_NEAR(second.count, area * std::max(c.fill - 0.5f, 0.0f), area * 0.03 + 2);
+    if (c.fill <= 0) continue;
+    Box b = first;
+    if (second.count > 0) {
+      b.minX = std::min(b.minX, second.minX);
+      b.maxX = std::max(b.maxX, second.maxX);
+      b.minY = std::min(b.minY, second.minY);
+      b.maxY = std::max(b.maxY, second.maxY);
+    }
+    // The part shown keeps its place: it starts at the left (or ends at the bottom).
+    EXPECT_NEAR(b.minX, rect.x * k, 1.5);
+    EXPECT_NEAR(b.maxY + 1, (rect.y + rect.h) * k, 1.5);
+    if (horizontal) {
+      EXPECT_NEAR(b.maxX + 1, (rect.x + rect.w * c.fill) * k, 1.5);
+      EXPECT_NEAR(b.minY, rect.y * k, 1.5);
+    } else {
+      EXPECT_NEAR(b.maxX + 1, (rect.x + rect.w) * k, 1.5);
+      EXPECT_NEAR(b.minY, (rect.y + rect.h * (1 - c.fill)) * k, 1.5);
+    }
+  }
+}
+
+TEST_F(SdlRender, CanvasIsDrawnOverTheWorld) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {0, 0}, {1, 0, 0, 1}));
+  list.ui.push_back(sdltest::Image("square", {230, 390, 20, 20}, {0, 0, 1, 1}));
+  backend.Render(list, true);
+  EXPECT_TRUE(Near(PixelAt(backend.targetSurface(), 240, 400), kBlue));
+  EXPECT_TRUE(Near(PixelAt(backend.targetSurface(), 260, 400), {255, 0, 0}));
+}
+
+// ---- text -----------------------------------------------------------------------
+
+struct AlignCase {
+  eng::TextAlign align;
+  const char* name;
+};
+
+TEST_F(SdlRender, CanvasTextIsAlignedInItsRectWithAnOptionalOutline) {
+  SdlBackend backend(Offscreen());
+  const eng::Rect rect{40, 100, 400, 80};
+  for (const AlignCase& c : {AlignCase{eng::TextAlign::Left, "left"}, AlignCase{eng::TextAlign::Center, "centre"},
+                             AlignCase{eng::TextAlign::Right, "right"}}) {
+    for (bool outline : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (outline ? " outlined" : " plain"));
+      eng::DrawList list = sdltest::EmptyList();
+      eng::UIItem text;
+      text.kind = eng::UIItem::Kind::Text;
+      text.rect = rect;
+      text.text = "SCORE 120";
+      text.fontSize = 40;
+      text.align = c.align;
+      text.outline = outline;
+      list.ui.push_back(text);
+      backend.Render(list, true);
+      const SDL_Surface* s = backend.targetSurface();
+      const Box lit = Extent(s, kWhite, 40);
+      ASSERT_GT(lit.count, 400) << "no text drawn";
+      EXPECT_GE(lit.minX, 40);
+      EXPECT_LE(lit.maxX, 440);
+      EXPECT_GE(lit.minY, 100);
+      EXPECT_LE(lit.maxY, 180);
+      EXPECT_NEAR((lit.minY + lit.maxY) / 2.0, 140, 6) << "centred vertically";
+      switch (c.align) {
+        case eng::TextAlign::Left:
+          EXPECT_LT(lit.minX - 40, 10);
+          break;
+        case eng::TextAlign::Right:
+          EXPECT_LT(440 - lit.maxX, 10);
+          break;
+        case eng::TextAlign::Center:
+          EXPECT_NEAR((lit.minX + lit.maxX) / 2.0, 240, 6);
+          break;
+      }
+      const int dark = CountNear(s, {16, 12, 28}, 0, 0, 480, 800, 24);
+      EXPECT_EQ(dark > 200, outline) << dark << " outline pixels";
+    }
+  }
+}
+
+TEST_F(SdlRender, WorldTextCapitalsAreCharacterSizeTall) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  eng::WorldItem text;
+  text.kind = eng::WorldItem::Kind::Text;
+  text.text = "HELD";
+  text.size = 0.5f;  // 40 px at 80 px per unit
+  text.position = {1, 1, 0};
+  list.world.push_back(text);
+  backend.Render(list, true);
+  const Box b = Extent(backend.targetSurface(), kWhite, 60);
+  ASSERT_GT(b.count, 200);
+  EXPECT_NEAR(b.maxY - b.minY + 1, 40, 4);
+  EXPECT_NEAR((b.minX + b.maxX) / 2.0, 320, 4);
+  EXPECT_NEAR((b.minY + b.maxY) / 2.0, 320, 6);
+}
+
+// ---- lights ---------------------------------------------------------------------
+
+TEST_F(SdlRender, LightIsASoftAdditiveGlowWithinItsRange) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  eng::WorldItem light;
+  light.kind = eng::WorldItem::Kind::Light;
+  light.size = 1;  // 80 px
+  light.color = {1, 1, 0, 1};
+  list.world.push_back(light);
+  backend.Render(list, true);
+  const SDL_Surface* s = backend.targetSurface();
+  const Rgb centre = PixelAt(s, 240, 400), mid = PixelAt(s, 280, 400), edge = PixelAt(s, 310, 400);
+  EXPECT_GT(centre.r, 230) << ToString(centre);
+  EXPECT_GT(centre.r, mid.r);
+  EXPECT_GT(mid.r, edge.r);
+  EXPECT_GE(edge.r, kBackgroundRgb.r);
+  EXPECT_NEAR(centre.b, kBackgroundRgb.b, 2) << "a yellow light adds no blue";
+  EXPECT_TRUE(Near(PixelAt(s, 330, 400), kBackgroundRgb, 1)) << "beyond the range";
+
+  list.world[0].color.a = 0.25f;  // weaker
+  backend.Render(list, true);
+  EXPECT_LT(PixelAt(s, 240, 400).r, centre.r - 60);
+}
+
+// ---- bad pictures -----------------------------------------------------------------
+
+TEST_F(SdlRender, MissingOrBrokenPicturesAreLoggedOnceAndNotDrawn) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("no_such_picture", {0, 0}));
+  list.world.push_back(sdltest::Sprite("sizeless", {1, 0}));
+  list.world.push_back(sdltest::Sprite("../escape", {-1, 0}));
+  list.ui.push_back(sdltest::Image("no_such_picture", {0, 0, 100, 100}));
+  for (int i = 0; i < 3; ++i) backend.Render(list, true);
+  EXPECT_EQ(LogLinesContaining("no_such_picture"), 1);
+  EXPECT_EQ(LogLinesContaining("sizeless"), 1);
+  EXPECT_EQ(LogLinesContaining("../escape"), 1);
+  EXPECT_EQ(eng::LogLines().size(), 3u);
+  EXPECT_EQ(CountNear(backend.targetSurface(), kBackgroundRgb, 0, 0, 480, 800, 0), 480 * 800);
+}
+
+// ---- caches -----------------------------------------------------------------------
+
+TEST_F(SdlRender, ScaleAnimationReusesRoundedSizes) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {0, 0}));
+  for (float scale : {1.01f, 1.02f, 1.03f, 1.04f}) {  // 80.8 .. 83.2 px: one 84 px picture
+    list.world[0].scale = {scale, scale};
+    backend.Render(list, true);
+  }
+  EXPECT_EQ(backend.cachedPictureCount(), 1u);
+  list.world[0].scale = {2, 2};
+  backend.Render(list, true);
+  EXPECT_EQ(backend.cachedPictureCount(), 2u);
+  // A flip or a stretch of the same size needs no new picture.
+  list.world[0].scale = {-2, 2};
+  backend.Render(list, true);
+  EXPECT_EQ(backend.cachedPictureCount(), 2u);
+}
+
+TEST_F(SdlRender, CachesEvictTheLeastRecentlyUsedAndStillDraw) {
+  SdlBackend::Options o = Offscreen();
+  o.textureCacheLimit = 3;
+  o.textCacheLimit = 2;
+  SdlBackend backend(o);
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {0, 0}, {0, 1, 0, 1}));
+  eng::UIItem label;
+  label.kind = eng::UIItem::Kind::Text;
+  label.rect = {0, 0, 480, 60};
+  label.fontSize = 30;
+  label.outline = false;
+  for (int i = 1; i <= 6; ++i) {
+    list.world[0].scale = {static_cast<float>(i) * 0.5f, static_cast<float>(i) * 0.5f};
+    label.text = std::to_string(i * 111);
+    list.ui = {label};
+    backend.Render(list, true);
+    EXPECT_LE(backend.cachedPictureCount(), 3u);
+    EXPECT_LE(backend.cachedTextCount(), 2u);
+  }
+  EXPECT_EQ(backend.cachedPictureCount(), 3u);
+  // The first size was evicted long ago: it comes back right.
+  list.world[0].scale = {0.5f, 0.5f};
+  backend.Render(list, true);
+  EXPECT_NEAR(CountNear(backend.targetSurface(), kGreen, 0, 0, 480, 800), 40 * 40, 40 * 40 * 0.06);
+}
+
+// ---- frame pacing ----------------------------------------------------------------
+
+TEST_F(SdlRender, UnchangedFramesAreNotRedrawnUnlessTheWindowNeedsIt) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {0, 0}, {1, 0, 0, 1}));
+  SDL_Surface* s = backend.targetSurface();
+  const SDL_Rect mark{0, 0, 10, 10};
+  auto marked = [&] { return Near(PixelAt(s, 5, 5), {255, 0, 255}, 0); };
+
+  backend.Render(list, true);
+  SDL_FillRect(s, &mark, SDL_MapRGB(s->format, 255, 0, 255));
+  backend.Render(list, false);
+  EXPECT_TRUE(marked()) << "an unchanged frame was drawn again";
+
+  backend.Render(list, true);
+  EXPECT_FALSE(marked()) << "a changed frame was not drawn";
+
+  SDL_FillRect(s, &mark, SDL_MapRGB(s->format, 255, 0, 255));
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  eng::InputState in;
+  backend.HandleEvent(exposed, in);
+  backend.Render(list, false);
+  EXPECT_FALSE(marked()) << "an exposed window was not drawn again";
+}
+
+// ---- screenshots ---------------------------------------------------------------------
+
+TEST_F(SdlRender, ScreenshotSavesTheFrameShown) {
+  SdlBackend backend(Offscreen());
+  const std::string path = assets_.dir() + "/shot.png";
+  EXPECT_FALSE(backend.SaveScreenshot(path)) << "nothing shown yet";
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("halves", {1, 1}));
+  backend.Render(list, true);
+  ASSERT_TRUE(backend.SaveScreenshot(path)) << eng::LogLines().back();
+  SDL_Surface* png = IMG_Load(path.c_str());
+  ASSERT_NE(png, nullptr) << IMG_GetError();
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(png);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->w, 480);
+  EXPECT_EQ(shot->h, 800);
+  for (auto [x, y] : {std::pair{300, 320}, {340, 320}, {10, 10}})
+    EXPECT_TRUE(Near(PixelAt(shot, x, y), PixelAt(backend.targetSurface(), x, y), 0)) << x << "," << y;
+  EXPECT_TRUE(Near(PixelAt(shot, 300, 320), kGreen, 6));
+  SDL_FreeSurface(shot);
+}
+
+// A real (hidden) window on SDL's dummy video driver: the software renderer
+// fallback and the redraw-then-read screenshot path.
+TEST_F(SdlRender, HiddenWindowRendersAndSavesAScreenshot) {
+  sdltest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  {
+    SdlBackend::Options o;
+    o.assetsDir = assets_.dir();
+    o.hidden = true;
+    SdlBackend backend(o);
+    if (!backend.ok()) {
+      GTEST_SKIP() << "no dummy video driver here: " << backend.error();
+    }
+    eng::InputState in;
+    backend.PollInput(in);
+    EXPECT_EQ(in.screenWidth, 480);
+    EXPECT_EQ(in.screenHeight, 800);
+    eng::DrawList list = sdltest::EmptyList();
+    list.world.push_back(sdltest::Sprite("square", {0, 0}, {0, 0, 1, 1}));
+    backend.Render(list, true);
+    const std::string path = assets_.dir() + "/window.png";
+    ASSERT_TRUE(backend.SaveScreenshot(path));
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(png);
+    EXPECT_TRUE(Near(PixelAt(shot, 240, 400), kBlue)) << ToString(PixelAt(shot, 240, 400));
+    EXPECT_TRUE(Near(PixelAt(shot, 240, 300), kBackgroundRgb)) << ToString(PixelAt(shot, 240, 300));
+    SDL_FreeSurface(shot);
+  }
+}
+
+}  // namespace
