@@ -123,10 +123,6 @@ int Run(const Args& args) {
   }
   std::string jewels;
   if (!args.jewels.empty()) {
-    if (!gJewelLayoutHook) {
-      std::fputs("facet-sim: --jewels is not available yet in this build\n", stderr);
-      return 2;
-    }
     if (!ReadFile(args.jewels, jewels)) return Fail("cannot read the jewel layout " + args.jewels);
   }
 

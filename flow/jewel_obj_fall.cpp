@@ -5,9 +5,11 @@
 #include "board/jewel_spawner.h"
 #include "board/ulti.h"
 #include "core/game_controller.h"
+#include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
 #include "engine/entity.h"
+#include "engine/sprite_renderer.h"
 #include "flow/supporter.h"
 
 void JewelObj::getNewPosition() {

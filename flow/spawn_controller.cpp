@@ -14,6 +14,7 @@
 #include "engine/entity.h"
 #include "engine/inspector.h"
 #include "engine/random.h"
+#include "engine/sprite_renderer.h"
 #include "engine/time.h"
 #include "flow/effect_spawner.h"
 

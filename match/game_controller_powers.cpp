@@ -176,7 +176,7 @@ void GameController::destroynotempty() {
 
 void GameController::DestroyRandom() {
   const bool secondary = PLayerInfo::Profile().secondary;
-  dropjewel();
+  if (!secondary) dropjewel();
   if (PLayerInfo::MODE != (secondary ? 10 : 1)) return;
 
   if (isStar) {

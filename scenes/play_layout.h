@@ -7,7 +7,7 @@
 
 namespace layout {
 
-constexpr eng::Vec3 kBoardOrigin{-3.0f, -4.3f, 0.0f};
+constexpr eng::Vec3 kBoardOrigin{-3.0f, -4.55f, 0.0f};
 constexpr float kCellZ = 0.2f;      // cells behind the jewels
 constexpr float kBorderZ = 0.15f;   // the frame between cells and jewels
 constexpr float kJewelZ = 0.0f;

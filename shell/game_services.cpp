@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/player_info.h"
+#include "progress/map_state.h"
 #include "progress/world_lists.h"
 
 GameServices GameServices::ForTests() {
@@ -33,4 +34,13 @@ void PreparePlayState(int mode, int level, plat::SettingsStore& settings) {
   std::vector<Player>& list = LoadedWorldList(settings, PLayerInfo::Profile());
   const int index = std::clamp(level, 1, static_cast<int>(list.size())) - 1;
   PLayerInfo::MapPlayer = list[static_cast<size_t>(index)];
+}
+
+void ResetSessionState() {
+  WorldList(WorldProfile::Primary()).clear();
+  WorldList(WorldProfile::Secondary()).clear();
+  MapState::StarPointMoveIndex = 0;
+  PLayerInfo::MapPlayer = Player{};
+  PLayerInfo::MODE = 1;
+  PLayerInfo::BACKGROUND = 0;
 }

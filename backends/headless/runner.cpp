@@ -20,6 +20,7 @@ std::string DefaultAssetsDir() {
 HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
   // First, so that a damaged settings file reported while loading shows up.
   eng::ClearLog();
+  ResetSessionState();
   if (options_.registerScenes)
     options_.registerScenes(registry_);
   else

@@ -335,6 +335,7 @@ void SdlBackend::PollInput(eng::InputState& input) {
 }
 
 double SdlBackend::FrameDelta() {
+  if (options_.fixedStep > 0) return options_.fixedStep;
   const uint64_t now = SDL_GetPerformanceCounter();
   const double d = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastCounter_ = now;

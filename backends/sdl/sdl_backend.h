@@ -34,6 +34,9 @@ struct SdlBackendOptions {
   // Draws into a memory surface through SDL's software renderer: no window
   // and no video subsystem, so it works on any machine (tests).
   bool offscreenSurface = false;
+  // Seconds each frame reports instead of the measured time; 0 measures.
+  // Tests set 1/60 so that a number of frames is a known stretch of game time.
+  double fixedStep = 0;
   size_t textureCacheLimit = 256;
   size_t textCacheLimit = 256;
 };

@@ -28,9 +28,12 @@ int Count(const std::vector<std::string>& v, const std::string& s) {
   return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
 
-bool LogMentions(const std::string& what) {
+// The scene was loaded, or the engine said it has none (yet).
+bool Requested(const eng::Engine& engine, const std::string& scene) {
+  if (engine.sceneName() == scene) return true;
   const auto& lines = eng::LogLines();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find("\"" + scene + "\"") != std::string::npos; });
 }
 
 const std::string& PictureClip(const JewelObj& j) {
@@ -249,7 +252,7 @@ TEST_F(TimerTest, NextMovesTheMapMarkerToTheWonLevel) {
   }
   eng::ClearLog();
   f->Frames(1);
-  EXPECT_TRUE(LogMentions("\"MapScene\"")) << "the primary world's map was requested";
+  EXPECT_TRUE(Requested(f->engine(), "MapScene")) << "the primary world's map";
 
   Playing(10);
   eng::ClearLog();
@@ -257,7 +260,7 @@ TEST_F(TimerTest, NextMovesTheMapMarkerToTheWonLevel) {
   timer().Next();
   EXPECT_EQ(MapState::StarPointMoveIndex, 7);
   f->Frames(1);
-  EXPECT_TRUE(LogMentions("\"MapScene1\""));
+  EXPECT_TRUE(Requested(f->engine(), "MapScene1"));
 }
 
 TEST_F(TimerTest, HomeHidesTheBannerThenGoesToTheMapOrHome) {
@@ -273,7 +276,7 @@ TEST_F(TimerTest, HomeHidesTheBannerThenGoesToTheMapOrHome) {
   EXPECT_EQ(ads().Calls().back(), "HideBanner") << "classic play goes home without an interstitial";
   eng::ClearLog();
   f->Frames(1);
-  EXPECT_TRUE(LogMentions("\"HomeScene\""));
+  EXPECT_TRUE(Requested(f->engine(), "HomeScene"));
 }
 
 TEST_F(TimerTest, MoreTimeNeedsReadyAdsAndThePrimaryWorld) {

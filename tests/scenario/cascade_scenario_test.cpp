@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
-#include "board/jewel_layout.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
 #include "core/game_controller.h"
@@ -65,13 +65,7 @@ std::string SwapScript(double at) {
 
 class Cascade : public ::testing::Test {
  protected:
-  Cascade() : folder_(CascadeBoard().LevelText()) {
-    if (!gJewelLayoutHook)
-      gJewelLayoutHook = [](eng::Engine&, const std::string& text, std::string& error) {
-        error.clear();
-        return JewelLayoutReady() && ApplyJewelLayout(text, error);
-      };
-  }
+  Cascade() : folder_(CascadeBoard().LevelText()) { InstallGameHooks(); }
 
   std::unique_ptr<HeadlessRunner> Start(uint64_t seed, const std::string& script) {
     HeadlessRunner::Options o;
