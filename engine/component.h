@@ -37,6 +37,9 @@ class Component {
   Entity& entity() const { return *entity_; }
   Engine& engine() const;
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
+  // Identifies the concrete type, so that Entity::Get is a pointer compare.
+  virtual const void* TypeKey() const = 0;
+  virtual class Behaviour* AsBehaviour() { return nullptr; }
 
   bool enabled = true;
 
@@ -51,6 +54,8 @@ class Behaviour : public Component {
   Behaviour() = default;
   Behaviour(const Behaviour& o) : Component(o) {}  // lifecycle state is not copied
   Behaviour& operator=(const Behaviour&) = delete;
+
+  Behaviour* AsBehaviour() override { return this; }
 
   virtual void Awake() {}
   virtual void Start() {}
@@ -74,17 +79,33 @@ class Behaviour : public Component {
   bool started_ = false;
 };
 
-// CRTP helpers that give a component its deep copy.
+// CRTP helpers that give a component its deep copy and its type key. Every
+// component class derives from one of them.
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
  public:
   std::unique_ptr<Component> CloneComponent() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+  static const void* StaticTypeKey() {
+    static const char key = 0;
+    return &key;
+  }
+  const void* TypeKey() const override { return StaticTypeKey(); }
 };
 
 template <class Derived>
 using BehaviourOf = ComponentOf<Derived, Behaviour>;
+
+// The component as its concrete type T, or null.
+template <class T>
+T* As(Component* c) {
+  return c && c->TypeKey() == T::StaticTypeKey() ? static_cast<T*>(c) : nullptr;
+}
+template <class T>
+const T* As(const Component* c) {
+  return c && c->TypeKey() == T::StaticTypeKey() ? static_cast<const T*>(c) : nullptr;
+}
 
 template <class T>
 Ref<T>::Ref(T* c) : ptr_(c) {

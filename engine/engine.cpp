@@ -69,7 +69,7 @@ Entity* Engine::Clone(const Entity& original, Entity* parent) {
     stack.pop_back();
     if (!e->active_) continue;
     for (const auto& c : e->components_)
-      if (auto* a = dynamic_cast<Animation*>(c.get()); a && !a->playOnShow.empty()) a->Play(a->playOnShow);
+      if (auto* a = As<Animation>(c.get()); a && !a->playOnShow.empty()) a->Play(a->playOnShow);
     for (Entity* ch : e->children_) stack.push_back(ch);
   }
   return copy;
@@ -83,7 +83,7 @@ void Engine::AwakeNew(Entity* root) {
     Entity* e = stack.back();
     stack.pop_back();
     for (const auto& c : e->components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      if (auto* b = c->AsBehaviour()) {
         behaviours_.emplace_back(b);
         fresh.push_back(b);
       }
@@ -103,7 +103,7 @@ void Engine::AwakeNew(Entity* root) {
 }
 
 void Engine::RegisterComponent(Component* c) {
-  auto* b = dynamic_cast<Behaviour*>(c);
+  auto* b = (c ? c->AsBehaviour() : nullptr);
   if (!b) return;
   behaviours_.emplace_back(b);
   if (b->entity().isTemplate()) return;
@@ -250,7 +250,7 @@ void Engine::AdvanceAnimations() {
     Entity* e = entities_[i].get();
     if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
     for (size_t k = 0; k < e->components_.size(); ++k)
-      if (auto* a = dynamic_cast<Animation*>(e->components_[k].get())) a->Advance(dt);
+      if (auto* a = As<Animation>(e->components_[k].get())) a->Advance(dt);
   }
 }
 
@@ -267,7 +267,7 @@ void Engine::Flush() {
       if (e->destroyed_) dead.push_back(e.get());
     for (Entity* e : dead)
       for (const auto& c : e->components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        if (auto* b = c->AsBehaviour()) {
           scheduler_.StopOwner(b);
           if (b->awoken_) b->OnDestroy();
         }
@@ -397,8 +397,13 @@ void Engine::CollectUI(const Entity& e, DrawList& out) const {
     item.rect = rect;
     item.picture = img->shown();
     item.color = img->color;
-    item.fillAmount = std::clamp(img->fillAmount, 0.0f, 1.0f);
     item.fillMethod = img->fillMethod;
+    // Whole screen pixels: a bar draining over minutes then changes the frame
+    // a few times a second, not every frame, so an idle screen stays unredrawn.
+    const float extent = (img->fillMethod == FillMethod::Horizontal ? rect.w : rect.h) *
+                         static_cast<float>(std::max(1, input_.screenHeight)) / 800.0f;
+    const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+    item.fillAmount = extent >= 1 ? std::round(fill * extent) / extent : fill;
     out.ui.push_back(std::move(item));
   }
   if (auto* txt = e.Get<UIText>(); txt && txt->enabled && !txt->text.empty()) {
@@ -432,51 +437,81 @@ void Engine::BuildDrawList(DrawList& out) const {
     uint64_t serial;
   };
   std::vector<Sortable> items;
-  for (const auto& e : entities_) {
-    if (e->destroyed_ || e->isTemplate() || e->Get<UIRect>() || !e->activeInHierarchy()) continue;
-    for (const auto& c : e->components_) {
-      if (!c->enabled) continue;
-      WorldItem w;
-      int order = 0;
-      if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) {
-        if (sr->picture.empty() || sr->color.a <= 0) continue;
-        w.kind = WorldItem::Kind::Sprite;
-        w.picture = sr->picture;
-        w.color = sr->color;
-        w.pivot = sr->pivot;
-        order = sr->sortingOrder;
-      } else if (auto* tm = dynamic_cast<const TextMesh*>(c.get())) {
-        if (tm->text.empty()) continue;
-        w.kind = WorldItem::Kind::Text;
-        w.text = tm->text;
-        w.color = tm->color;
-        w.size = tm->characterSize;
-        w.outline = tm->outline;
-        order = 1000;
-      } else if (auto* li = dynamic_cast<const Light*>(c.get())) {
-        if (li->intensity <= 0) continue;
-        w.kind = WorldItem::Kind::Light;
-        w.color = li->color;
-        w.color.a = std::min(1.0f, li->intensity);
-        w.size = li->range;
-      } else {
-        continue;
-      }
-      w.position = e->position();
-      w.rotation = e->rotation();
-      const Vec3 s = e->lossyScale();
-      w.scale = {s.x, s.y};
-      if (w.scale.x == 0 || w.scale.y == 0) continue;
-      items.push_back({std::move(w), order, e->serial_});
+  // One walk down from the roots: world placement is carried down instead of
+  // recomputed per entity, and hidden or template branches are skipped whole.
+  struct Placement {
+    Vec3 position;
+    Vec3 scale;
+    float rotation;
+  };
+  auto collect = [&items](auto& self, const Entity& e, const Placement& parent, bool root) -> void {
+    if (e.destroyed_ || e.template_ || !e.active_) return;
+    Placement here;
+    if (root) {
+      here = {e.localPosition, e.localScale, e.localEuler.z};
+    } else {
+      const Vec2 offset = Rotate({e.localPosition.x * parent.scale.x, e.localPosition.y * parent.scale.y},
+                                 parent.rotation);
+      here.position = {parent.position.x + offset.x, parent.position.y + offset.y,
+                       parent.position.z + e.localPosition.z * parent.scale.z};
+      here.scale = {parent.scale.x * e.localScale.x, parent.scale.y * e.localScale.y,
+                    parent.scale.z * e.localScale.z};
+      here.rotation = parent.rotation + e.localEuler.z;
     }
-  }
-  std::stable_sort(items.begin(), items.end(), [](const Sortable& a, const Sortable& b) {
+    if (!e.Get<UIRect>()) {
+      for (const auto& c : e.components_) {
+        if (!c->enabled) continue;
+        WorldItem w;
+        int order = 0;
+        if (auto* sr = As<SpriteRenderer>(c.get())) {
+          if (sr->picture.empty() || sr->color.a <= 0) continue;
+          w.kind = WorldItem::Kind::Sprite;
+          w.picture = sr->picture;
+          w.color = sr->color;
+          w.pivot = sr->pivot;
+          order = sr->sortingOrder;
+        } else if (auto* tm = As<TextMesh>(c.get())) {
+          if (tm->text.empty()) continue;
+          w.kind = WorldItem::Kind::Text;
+          w.text = tm->text;
+          w.color = tm->color;
+          w.size = tm->characterSize;
+          w.outline = tm->outline;
+          order = 1000;
+        } else if (auto* li = As<Light>(c.get())) {
+          if (li->intensity <= 0) continue;
+          w.kind = WorldItem::Kind::Light;
+          w.color = li->color;
+          w.color.a = std::min(1.0f, li->intensity);
+          w.size = li->range;
+        } else {
+          continue;
+        }
+        w.position = here.position;
+        w.rotation = here.rotation;
+        w.scale = {here.scale.x, here.scale.y};
+        if (w.scale.x == 0 || w.scale.y == 0) continue;
+        items.push_back({std::move(w), order, e.serial_});
+      }
+    }
+    for (const Entity* c : e.children()) self(self, *c, here, false);
+  };
+  for (const auto& e : entities_)
+    if (!e->parent_) collect(collect, *e, Placement{}, true);
+  // Back to front; ties keep their collection order; sorting indices
+  // moves no strings around.
+  std::vector<uint32_t> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&items](uint32_t ia, uint32_t ib) {
+    const Sortable& a = items[ia];
+    const Sortable& b = items[ib];
     if (a.item.position.z != b.item.position.z) return a.item.position.z > b.item.position.z;
     if (a.order != b.order) return a.order < b.order;
-    return a.serial < b.serial;
+    if (a.serial != b.serial) return a.serial < b.serial;
+    return ia < ib;
   });
   out.world.reserve(items.size());
-  for (auto& s : items) out.world.push_back(std::move(s.item));
+  for (uint32_t i : order) out.world.push_back(std::move(items[i].item));
   for (const auto& e : entities_) {
     if (e->destroyed_ || e->isTemplate() || !e->Get<UIRect>()) continue;
     const Entity* p = e->parent();

@@ -91,15 +91,6 @@ Entity* Entity::FindDescendant(std::string_view name) const {
   return nullptr;
 }
 
-namespace {
-Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0) return v;
-  const float r = degrees / kRad2Deg;
-  const float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
-
 Vec3 Entity::position() const {
   if (!parent_) return localPosition;
   const Vec3 pp = parent_->position();
@@ -133,7 +124,7 @@ void Entity::SetActive(bool active) {
   active_ = active;
   if (!shown) return;
   for (const auto& c : components_)
-    if (auto* a = dynamic_cast<Animation*>(c.get()); a && !a->playOnShow.empty()) {
+    if (auto* a = As<Animation>(c.get()); a && !a->playOnShow.empty()) {
       a->enabled = true;
       a->Play(a->playOnShow);
     }
@@ -163,7 +154,7 @@ bool Entity::SendMessage(std::string_view name) {
   bool handled = false;
   // Index loop: a handler may add components.
   for (size_t i = 0; i < components_.size(); ++i)
-    if (auto* b = dynamic_cast<Behaviour*>(components_[i].get())) handled |= b->OnMessage(name);
+    if (auto* b = components_[i]->AsBehaviour()) handled |= b->OnMessage(name);
   return handled;
 }
 

@@ -97,10 +97,13 @@ T* Entity::Add(Args&&... args) {
   return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
 }
 
+// The first component whose concrete type is T (the draw list asks this of
+// every entity every frame, so it compares type keys instead of casting).
 template <class T>
 T* Entity::Get() const {
+  const void* key = T::StaticTypeKey();
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (c->TypeKey() == key) return static_cast<T*>(c.get());
   return nullptr;
 }
 

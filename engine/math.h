@@ -36,4 +36,12 @@ struct Color {
 
 constexpr float kRad2Deg = 57.295776f;
 
+// v turned by `degrees` counter-clockwise.
+inline Vec2 Rotate(Vec2 v, float degrees) {
+  if (degrees == 0) return v;
+  const float r = degrees / kRad2Deg;
+  const float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
 }  // namespace eng

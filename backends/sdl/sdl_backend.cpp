@@ -29,9 +29,22 @@ constexpr SDL_Color kOutlineColor{16, 12, 28, 255};
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-void ApplyColor(SDL_Texture* t, const eng::Color& c, bool rgb = true) {
-  if (rgb) SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
+// Tint and alpha for the next copy; the blend mode stays as it is.
+void ApplyColor(SDL_Texture* t, const eng::Color& c) {
+  SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
   SDL_SetTextureAlphaMod(t, Channel(c.a));
+}
+
+// The same for a picture. An opaque picture drawn at full alpha is
+// copied, not blended: the software renderer then moves whole rows instead
+// of mixing every pixel (the background is a screenful of them).
+template <class Image>
+void ApplyColor(const Image& img, const eng::Color& c, bool rgb = true) {
+  SDL_Texture* t = img.texture.get();
+  if (rgb) SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
+  const Uint8 alpha = Channel(c.a);
+  SDL_SetTextureAlphaMod(t, alpha);
+  SDL_SetTextureBlendMode(t, img.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
 std::string ReadFile(const std::string& path, bool& ok) {
@@ -82,6 +95,24 @@ bool SvgSize(const std::string& svg, float& w, float& h) {
   w = std::strtof(ws.c_str(), nullptr);
   h = std::strtof(hs.c_str(), nullptr);
   return w > 0 && h > 0;
+}
+
+// True when every pixel has full alpha.
+bool IsOpaque(SDL_Surface* surf) {
+  if (!surf->format->Amask) return true;
+  if (surf->format->BytesPerPixel != 4 || SDL_LockSurface(surf) != 0) return false;
+  bool opaque = true;
+  const uint32_t amask = surf->format->Amask;
+  for (int y = 0; y < surf->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch);
+    for (int x = 0; x < surf->w; ++x)
+      if ((row[x] & amask) != amask) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(surf);
+  return opaque;
 }
 
 int RoundUpToStep(float px) {
@@ -310,15 +341,23 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
   }
 }
 
+namespace {
+constexpr int kStillFrames = 30;
+constexpr int kStillStepMs = 50;
+}  // namespace
+
 void SdlBackend::PollInput(eng::InputState& input) {
   SDL_Event e;
-  // An unchanged screen sleeps until something happens (or the engine's next
-  // timed step is due); a renderer without vsync is held to about 60 frames.
+  // An unchanged screen sleeps until something happens or the next step is
+  // due; after half a second of stillness steps come at 20 a second, which
+  // the scaled clock absorbs (input still wakes at once). A renderer without
+  // vsync is held to about 60 frames.
   if (!surface_) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      if (SDL_WaitEventTimeout(&e, 1000 / 60)) HandleEvent(e, input);
+      const int wait = unchangedFrames_ >= kStillFrames ? kStillStepMs : 1000 / 60;
+      if (SDL_WaitEventTimeout(&e, wait)) HandleEvent(e, input);
     } else if (!vsync_) {
       const uint64_t deadline = lastPresent_ + frame;
       for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
@@ -390,6 +429,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   if (surf) {
     img.w = surf->w;
     img.h = surf->h;
+    img.opaque = IsOpaque(surf);
     SDL_FreeSurface(surf);
   }
   if (!tex) {
@@ -513,8 +553,16 @@ void SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& 
       // The pivot is measured from the picture's bottom left; a flip mirrors
       // the picture about it.
       SDL_FPoint pivot{(flipX ? 1 - item.pivot.x : item.pivot.x) * w, (flipY ? item.pivot.y : 1 - item.pivot.y) * h};
+      ApplyColor(*img, item.color);
+      if (angle == 0 && !flipX && !flipY) {
+        // Upright: a whole-pixel copy, which the software renderer does as a
+        // plain blit when the raster already has the size.
+        const SDL_Rect at{static_cast<int>(std::lround(sx - pivot.x)), static_cast<int>(std::lround(sy - pivot.y)),
+                          static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+        SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        return;
+      }
       const SDL_FRect dst{sx - pivot.x, sy - pivot.y, w, h};
-      ApplyColor(img->texture.get(), item.color);
       SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));
       return;
     }
@@ -529,7 +577,7 @@ void SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& 
       const float h = static_cast<float>(img->h) * k;
       SDL_FPoint centre{w / 2, h / 2};
       const SDL_FRect dst{sx - centre.x, sy - centre.y, w, h};
-      ApplyColor(img->texture.get(), item.color, false);
+      ApplyColor(*img, item.color, false);
       SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &centre, Flip(flipX, flipY));
       return;
     }
@@ -553,7 +601,7 @@ void SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float c
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return;
     Image* img = Picture(item.picture, dst.w, dst.h);
     if (!img) return;
-    ApplyColor(img->texture.get(), item.color);
+    ApplyColor(*img, item.color);
     if (item.fillAmount >= 1) {
       SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &dst);
       return;
@@ -583,7 +631,7 @@ void SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float c
   if (item.align == eng::TextAlign::Left) x = dst.x;
   if (item.align == eng::TextAlign::Right) x = dst.x + dst.w - w;
   const SDL_FRect at{std::round(x), std::round(dst.y + (dst.h - h) / 2), w, h};
-  ApplyColor(img->texture.get(), item.color, false);
+  ApplyColor(*img, item.color, false);
   SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &at);
 }
 
@@ -607,8 +655,10 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
+    ++unchangedFrames_;
     return;
   }
+  unchangedFrames_ = 0;
   DrawFrame(list);
   SDL_RenderPresent(renderer_);
   lastPresent_ = SDL_GetPerformanceCounter();

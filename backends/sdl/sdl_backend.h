@@ -87,6 +87,7 @@ class SdlBackend final : public eng::Backend {
   struct Image {
     TexturePtr texture;
     int w = 0, h = 0;
+    bool opaque = false;  // every pixel at full alpha
   };
   struct PictureSource {
     bool ok = false;
@@ -134,6 +135,7 @@ class SdlBackend final : public eng::Backend {
   uint64_t lastPresent_ = 0;
   bool redrawNeeded_ = true;
   bool lastUnchanged_ = false;
+  int unchangedFrames_ = 0;  // frames in a row that showed nothing new
   bool hasFrame_ = false;
   eng::DrawList lastList_;
 
