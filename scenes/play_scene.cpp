@@ -222,10 +222,10 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [] {
     if (Timer* t = Timer::timer.get()) t->Next();
   });
-  ui::Button(e, panel, "Restart", "REPLAY", {0.5f, 0}, {-66, 440}, {124, 56}, [] {
+  ui::Button(e, panel, "Restart", "REPLAY", {0.5f, 0}, {-84, 440}, {156, 56}, [] {
     if (Timer* t = Timer::timer.get()) t->Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {66, 440}, {124, 56}, [] {
+  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, 440}, {156, 56}, [] {
     if (Timer* t = Timer::timer.get()) t->Home();
   });
   screen->SetActive(false);
@@ -234,23 +234,24 @@ void BuildWin(eng::Engine& e, Timer* timer) {
 
 void BuildLose(eng::Engine& e, Timer* timer, bool classic, bool secondary) {
   Entity* screen = ui::Screen(e, "LoseUI");
-  Entity* panel = Panel(e, screen, classic ? "NO MORE MOVES" : "TIME'S UP", 470);
+  const bool moreTime = !classic && !secondary;
+  Entity* panel = Panel(e, screen, classic ? "NO MORE MOVES" : "TIME'S UP", moreTime ? 470 : 400);
   auto* lose = screen->Add<LoseUI>();
   ui::Text(e, panel, "ScoreCaption", "SCORE", 16, {0.5f, 0}, {0, 100}, {200, 24});
   lose->Score = ui::Text(e, panel, "Score", "0", 34, {0.5f, 0}, {0, 134}, {260, 44});
   ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 180}, {200, 24});
   lose->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 210}, {260, 36});
   float y = 280;
-  if (!classic && !secondary) {
+  if (moreTime) {
     ui::Button(e, panel, "MoreTime", "+ MORE TIME", {0.5f, 0}, {0, y}, {260, 60}, [] {
       if (Timer* t = Timer::timer.get()) t->UnlockMoreTime();
     });
     y += 74;
   }
-  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-66, y + 10}, {124, 56}, [] {
+  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [] {
     if (Timer* t = Timer::timer.get()) t->Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {66, y + 10}, {124, 56}, [] {
+  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, y + 10}, {156, 56}, [] {
     if (Timer* t = Timer::timer.get()) t->Home();
   });
   screen->SetActive(false);

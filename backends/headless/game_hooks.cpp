@@ -3,8 +3,10 @@
 #include "backends/headless/runner.h"
 #include "backends/headless/script.h"
 #include "board/grib_manager.h"
+#include "board/jewel_obj.h"
 #include "board/jewel_layout.h"
 #include "core/grid.h"
+#include "flow/supporter.h"
 
 void InstallGameHooks() {
   SetBoardToWorld([](eng::Engine&, int x, int y) -> std::optional<eng::Vec2> {
@@ -18,4 +20,20 @@ void InstallGameHooks() {
     if (!JewelLayoutReady()) return false;  // asked again next frame
     return ApplyJewelLayout(text, error);
   };
+}
+
+bool QueueFinderMove(HeadlessRunner& run) {
+  Supporter* sp = Supporter::sp.get();
+  if (!sp || !sp->isNoMoreMove()) return false;
+  const JewelObj* a = sp->AvaiableObj[0].get();
+  const JewelObj* b = sp->AvaiableObj[1].get();
+  if (!a || !b) return false;
+  ScriptEvent swap;
+  swap.time = HeadlessBackend::FrameStart(run.backend().frameIndex());
+  swap.kind = ScriptEvent::Kind::Swap;
+  swap.space = ScriptEvent::Space::Board;
+  swap.at = {static_cast<float>(a->X()), static_cast<float>(a->Y())};
+  swap.to = {static_cast<float>(b->X()), static_cast<float>(b->Y())};
+  run.Queue(swap);
+  return true;
 }

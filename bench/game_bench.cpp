@@ -1,0 +1,84 @@
+// Frame and move-finder costs through the headless runner. A frame must stay
+// far inside the 16.7 ms of a 60 Hz display on a phone; these numbers are the
+// desktop baseline to compare a change against.
+#include <benchmark/benchmark.h>
+
+#include "backends/headless/game_hooks.h"
+#include "backends/headless/runner.h"
+#include "core/game_controller.h"
+#include "core/player_info.h"
+#include "engine/log.h"
+#include "flow/supporter.h"
+#include "flow/timer.h"
+
+namespace {
+
+HeadlessRunner::Options Level(int mode, int level) {
+  HeadlessRunner::Options o;
+  o.mode = mode;
+  o.level = level;
+  o.scene = mode == 10 ? "PlayScene1" : "PlayScene";
+  o.seed = 17;
+  return o;
+}
+
+// Building the play scene and dealing the board, up to the first frame.
+void BM_BootPlayScene(benchmark::State& state) {
+  eng::SetLogEcho(false);
+  for (auto _ : state) {
+    HeadlessRunner run(Level(1, 9));
+    benchmark::DoNotOptimize(run.Boot());
+    run.Frames(1);
+  }
+}
+BENCHMARK(BM_BootPlayScene)->Unit(benchmark::kMillisecond);
+
+// A settled board while the clock runs: the common frame.
+void BM_QuietFrame(benchmark::State& state) {
+  eng::SetLogEcho(false);
+  HeadlessRunner run(Level(static_cast<int>(state.range(0)), 9));
+  run.Boot();
+  run.RunUntil(3);
+  for (auto _ : state) {
+    if (Timer::timer) Timer::timer->GameTime = 200;  // keep the game going
+    run.Frames(1);
+  }
+}
+BENCHMARK(BM_QuietFrame)->Arg(1)->Arg(10)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Frames of real play: a move every 1.2 s, lines, falls, refills, cascades
+// and powers. Reported per frame.
+void BM_PlayingFrame(benchmark::State& state) {
+  eng::SetLogEcho(false);
+  InstallGameHooks();
+  HeadlessRunner run(Level(1, 9));
+  run.Boot();
+  run.RunUntil(2.5);
+  int frame = 0, moves = 0;
+  for (auto _ : state) {
+    if (Timer::timer) Timer::timer->GameTime = 200;
+    if (++frame % 72 == 0 && GameController::action && GameController::action->GameState == PLAYING)
+      moves += QueueFinderMove(run) ? 1 : 0;
+    run.Frames(1);
+  }
+  state.counters["moves"] = moves;
+  state.counters["score"] = PLayerInfo::Info ? PLayerInfo::Info->Score : 0;
+}
+BENCHMARK(BM_PlayingFrame)->Unit(benchmark::kMicrosecond);
+
+// The full search for a move on a dealt board.
+void BM_MoveFinder(benchmark::State& state) {
+  eng::SetLogEcho(false);
+  HeadlessRunner run(Level(0, 1));
+  run.Boot();
+  run.RunUntil(3);
+  Supporter* sp = Supporter::sp.get();
+  if (!sp) {
+    state.SkipWithError("no move finder in the scene");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(sp->isNoMoreMove());
+}
+BENCHMARK(BM_MoveFinder);
+
+}  // namespace

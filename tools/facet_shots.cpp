@@ -1,0 +1,141 @@
+// facet-shots: renders the README's screenshots without a display.
+//
+// Each shot is a headless run that plays real moves (the move finder picks
+// them, the scripted input path makes the swap), then draws the last frame
+// through the SDL backend into a memory surface and saves it as a PNG. The
+// win and lose shots end the game the way the clock and the star would, by
+// running the timer down or calling the win, so they need no long play.
+//
+//   facet-shots --out docs/shots [--assets DIR] [--width 480 --height 800]
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "backends/headless/game_hooks.h"
+#include "backends/headless/runner.h"
+#include "backends/sdl/sdl_backend.h"
+#include "core/game_controller.h"
+#include "engine/log.h"
+#include "flow/timer.h"
+
+namespace {
+
+struct Shot {
+  const char* file;
+  int mode;
+  int level;
+  uint64_t seed;
+  int moves;  // swaps played before the picture
+  enum class End { Playing, Win, Lose } end;
+};
+
+constexpr Shot kShots[] = {
+    {"world1-level8.png", 1, 8, 11, 6, Shot::End::Playing},
+    {"world2-level5.png", 10, 5, 5, 6, Shot::End::Playing},
+    {"classic.png", 0, 1, 3, 8, Shot::End::Playing},
+    {"win.png", 1, 3, 7, 5, Shot::End::Win},
+    {"lose.png", 10, 2, 9, 4, Shot::End::Lose},
+};
+
+double Now(HeadlessRunner& run) { return HeadlessBackend::FrameStart(run.backend().frameIndex()); }
+
+bool Take(const Shot& shot, const std::string& assets, const std::filesystem::path& out, int width,
+          int height) {
+  HeadlessRunner::Options o;
+  o.assetsDir = assets;
+  o.seed = shot.seed;
+  o.scene = shot.mode == 10 ? "PlayScene1" : "PlayScene";
+  o.mode = shot.mode;
+  o.level = shot.level;
+  HeadlessRunner run(o);
+  if (!run.Boot()) return false;
+  run.RunUntil(2.5);  // dealt, shown, playing
+
+  // Moves 1.6 s apart: long enough for the lines, falls and cascades to settle.
+  for (int played = 0; played < shot.moves;) {
+    if (GameController::action && GameController::action->GameState == PLAYING && QueueFinderMove(run)) ++played;
+    run.RunUntil(Now(run) + 1.6);
+  }
+  switch (shot.end) {
+    case Shot::End::Playing:
+      run.RunUntil(Now(run) + 0.4);
+      break;
+    case Shot::End::Lose:
+      Timer::timer->GameTime = 0.5f;
+      run.RunUntil(Now(run) + 2.0);  // the clock runs out, the lose screen comes 0.75 s later
+      break;
+    case Shot::End::Win:
+      Timer::timer->GameTime = 130;  // a win with a good part of the clock left
+      Timer::timer->Win();
+      run.RunUntil(Now(run) + 4.0);  // the stars come in one by one
+      break;
+  }
+
+  SdlBackend::Options so;
+  so.assetsDir = assets;
+  so.offscreenSurface = true;
+  so.width = width;
+  so.height = height;
+  SdlBackend sdl(so);
+  if (!sdl.ok()) {
+    std::fprintf(stderr, "facet-shots: no renderer: %s\n", sdl.error().c_str());
+    return false;
+  }
+  sdl.Render(run.backend().lastDrawList(), true);
+  const std::string path = (out / shot.file).string();
+  if (!sdl.SaveScreenshot(path)) return false;
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+bool ParseInt(std::string_view text, int& out) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size() && out > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string assets = DefaultAssetsDir();
+  std::filesystem::path out = "docs/shots";
+  int width = 480, height = 800;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view opt = argv[i];
+    if (opt == "--help") {
+      std::puts("usage: facet-shots [--out DIR] [--assets DIR] [--width N] [--height N]");
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "facet-shots: %s needs a value\n", argv[i]);
+      return 2;
+    }
+    const std::string_view value = argv[++i];
+    bool good = true;
+    if (opt == "--out") out = std::string(value);
+    else if (opt == "--assets") assets = value;
+    else if (opt == "--width") good = ParseInt(value, width);
+    else if (opt == "--height") good = ParseInt(value, height);
+    else good = false;
+    if (!good) {
+      std::fprintf(stderr, "facet-shots: bad option %s %s\n", argv[i - 1], argv[i]);
+      return 2;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "facet-shots: cannot make %s: %s\n", out.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  eng::SetLogEcho(false);
+  InstallGameHooks();
+  for (const Shot& shot : kShots)
+    if (!Take(shot, assets, out, width, height)) {
+      std::fprintf(stderr, "facet-shots: %s failed\n", shot.file);
+      return 1;
+    }
+  return 0;
+}
