@@ -149,6 +149,9 @@ SdlBackend::SdlBackend(Options options)
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as fingers; a mouse must not turn into a second finger.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // When drawing in software, hand the window system only the changed parts
+  // of the picture; the texture route would upload the whole of it each time.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   const int w = std::max(1, options_.width), h = std::max(1, options_.height);
 
   if (options_.offscreenSurface) {
@@ -159,6 +162,7 @@ SdlBackend::SdlBackend(Options options)
     eventsInit_ = true;
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    keepsPicture_ = true;
     if (!renderer_) {
       error_ = std::string("software renderer: ") + SDL_GetError();
       return;
@@ -187,7 +191,12 @@ SdlBackend::SdlBackend(Options options)
       return;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      // The software renderer draws into the window's own surface, which
+      // keeps the last picture; it reports vsync but does not wait for it.
+      keepsPicture_ = std::string_view(info.name) == "software";
+      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !keepsPicture_;
+    }
   }
 
   if (TTF_Init() == 0) {
@@ -342,21 +351,25 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
 }
 
 namespace {
-constexpr int kStillFrames = 30;
+constexpr int kStillFrames = 30;       // half a second at 60 frames a second
 constexpr int kStillStepMs = 50;
+constexpr int kLongStillFrames = 70;   // two seconds more at 20 steps a second
+constexpr int kLongStillStepMs = 100;
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
   SDL_Event e;
   // An unchanged screen sleeps until something happens or the next step is
-  // due; after half a second of stillness steps come at 20 a second, which
-  // the scaled clock absorbs (input still wakes at once). A renderer without
-  // vsync is held to about 60 frames.
+  // due; after half a second of stillness steps come at 20 a second, after
+  // two seconds more at 10, which the scaled clock absorbs (input still wakes
+  // at once). A renderer without vsync is held to about 60 frames.
   if (!surface_) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      const int wait = unchangedFrames_ >= kStillFrames ? kStillStepMs : 1000 / 60;
+      const int wait = unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
+                       : unchangedFrames_ >= kStillFrames   ? kStillStepMs
+                                                            : 1000 / 60;
       if (SDL_WaitEventTimeout(&e, wait)) HandleEvent(e, input);
     } else if (!vsync_) {
       const uint64_t deadline = lastPresent_ + frame;
@@ -416,14 +429,48 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   const float scale = std::max(pixelWidth / src->width, pixelHeight / src->height);
   const float longSide = std::max(src->width, src->height);
   const float rounded = static_cast<float>(RoundUpToStep(longSide * scale)) / longSide;
-  const int w = std::clamp(static_cast<int>(std::ceil(src->width * rounded - 0.01f)), 1, kMaxPictureSide);
-  const int h = std::clamp(static_cast<int>(std::ceil(src->height * rounded - 0.01f)), 1, kMaxPictureSide);
-  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h);
+  int w = std::clamp(static_cast<int>(std::ceil(src->width * rounded - 0.01f)), 1, kMaxPictureSide);
+  int h = std::clamp(static_cast<int>(std::ceil(src->height * rounded - 0.01f)), 1, kMaxPictureSide);
+  // A picture at rest usually covers whole pixels: rasterise it at exactly
+  // that size, so it is copied one to one (sharper, and safe to redraw in
+  // parts). Fractional sizes come from animations and share stepped sizes.
+  const float wholeW = std::round(pixelWidth), wholeH = std::round(pixelHeight);
+  const bool whole = std::fabs(pixelWidth - wholeW) < 0.01f && std::fabs(pixelHeight - wholeH) < 0.01f &&
+                     wholeW >= 1 && wholeH >= 1 && wholeW <= kMaxPictureSide && wholeH <= kMaxPictureSide;
+  // Stretched to another aspect: rasterise covering and resample once here.
+  const float fit = std::min(wholeW / src->width, wholeH / src->height);
+  const bool stretched = whole && (wholeW - src->width * fit > 0.5f || wholeH - src->height * fit > 0.5f);
+  if (whole && !stretched) {
+    w = static_cast<int>(wholeW);
+    h = static_cast<int>(wholeH);
+  }
+  const std::string key = picture + '|' + std::to_string(whole ? static_cast<int>(wholeW) : w) + 'x' +
+                          std::to_string(whole ? static_cast<int>(wholeH) : h);
   if (Image* hit = pictures_.Find(key)) return hit;
 
   SDL_RWops* rw = SDL_RWFromConstMem(src->svg.data(), static_cast<int>(src->svg.size()));
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
+  if (surf && stretched) {
+    SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(wholeW), static_cast<int>(wholeH), 32,
+                                                        surf->format->format);
+    if (sized && SDL_SoftStretchLinear(surf, nullptr, sized, nullptr) == 0) {
+      SDL_FreeSurface(surf);
+      surf = sized;
+    } else if (sized) {
+      SDL_FreeSurface(sized);
+    }
+  } else if (surf && (surf->w > w || surf->h > h)) {
+    // The loader rounds its size up, so float error can add a nearly empty
+    // column or row; cut it so the raster is the size asked for.
+    SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (cut) {
+      SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
+      SDL_BlitSurface(surf, nullptr, cut, nullptr);
+      SDL_FreeSurface(surf);
+      surf = cut;
+    }
+  }
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
   if (surf) {
@@ -529,7 +576,33 @@ SDL_Texture* SdlBackend::Glow() {
 
 // ---- drawing ----------------------------------------------------------------
 
-void SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp) {
+namespace {
+
+// Pixels around a drawn rectangle that linear filtering may still touch.
+constexpr float kBoxMargin = 2;
+
+PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::Viewport& vp, bool cuttable = false) {
+  PixelBox b{static_cast<int>(std::floor(x0 - kBoxMargin)), static_cast<int>(std::floor(y0 - kBoxMargin)),
+             static_cast<int>(std::ceil(x1 + kBoxMargin)), static_cast<int>(std::ceil(y1 + kBoxMargin)), cuttable};
+  b.x0 = std::max(b.x0, 0), b.y0 = std::max(b.y0, 0);
+  b.x1 = std::min(b.x1, vp.w), b.y1 = std::min(b.y1, vp.h);
+  return b.empty() ? PixelBox{} : b;
+}
+
+PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::Viewport& vp, bool cuttable = false) {
+  return BoxAround(r.x, r.y, r.x + r.w, r.y + r.h, vp, cuttable);
+}
+
+// A copy of the whole raster to whole pixels of the same size.
+bool OneToOne(const SDL_FRect& r, int w, int h) {
+  return r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.w == static_cast<float>(w) &&
+         r.h == static_cast<float>(h);
+}
+
+}  // namespace
+
+PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
+                                   bool draw) {
   const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
   // World y is up, screen y is down.
   const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
@@ -541,74 +614,100 @@ void SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& 
   switch (item.kind) {
     case eng::WorldItem::Kind::Sprite: {
       const PictureSource* src = Source(item.picture);
-      if (!src) return;
+      if (!src) return {};
       const float w = src->width / 100.0f * std::fabs(item.scale.x) * ppu;
       const float h = src->height / 100.0f * std::fabs(item.scale.y) * ppu;
-      if (w < 0.5f || h < 0.5f) return;
+      if (w < 0.5f || h < 0.5f) return {};
       const float reach = std::hypot(w, h) * (1 + std::fabs(item.pivot.x - 0.5f) + std::fabs(item.pivot.y - 0.5f));
       if (sx + reach < 0 || sx - reach > static_cast<float>(vp.w) || sy + reach < 0 || sy - reach > static_cast<float>(vp.h))
-        return;
-      Image* img = Picture(item.picture, w, h);
-      if (!img) return;
+        return {};
+      // Upright pictures land on whole pixels, rasterised at exactly that size.
+      const bool upright = angle == 0 && !flipX && !flipY;
+      const int wholeW = std::max(1, static_cast<int>(std::lround(w))), wholeH = std::max(1, static_cast<int>(std::lround(h)));
+      Image* img = upright ? Picture(item.picture, static_cast<float>(wholeW), static_cast<float>(wholeH))
+                           : Picture(item.picture, w, h);
+      if (!img) return {};
       // The pivot is measured from the picture's bottom left; a flip mirrors
       // the picture about it.
       SDL_FPoint pivot{(flipX ? 1 - item.pivot.x : item.pivot.x) * w, (flipY ? item.pivot.y : 1 - item.pivot.y) * h};
-      ApplyColor(*img, item.color);
+      if (draw) ApplyColor(*img, item.color);
       if (angle == 0 && !flipX && !flipY) {
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{static_cast<int>(std::lround(sx - pivot.x)), static_cast<int>(std::lround(sy - pivot.y)),
                           static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
-        SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
-        return;
+        if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
+                         static_cast<float>(at.y + at.h), vp, at.w == img->w && at.h == img->h);
       }
       const SDL_FRect dst{sx - pivot.x, sy - pivot.y, w, h};
-      SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));
-      return;
+      if (draw) SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));
+      // Turned about the pivot: every corner stays within the pivot's reach.
+      const float r = std::hypot(std::max(pivot.x, w - pivot.x), std::max(pivot.y, h - pivot.y));
+      return BoxAround(sx - r, sy - r, sx + r, sy + r, vp);
     }
     case eng::WorldItem::Kind::Text: {
       const float em = item.size * std::fabs(item.scale.y) * ppu / kCapHeight;
       const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(em)));
-      if (px < 2) return;
+      if (px < 2) return {};
       Image* img = Text(item.text, px, item.color, item.outline, eng::TextAlign::Center);
-      if (!img) return;
+      if (!img) return {};
       const float k = em / static_cast<float>(px);
       const float w = static_cast<float>(img->w) * k * std::fabs(item.scale.x / item.scale.y);
       const float h = static_cast<float>(img->h) * k;
       SDL_FPoint centre{w / 2, h / 2};
       const SDL_FRect dst{sx - centre.x, sy - centre.y, w, h};
-      ApplyColor(*img, item.color, false);
-      SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &centre, Flip(flipX, flipY));
-      return;
+      if (draw) {
+        ApplyColor(*img, item.color, false);
+        SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &centre, Flip(flipX, flipY));
+      }
+      const float r = std::hypot(w, h) / 2;
+      return BoxAround(sx - r, sy - r, sx + r, sy + r, vp);
     }
     case eng::WorldItem::Kind::Light: {
       const float d = 2 * item.size * ppu;
-      if (d < 1) return;
+      if (d < 1) return {};
       SDL_Texture* glow = Glow();
-      if (!glow) return;
+      if (!glow) return {};
       const SDL_FRect dst{sx - d / 2, sy - d / 2, d, d};
-      ApplyColor(glow, item.color);
-      SDL_RenderCopyF(renderer_, glow, nullptr, &dst);
-      return;
+      if (draw) {
+        ApplyColor(glow, item.color);
+        SDL_RenderCopyF(renderer_, glow, nullptr, &dst);
+      }
+      return BoxAround(dst, vp);
     }
   }
+  return {};
 }
 
-void SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight) {
+PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw) {
   const float k = static_cast<float>(vp.h) / std::max(1.0f, canvasHeight);
   SDL_FRect dst{item.rect.x * k, item.rect.y * k, item.rect.w * k, item.rect.h * k};
   if (item.kind == eng::UIItem::Kind::Image) {
-    if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return;
+    if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
     Image* img = Picture(item.picture, dst.w, dst.h);
-    if (!img) return;
-    ApplyColor(*img, item.color);
+    if (!img) return {};
+    if (draw) ApplyColor(*img, item.color);
     if (item.fillAmount >= 1) {
-      SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &dst);
-      return;
+      if (draw) SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &dst);
+      return BoxAround(dst, vp, OneToOne(dst, img->w, img->h));
     }
     // The fill clips the picture itself: the shown part keeps its place.
     const float fill = item.fillAmount;
     SDL_Rect src{0, 0, img->w, img->h};
+    if (OneToOne(dst, img->w, img->h)) {
+      if (item.fillMethod == eng::FillMethod::Horizontal) {
+        src.w = static_cast<int>(std::lround(static_cast<float>(img->w) * fill));
+      } else {
+        src.h = static_cast<int>(std::lround(static_cast<float>(img->h) * fill));
+        src.y = img->h - src.h;
+      }
+      if (src.w <= 0 || src.h <= 0) return {};
+      const SDL_Rect at{static_cast<int>(dst.x) + src.x, static_cast<int>(dst.y) + src.y, src.w, src.h};
+      if (draw) SDL_RenderCopy(renderer_, img->texture.get(), &src, &at);
+      return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
+                       static_cast<float>(at.y + at.h), vp, true);
+    }
     if (item.fillMethod == eng::FillMethod::Horizontal) {
       src.w = static_cast<int>(std::lround(static_cast<float>(img->w) * fill));
       dst.w *= fill;
@@ -618,21 +717,24 @@ void SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float c
       dst.y += dst.h * (1 - fill);
       dst.h *= fill;
     }
-    if (src.w <= 0 || src.h <= 0) return;
-    SDL_RenderCopyF(renderer_, img->texture.get(), &src, &dst);
-    return;
+    if (src.w <= 0 || src.h <= 0) return {};
+    if (draw) SDL_RenderCopyF(renderer_, img->texture.get(), &src, &dst);
+    return BoxAround(dst, vp);
   }
   const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(item.fontSize * k)));
-  if (px < 2) return;
+  if (px < 2) return {};
   Image* img = Text(item.text, px, item.color, item.outline, item.align);
-  if (!img) return;
+  if (!img) return {};
   const float w = static_cast<float>(img->w), h = static_cast<float>(img->h);
   float x = dst.x + (dst.w - w) / 2;
   if (item.align == eng::TextAlign::Left) x = dst.x;
   if (item.align == eng::TextAlign::Right) x = dst.x + dst.w - w;
   const SDL_FRect at{std::round(x), std::round(dst.y + (dst.h - h) / 2), w, h};
-  ApplyColor(*img, item.color, false);
-  SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &at);
+  if (draw) {
+    ApplyColor(*img, item.color, false);
+    SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &at);
+  }
+  return BoxAround(at, vp, true);
 }
 
 void SdlBackend::DrawFrame(const eng::DrawList& list) {
@@ -647,8 +749,50 @@ void SdlBackend::DrawFrame(const eng::DrawList& list) {
                          Channel(list.background.b), 255);
   SDL_RenderFillRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp);
-  for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight);
+  for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp, true);
+  for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
+}
+
+void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
+  worldBoxes_.clear();
+  uiBoxes_.clear();
+  for (const eng::WorldItem& item : list.world) worldBoxes_.push_back(DrawWorldItem(item, list, vp, false));
+  for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
+}
+
+bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) const {
+  // Anything that moves every item at once needs the whole picture.
+  if (!keepsPicture_ || !hasFrame_ || redrawNeeded_ || vp != lastViewport_ ||
+      list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
+      list.background != lastList_.background || list.canvasWidth != lastList_.canvasWidth ||
+      list.canvasHeight != lastList_.canvasHeight)
+    return false;
+  CollectChanges(lastList_.world, lastWorldBoxes_, list.world, worldBoxes_, dirty);
+  CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty);
+  const long screen = static_cast<long>(vp.w) * vp.h;
+  if (!MergeBoxes(dirty, screen)) return false;
+  std::vector<PixelBox> items(worldBoxes_);
+  items.insert(items.end(), uiBoxes_.begin(), uiBoxes_.end());
+  return CoverUncuttable(dirty, items, screen);
+}
+
+void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty) {
+  const SDL_Rect area{vp.x, vp.y, vp.w, vp.h};
+  SDL_RenderSetViewport(renderer_, &area);
+  for (const PixelBox& box : dirty) {
+    const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
+                           Channel(list.background.b), 255);
+    SDL_RenderFillRect(renderer_, &clip);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (size_t i = 0; i < list.world.size(); ++i)
+      if (worldBoxes_[i].Intersects(box)) DrawWorldItem(list.world[i], list, vp, true);
+    for (size_t i = 0; i < list.ui.size(); ++i)
+      if (uiBoxes_[i].Intersects(box)) DrawUIItem(list.ui[i], vp, list.canvasHeight, true);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
@@ -659,10 +803,36 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     return;
   }
   unchangedFrames_ = 0;
-  DrawFrame(list);
-  SDL_RenderPresent(renderer_);
-  lastPresent_ = SDL_GetPerformanceCounter();
+  const Viewport vp = viewport();
+  MeasureFrame(list, vp);
+  dirty_.clear();
+  bool shown = true;
+  if (!FindChanges(list, vp, dirty_)) {
+    DrawFrame(list);
+    ++fullRedraws_;
+  } else if (!dirty_.empty()) {
+    DrawRegions(list, vp, dirty_);
+    ++partialRedraws_;
+    if (window_) {
+      // The software renderer's present sends the whole window surface;
+      // send only what was drawn.
+      SDL_RenderFlush(renderer_);
+      std::vector<SDL_Rect> rects;
+      for (const PixelBox& b : dirty_) rects.push_back({vp.x + b.x0, vp.y + b.y0, b.x1 - b.x0, b.y1 - b.y0});
+      if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0) shown = false;
+      lastPresent_ = SDL_GetPerformanceCounter();
+    }
+  } else {
+    shown = false;  // the list changed only where nothing shows
+  }
+  if (shown) {
+    SDL_RenderPresent(renderer_);
+    lastPresent_ = SDL_GetPerformanceCounter();
+  }
   lastList_ = list;
+  lastViewport_ = vp;
+  lastWorldBoxes_.swap(worldBoxes_);
+  lastUIBoxes_.swap(uiBoxes_);
   hasFrame_ = true;
   redrawNeeded_ = false;
   lastUnchanged_ = false;

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/sdl/dirty_regions.h"
 #include "backends/sdl/lru_cache.h"
 #include "engine/backend.h"
 #include "engine/draw_list.h"
@@ -37,7 +38,7 @@ struct SdlBackendOptions {
   // Seconds each frame reports instead of the measured time; 0 measures.
   // Tests set 1/60 so that a number of frames is a known stretch of game time.
   double fixedStep = 0;
-  size_t textureCacheLimit = 256;
+  size_t textureCacheLimit = 1024;
   size_t textCacheLimit = 256;
 };
 
@@ -78,6 +79,9 @@ class SdlBackend final : public eng::Backend {
   SDL_Surface* targetSurface() const { return surface_; }
   size_t cachedPictureCount() const { return pictures_.size(); }
   size_t cachedTextCount() const { return texts_.size(); }
+  // Frames drawn whole and frames drawn in parts.
+  int fullRedraws() const { return fullRedraws_; }
+  int partialRedraws() const { return partialRedraws_; }
 
  private:
   struct TextureDeleter {
@@ -100,8 +104,15 @@ class SdlBackend final : public eng::Backend {
   using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
   void DrawFrame(const eng::DrawList& list);
-  void DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp);
-  void DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight);
+  // Each returns the pixel box the item covers in the viewport (empty when it
+  // shows nothing) and draws it only when `draw` is set.
+  PixelBox DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp, bool draw);
+  PixelBox DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw);
+  // Fills worldBoxes_ and uiBoxes_ for the list.
+  void MeasureFrame(const eng::DrawList& list, const Viewport& vp);
+  // The boxes to redraw since the last frame; false when the whole picture must be.
+  bool FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) const;
+  void DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty);
   const PictureSource* Source(const std::string& picture);
   Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
@@ -138,6 +149,12 @@ class SdlBackend final : public eng::Backend {
   int unchangedFrames_ = 0;  // frames in a row that showed nothing new
   bool hasFrame_ = false;
   eng::DrawList lastList_;
+
+  // Partial redraws, where the target keeps its picture between frames.
+  bool keepsPicture_ = false;
+  Viewport lastViewport_;
+  std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_;
+  int fullRedraws_ = 0, partialRedraws_ = 0;
 
   // The one pointer: the mouse, or the first finger down until it lifts.
   enum class PointerOwner : uint8_t { None, Mouse, Finger };

@@ -421,11 +421,11 @@ TEST_F(SdlRender, MissingOrBrokenPicturesAreLoggedOnceAndNotDrawn) {
 
 // ---- caches -----------------------------------------------------------------------
 
-TEST_F(SdlRender, ScaleAnimationReusesRoundedSizes) {
+TEST_F(SdlRender, PicturesAreRasterisedAtWholeSizesAndTurnedOnesShareSteps) {
   SdlBackend backend(Offscreen());
   eng::DrawList list = sdltest::EmptyList();
   list.world.push_back(sdltest::Sprite("square", {0, 0}));
-  for (float scale : {1.01f, 1.02f, 1.03f, 1.04f}) {  // 80.8 .. 83.2 px: one 84 px picture
+  for (float scale : {1.0f, 1.004f}) {  // 80 and 80.3 px: both drawn 80 px wide, one picture
     list.world[0].scale = {scale, scale};
     backend.Render(list, true);
   }
@@ -433,10 +433,17 @@ TEST_F(SdlRender, ScaleAnimationReusesRoundedSizes) {
   list.world[0].scale = {2, 2};
   backend.Render(list, true);
   EXPECT_EQ(backend.cachedPictureCount(), 2u);
-  // A flip or a stretch of the same size needs no new picture.
+  // A flip of the same size needs no new picture.
   list.world[0].scale = {-2, 2};
   backend.Render(list, true);
   EXPECT_EQ(backend.cachedPictureCount(), 2u);
+  // A turning, growing picture reuses a handful of rounded-up sizes.
+  list.world[0].rotation = 10;
+  for (float scale : {1.01f, 1.02f, 1.03f, 1.04f}) {  // 80.8 .. 83.2 px: one 84 px picture
+    list.world[0].scale = {scale, scale};
+    backend.Render(list, true);
+  }
+  EXPECT_EQ(backend.cachedPictureCount(), 3u);
 }
 
 TEST_F(SdlRender, CachesEvictTheLeastRecentlyUsedAndStillDraw) {
@@ -481,8 +488,14 @@ TEST_F(SdlRender, UnchangedFramesAreNotRedrawnUnlessTheWindowNeedsIt) {
   backend.Render(list, false);
   EXPECT_TRUE(marked()) << "an unchanged frame was drawn again";
 
-  backend.Render(list, true);
-  EXPECT_FALSE(marked()) << "a changed frame was not drawn";
+  // A change elsewhere redraws only around it: the mark stays, the sprite moves.
+  eng::DrawList moved = list;
+  moved.world[0].position.x = 1;
+  backend.Render(moved, true);
+  EXPECT_TRUE(marked()) << "a small change redrew the whole picture";
+  EXPECT_TRUE(Near(PixelAt(s, 240 + 80, 400), {255, 0, 0})) << "the moved sprite is not drawn";
+  EXPECT_TRUE(Near(PixelAt(s, 240 - 35, 400), kBackgroundRgb)) << "the sprite's old place is not cleared";
+  list = moved;
 
   SDL_FillRect(s, &mark, SDL_MapRGB(s->format, 255, 0, 255));
   SDL_Event exposed{};

@@ -1,0 +1,206 @@
+// Drawing only the changed parts of a frame must give exactly the picture a
+// whole redraw gives: checked pixel by pixel on hand-made changes and on the
+// real play scene, plus the matcher that finds the changed items.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/dirty_regions.h"
+#include "backends/sdl/sdl_backend.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "scenes/scenes.h"
+#include "sdl_test_support.h"
+#include "shell/game_services.h"
+
+namespace {
+
+// Pixels that differ between two surfaces of the same size.
+int DifferingPixels(const SDL_Surface* a, const SDL_Surface* b) {
+  if (a->w != b->w || a->h != b->h) return a->w * a->h;
+  int n = 0;
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w; ++x) {
+      const sdltest::Rgb p = sdltest::PixelAt(a, x, y), q = sdltest::PixelAt(b, x, y);
+      n += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  return n;
+}
+
+// ---- the matcher ---------------------------------------------------------------
+
+PixelBox B(int x) { return {x, 0, x + 10, 10}; }
+
+struct MatchCase {
+  const char* what;
+  std::vector<int> before, after;  // items are their own boxes' x
+  std::vector<int> dirtyX;
+};
+
+TEST(DirtyRegions, OnlyItemsThatLeftOrCameAreMarked) {
+  const MatchCase cases[] = {
+      {"same lists", {1, 2, 3}, {1, 2, 3}, {}},
+      {"one changed in place", {1, 2, 3}, {1, 9, 3}, {2, 9}},
+      {"one inserted", {1, 2, 3}, {1, 7, 2, 3}, {7}},
+      {"one removed", {1, 2, 3}, {1, 3}, {2}},
+      {"two overlapping swap order", {1, 2}, {2, 1}, {1, 1}},
+      {"appended at the end", {1, 2}, {1, 2, 5, 6}, {5, 6}},
+      {"all gone", {1, 2}, {}, {1, 2}},
+  };
+  for (const MatchCase& c : cases) {
+    std::vector<PixelBox> bb, ab, dirty;
+    for (int x : c.before) bb.push_back(B(x * 100));
+    for (int x : c.after) ab.push_back(B(x * 100));
+    CollectChanges(c.before, bb, c.after, ab, dirty);
+    std::vector<int> xs;
+    for (const PixelBox& d : dirty) xs.push_back(d.x0 / 100);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, c.dirtyX) << c.what;
+  }
+}
+
+TEST(DirtyRegions, MergingJoinsNearBoxesAndGivesUpOnLargeAreas) {
+  std::vector<PixelBox> boxes{{0, 0, 10, 10}, {20, 0, 30, 10}, {200, 200, 210, 210}};
+  EXPECT_TRUE(MergeBoxes(boxes, 1000 * 1000));
+  ASSERT_EQ(boxes.size(), 2u) << "boxes 10 pixels apart are drawn in one pass";
+  EXPECT_EQ(boxes[0], (PixelBox{0, 0, 30, 10}));
+  EXPECT_EQ(boxes[1], (PixelBox{200, 200, 210, 210}));
+
+  std::vector<PixelBox> big{{0, 0, 100, 60}};
+  EXPECT_FALSE(MergeBoxes(big, 100 * 100)) << "60% of the screen is cheaper to draw whole";
+}
+
+// ---- pixels --------------------------------------------------------------------
+
+class PartialRedraw : public ::testing::Test {
+ protected:
+  void SetUp() override { eng::SetLogEcho(false); }
+  void TearDown() override { eng::SetLogEcho(true); }
+  SdlBackend::Options Offscreen() const {
+    SdlBackend::Options o;
+    o.assetsDir = assets_.dir();
+    o.offscreenSurface = true;
+    return o;
+  }
+  sdltest::TempAssets assets_;
+};
+
+eng::DrawList Scene() {
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("halves", {-1.5f, 2}));
+  list.world.push_back(sdltest::Sprite("square", {-1.2f, 2.3f}, {1, 0, 0, 0.6f}));
+  eng::WorldItem turned = sdltest::Sprite("bands", {1.3f, -1.1f});
+  turned.rotation = 30;
+  turned.scale = {1.3f, 0.8f};
+  list.world.push_back(turned);
+  eng::WorldItem glow;
+  glow.kind = eng::WorldItem::Kind::Light;
+  glow.position = {0.4f, -3, 0};
+  glow.size = 0.9f;
+  glow.color = {1, 0.8f, 0.3f, 1};
+  list.world.push_back(glow);
+  eng::UIItem bar = sdltest::Image("wide", {40, 40, 300, 30}, {0.3f, 0.6f, 1, 1});
+  bar.fillAmount = 0.7f;
+  list.ui.push_back(bar);
+  eng::UIItem text;
+  text.kind = eng::UIItem::Kind::Text;
+  text.rect = {100, 700, 280, 60};
+  text.text = "SCORE 120";
+  text.fontSize = 30;
+  text.color = {1, 1, 1, 1};
+  text.outline = true;
+  list.ui.push_back(text);
+  return list;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(eng::DrawList&)> apply;
+  bool partial;  // drawn in parts, not whole
+};
+
+TEST_F(PartialRedraw, GivesThePictureOfAWholeRedraw) {
+  const Change changes[] = {
+      {"a sprite moves", [](eng::DrawList& l) { l.world[0].position.x += 0.37f; }, true},
+      {"a sprite fades", [](eng::DrawList& l) { l.world[1].color.a = 0.2f; }, true},
+      {"a sprite goes", [](eng::DrawList& l) { l.world.erase(l.world.begin() + 1); }, true},
+      {"a sprite comes", [](eng::DrawList& l) {
+         l.world.insert(l.world.begin() + 2, sdltest::Sprite("square", {0.2f, 0.1f}, {0, 1, 0, 1}));
+       }, true},
+      {"overlapping sprites swap", [](eng::DrawList& l) { std::swap(l.world[0], l.world[1]); }, true},
+      {"a turned sprite turns and grows", [](eng::DrawList& l) {
+         l.world[2].rotation = -47;
+         l.world[2].scale = {1.45f, 0.95f};
+       }, true},
+      {"the light dims", [](eng::DrawList& l) { l.world[3].color.a = 0.4f; }, true},
+      {"the bar shrinks", [](eng::DrawList& l) { l.ui[0].fillAmount = 0.43f; }, true},
+      {"the text changes", [](eng::DrawList& l) { l.ui[1].text = "SCORE 1180"; }, true},
+      {"the camera moves", [](eng::DrawList& l) { l.cameraPosition.y += 0.25f; }, false},
+  };
+  for (const Change& c : changes) {
+    eng::DrawList after = Scene();
+    c.apply(after);
+    SdlBackend stepwise(Offscreen());
+    stepwise.Render(Scene(), true);
+    stepwise.Render(after, true);
+    SdlBackend whole(Offscreen());
+    whole.Render(after, true);
+    EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0) << c.what;
+    EXPECT_EQ(stepwise.partialRedraws(), c.partial ? 1 : 0) << c.what;
+  }
+}
+
+// Keeps a copy of each frame's list so that it can be drawn whole afterwards.
+class Recorder final : public eng::Backend {
+ public:
+  explicit Recorder(SdlBackend& inner) : inner_(inner) {}
+  void PollInput(eng::InputState& input) override { inner_.PollInput(input); }
+  double FrameDelta() override { return inner_.FrameDelta(); }
+  void Render(const eng::DrawList& list, bool changed) override {
+    last = list;
+    inner_.Render(list, changed);
+  }
+  eng::DrawList last;
+
+ private:
+  SdlBackend& inner_;
+};
+
+TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
+  eng::SetLogEcho(false);
+  const char* env = std::getenv("FACET_ASSETS");
+  const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
+  eng::SceneRegistry registry;
+  scenes::RegisterAll(registry);
+  GameServices services = GameServices::ForTests();
+  eng::Engine engine(&registry, 11);
+  engine.resources().SetRoot(assets);
+  services.ProvideTo(engine);
+  PreparePlayState(1, 3, *services.settings);
+  ASSERT_TRUE(engine.Boot("PlayScene"));
+
+  SdlBackend::Options o;
+  o.assetsDir = assets;
+  o.offscreenSurface = true;
+  o.fixedStep = 1.0 / 60;
+  SdlBackend stepwise(o);
+  ASSERT_TRUE(stepwise.ok()) << stepwise.error();
+  Recorder recorder(stepwise);
+  // The deal, the board coming in, the clock running and the hint wiggling.
+  for (int frame = 1; frame <= 480; ++frame) {
+    engine.Frame(recorder);
+    if (frame % 60 != 0) continue;
+    SdlBackend whole(o);
+    whole.Render(recorder.last, true);
+    ASSERT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0) << "frame " << frame;
+  }
+  EXPECT_GT(stepwise.partialRedraws(), 60) << "the hint and the time bar should redraw in parts";
+  eng::SetLogEcho(true);
+}
+
+}  // namespace
