@@ -120,6 +120,22 @@ int RoundUpToStep(float px) {
   return std::min(n * kSizeStep, kMaxPictureSide);
 }
 
+// The GL_RENDERER of an OpenGL renderer that runs on the processor (Mesa's
+// llvmpipe and softpipe), else empty.
+std::string RasterisingGL(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return {};
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (text.find(soft) != std::string::npos) return text;
+  return {};
+}
+
 int WrappedAlign(eng::TextAlign a) {
   switch (a) {
     case eng::TextAlign::Left:
@@ -182,7 +198,15 @@ SdlBackend::SdlBackend(Options options)
     }
     if (!options_.softwareRenderer) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-      if (!renderer_) eng::LogLine(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+      if (!renderer_) {
+        eng::LogLine(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+      } else if (const std::string gl = RasterisingGL(renderer_); !gl.empty()) {
+        // OpenGL emulated on the processor redraws the whole window every
+        // frame; our own software path redraws only what changed.
+        eng::LogLine("video: OpenGL is rasterised in software (" + gl + "); drawing in software");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
