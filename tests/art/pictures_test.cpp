@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,9 @@ struct Picture {
   int width;  // viewBox size in SVG user units
   int height;
 };
+
+// Test names and failure messages show the picture, not its bytes.
+void PrintTo(const Picture& p, std::ostream* os) { *os << p.name << " (" << p.width << "x" << p.height << ")"; }
 
 constexpr Picture kPictures[] = {
     {"jewel_0", 100, 100}, {"jewel_1", 100, 100}, {"jewel_2", 100, 100},
