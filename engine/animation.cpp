@@ -114,6 +114,7 @@ void Animation::Sample(const AnimationClip& clip, float t) {
 }
 
 void Animation::Advance(float dt) {
+  inMotion_ = false;
   if (!playing_ || !enabled) return;
   auto it = clips_.find(current_);
   if (it == clips_.end()) {
@@ -142,6 +143,8 @@ void Animation::Advance(float dt) {
     ended = clip->wrap == WrapMode::Once;
   }
   Sample(*clip, t);
+  // A clip held at its end, or one that just ended, changes nothing more.
+  inMotion_ = dt > 0 && !ended && !(clip->wrap == WrapMode::ClampForever && time_ >= length);
   const std::string playingName = current_;
   for (const auto& e : clip->events)
     if (e.time > prev && e.time <= t) {

@@ -77,6 +77,8 @@ class Animation : public ComponentOf<Animation> {
 
   // The engine's animation phase.
   void Advance(float dt);
+  // The last Advance moved the clip on and the next one will again.
+  bool InMotion() const { return inMotion_; }
 
  private:
   void Sample(const AnimationClip& clip, float t);
@@ -86,6 +88,7 @@ class Animation : public ComponentOf<Animation> {
   float lastEventTime_ = 0;
   bool playing_ = false;
   bool fresh_ = false;
+  bool inMotion_ = false;
 };
 
 // Plays a clip on the same entity's Animation when a trigger is set.

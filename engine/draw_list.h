@@ -47,6 +47,10 @@ struct DrawList {
   float canvasWidth = 480, canvasHeight = 800;
   std::vector<WorldItem> world;
   std::vector<UIItem> ui;
+  // A clip is playing, so the next frames will likely change even if this
+  // one did not (a pause inside a looping clip): a backend keeps its full
+  // frame rate rather than slowing down while the picture is still.
+  bool inMotion = false;
   bool operator==(const DrawList&) const = default;
 };
 

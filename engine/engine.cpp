@@ -195,6 +195,7 @@ void Engine::Frame(Backend& backend) {
   Flush();
   DrawList list;
   BuildDrawList(list);
+  list.inMotion = animating_;
   const bool changed = !(list == lastDrawList_);
   backend.Render(list, changed);
   if (changed) lastDrawList_ = std::move(list);
@@ -246,11 +247,15 @@ void Engine::RunUpdates() {
 
 void Engine::AdvanceAnimations() {
   const float dt = time_.deltaTime;
+  animating_ = false;
   for (size_t i = 0; i < entities_.size(); ++i) {
     Entity* e = entities_[i].get();
     if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
     for (size_t k = 0; k < e->components_.size(); ++k)
-      if (auto* a = As<Animation>(e->components_[k].get())) a->Advance(dt);
+      if (auto* a = As<Animation>(e->components_[k].get())) {
+        a->Advance(dt);
+        animating_ = animating_ || a->InMotion();
+      }
   }
 }
 

@@ -144,6 +144,7 @@ class Engine {
   Random random_;
   InputState input_;
   Scheduler scheduler_;
+  bool animating_ = false;  // a clip moved on in this frame's animation phase
   Resources resources_;
   EntityRef pressedButton_;
   std::unordered_map<std::type_index, void*> services_;

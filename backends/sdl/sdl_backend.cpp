@@ -375,23 +375,24 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
 }
 
 namespace {
-constexpr int kStillFrames = 30;       // half a second at 60 frames a second
+constexpr int kStillFrames = 6;        // a tenth of a second at 60 frames a second
 constexpr int kStillStepMs = 50;
-constexpr int kLongStillFrames = 70;   // two seconds more at 20 steps a second
+constexpr int kLongStillFrames = 46;   // two seconds more at 20 steps a second
 constexpr int kLongStillStepMs = 100;
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
   SDL_Event e;
   // An unchanged screen sleeps until something happens or the next step is
-  // due; after half a second of stillness steps come at 20 a second, after
-  // two seconds more at 10, which the scaled clock absorbs (input still wakes
-  // at once). A renderer without vsync is held to about 60 frames.
+  // due. While no clip is playing, after a tenth of a second steps come at 20 a second, after two
+  // seconds more at 10; the scaled clock absorbs the longer steps and input
+  // still wakes at once. A renderer without vsync is held to about 60 frames.
   if (!surface_) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      const int wait = unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
+      const int wait = lastInMotion_                        ? 1000 / 60
+                       : unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
                        : unchangedFrames_ >= kStillFrames   ? kStillStepMs
                                                             : 1000 / 60;
       if (SDL_WaitEventTimeout(&e, wait)) HandleEvent(e, input);
@@ -821,6 +822,7 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, cons
 
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
+  lastInMotion_ = list.inMotion;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
     ++unchangedFrames_;

@@ -147,6 +147,7 @@ class SdlBackend final : public eng::Backend {
   bool redrawNeeded_ = true;
   bool lastUnchanged_ = false;
   int unchangedFrames_ = 0;  // frames in a row that showed nothing new
+  bool lastInMotion_ = false;
   bool hasFrame_ = false;
   eng::DrawList lastList_;
 

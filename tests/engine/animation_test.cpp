@@ -107,6 +107,34 @@ TEST(AnimationCurves, LoopWrapsAndClampForeverHoldsWhilePlaying) {
   EXPECT_FALSE(a.anim->IsPlaying("MoveLoop")) << "Play stops any other clip";
 }
 
+// The frame's draw list says whether a clip is moving on, so that a backend
+// keeps its frame rate through still moments of a playing clip.
+TEST(AnimationCurves, FramesAreInMotionOnlyWhileAClipMovesOn) {
+  eng::Engine engine;
+  Journal journal;
+  enginetest::RecordingBackend backend(journal, engine);
+  Animated a(engine);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) engine.Frame(backend);
+    return backend.last.inMotion;
+  };
+  EXPECT_FALSE(frames(1)) << "nothing plays";
+  a.anim->Play("Move");  // one second at 1/60 s a frame
+  EXPECT_TRUE(frames(1));
+  EXPECT_TRUE(frames(30));
+  EXPECT_FALSE(frames(40)) << "the clip has ended";
+  a.anim->Play("MoveClamp");
+  EXPECT_TRUE(frames(30));
+  EXPECT_FALSE(frames(40)) << "held at its end";
+  EXPECT_TRUE(a.anim->IsPlaying("MoveClamp"));
+  a.anim->Play("MoveLoop");
+  frames(1);
+  engine.time().timeScale = 0;
+  EXPECT_FALSE(frames(1)) << "a standing clock moves nothing";
+  engine.time().timeScale = 1;
+  EXPECT_TRUE(frames(200)) << "a loop goes on";
+}
+
 TEST(AnimationCurves, OnlyAnEnabledComponentAdvancesAndByScaledTime) {
   eng::Engine engine;
   Animated a(engine);
