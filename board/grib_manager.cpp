@@ -9,7 +9,7 @@
 #include "core/game_controller.h"
 #include "core/player_info.h"
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "flow/effect_spawner.h"
 
@@ -159,7 +159,7 @@ int GribManager::LowestCellRow(int x) const {
   return 0;
 }
 
-void GribManager::Describe(eng::Inspector& out) const {
+void GribManager::Describe(eng::FieldVisitor& out) const {
   out.GridInt("Map", kColumns, kRows, [this](int x, int y) { return Map[x][y]; });
   out.GridInt("CellType", kColumns, kRows, [this](int x, int y) {
     const CellObj* c = GribCellObj[x][y].get();

@@ -31,7 +31,7 @@ class GribManager : public eng::BehaviourOf<GribManager> {
 
   void Awake() override;
   std::string_view TypeName() const override { return "GribManager"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   eng::Task GribMapCreate(std::string MapName);
   // The codes of a level file, or nothing (with one log line) when the file

@@ -13,7 +13,7 @@
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "engine/sprite_renderer.h"
 #include "flow/effect_spawner.h"
@@ -250,7 +250,7 @@ eng::Entity* JewelSpawner::SpawnJewelPower(int type, int power, eng::Vec3 pos) {
   return e;
 }
 
-void JewelSpawner::Describe(eng::Inspector& out) const {
+void JewelSpawner::Describe(eng::FieldVisitor& out) const {
   auto type = [this](int x, int y) {
     const JewelObj* j = At(x, y);
     return j ? j->jewel.JewelType : -1;

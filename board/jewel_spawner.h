@@ -33,7 +33,7 @@ class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
 
   void Awake() override;
   std::string_view TypeName() const override { return "JewelSpawner"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   void JewelMapCreate(const Grid<int>& Map);
   void EnableAllJewel();

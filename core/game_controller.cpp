@@ -4,7 +4,7 @@
 #include "board/jewel_obj.h"
 #include "core/player_info.h"
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/timer.h"
@@ -39,7 +39,7 @@ void GameController::GotoPlayStore() {
   }
 }
 
-void GameController::Describe(eng::Inspector& out) const {
+void GameController::Describe(eng::FieldVisitor& out) const {
   out.Field("GameState", GameState);
   out.Field("CellNotEmpty", CellNotEmpty);
   out.Field("isStar", isStar);

@@ -39,7 +39,7 @@ class GameController : public eng::BehaviourOf<GameController> {
   void Start() override;
   void Update() override;
   std::string_view TypeName() const override { return "GameController"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   // Start of play: builds the board and, 1.5 s later, hands over to play.
   eng::Task StartPlay();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
 #include "platform/settings_store.h"
 
@@ -25,7 +25,7 @@ void PLayerInfo::Start() {
   }
 }
 
-void PLayerInfo::Describe(eng::Inspector& out) const {
+void PLayerInfo::Describe(eng::FieldVisitor& out) const {
   out.Field("MODE", static_cast<int>(MODE));
   out.Field("BACKGROUND", BACKGROUND);
   out.Field("Score", Score);

@@ -27,5 +27,5 @@ class PLayerInfo : public eng::BehaviourOf<PLayerInfo> {
   void Awake() override;
   void Start() override;
   std::string_view TypeName() const override { return "PLayerInfo"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 };

@@ -23,7 +23,7 @@ namespace eng {
 
 class Engine;
 class Entity;
-class Inspector;
+class FieldVisitor;
 struct Time;
 class Random;
 
@@ -66,7 +66,7 @@ class Behaviour : public Component {
   // Controllers list their public fields for tools; the name is the
   // behaviour's class name, empty for behaviours that tools need not show.
   virtual std::string_view TypeName() const { return {}; }
-  virtual void Describe(Inspector& /*out*/) const {}
+  virtual void Describe(FieldVisitor& /*out*/) const {}
 
   void StartTask(Task task);
   void StopAllTasks();

@@ -47,7 +47,7 @@ class EffectSpawner : public eng::BehaviourOf<EffectSpawner> {
 
   void Awake() override;
   std::string_view TypeName() const override { return "EffectSpawner"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   // Scoring.
   void ComBoInc();

@@ -4,7 +4,7 @@
 #include "core/game_enums.h"
 #include "core/player_info.h"
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
 #include "flow/timer.h"
 
@@ -32,7 +32,7 @@ void EffectSpawner::Awake() {
   JewelCrashArray = {};
 }
 
-void EffectSpawner::Describe(eng::Inspector& out) const {
+void EffectSpawner::Describe(eng::FieldVisitor& out) const {
   out.Field("REFRESH_COMBO_TIME", REFRESH_COMBO_TIME);
   out.Field("ComboCount", ComboCount);
   out.Field("ThunderCount", ThunderCount);

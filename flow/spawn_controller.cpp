@@ -12,7 +12,7 @@
 #include "core/grid.h"
 #include "core/player_info.h"
 #include "engine/entity.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/random.h"
 #include "engine/sprite_renderer.h"
 #include "engine/time.h"
@@ -114,7 +114,7 @@ void SpawnController::ShowStar() {
   gc->isStar = true;
 }
 
-void SpawnController::Describe(eng::Inspector& out) const {
+void SpawnController::Describe(eng::FieldVisitor& out) const {
   out.Field("DELAY", DELAY);
   out.Field("pending", enabled);
 }

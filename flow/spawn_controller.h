@@ -12,7 +12,7 @@ class SpawnController : public eng::BehaviourOf<SpawnController> {
 
   void Update() override;
   std::string_view TypeName() const override { return "SpawnController"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   eng::Task DropAndSpawn();
   void Drop();

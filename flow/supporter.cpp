@@ -10,7 +10,7 @@
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/math.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/time.h"
 
 namespace {
@@ -116,7 +116,7 @@ void Supporter::StopSuggestionAnim() {
     if (j) j->JewelStopSuggesttion();
 }
 
-void Supporter::Describe(eng::Inspector& out) const {
+void Supporter::Describe(eng::FieldVisitor& out) const {
   out.Field("isNomove", isNomove);
   out.Field("SP_DELAY", SP_DELAY);
   out.Field("AvaiableMove0", AvaiableMove[0]);

@@ -27,7 +27,7 @@ class Supporter : public eng::BehaviourOf<Supporter> {
   void Awake() override;
   void Update() override;
   std::string_view TypeName() const override { return "Supporter"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   // True when a move exists (stored as the hint pair).
   bool isNoMoreMove();

@@ -11,7 +11,7 @@
 #include "core/player_info.h"
 #include "core/records.h"
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "flow/effect_spawner.h"
 #include "platform/advertising.h"
@@ -66,7 +66,7 @@ void Timer::Start() {
   if (Timebar) Timebar->fillAmount = 0;
 }
 
-void Timer::Describe(eng::Inspector& out) const {
+void Timer::Describe(eng::FieldVisitor& out) const {
   out.Field("GameTime", GameTime);
   out.Field("_time", _time);
   out.Field("update.enabled", update ? update->enabled : false);

@@ -32,7 +32,7 @@ class Timer : public eng::BehaviourOf<Timer> {
   void Awake() override;
   void Start() override;
   std::string_view TypeName() const override { return "Timer"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   void TimeTick(bool b);
   void Tick();

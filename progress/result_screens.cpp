@@ -7,7 +7,7 @@
 #include "core/player_info.h"
 #include "core/records.h"
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "flow/timer.h"
 #include "platform/settings_store.h"
@@ -48,7 +48,7 @@ void WinUI::Start() {
   SaveData();
 }
 
-void WinUI::Describe(eng::Inspector& out) const {
+void WinUI::Describe(eng::FieldVisitor& out) const {
   out.Field("playerScore", playerScore);
   out.Field("star", star);
   int shown = 0;
@@ -117,7 +117,7 @@ void LoseUI::Start() {
   Write(Best, getBestScore(playerScore));
 }
 
-void LoseUI::Describe(eng::Inspector& out) const {
+void LoseUI::Describe(eng::FieldVisitor& out) const {
   out.Field("playerScore", playerScore);
   out.Field("star", star);
 }

@@ -18,7 +18,7 @@ class WinUI : public eng::BehaviourOf<WinUI> {
 
   void Start() override;
   std::string_view TypeName() const override { return "WinUI"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
   static int getGameScore(int playerscore, float gametime);
   int getBestScore(int score);
   int getGameStar(int score);
@@ -37,7 +37,7 @@ class LoseUI : public eng::BehaviourOf<LoseUI> {
 
   void Start() override;
   std::string_view TypeName() const override { return "LoseUI"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
   int getBestScore(int score);
 
  private:

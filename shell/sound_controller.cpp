@@ -8,7 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "platform/audio_out.h"
 #include "platform/sound_synth.h"
 
@@ -56,7 +56,7 @@ void MusicController::Awake() {
   if (auto* out = engine().FindService<plat::AudioOut>()) MusicClips = AddClips(*out, kMusicNames, plat::SynthesizeMusic);
 }
 
-void MusicController::Describe(eng::Inspector& out) const {
+void MusicController::Describe(eng::FieldVisitor& out) const {
   out.Field("MusicClips", static_cast<int>(MusicClips.size()));
   out.Field("playing", playing);
   const auto* audio = engine().FindService<plat::AudioOut>();

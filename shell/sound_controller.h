@@ -15,7 +15,7 @@ class MusicController : public eng::BehaviourOf<MusicController> {
 
   void Awake() override;
   std::string_view TypeName() const override { return "MusicController"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
   void BG_menu();
   void BG_play();
   void MusicON();

@@ -1,7 +1,7 @@
 #include "shell/sound_music_button.h"
 
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "platform/settings_store.h"
 #include "shell/button_action_controller.h"
@@ -29,7 +29,7 @@ void Store(eng::Engine& engine, const char* key, int value) {
 
 void SoundMusicButtonControll::Start() { SetButtonState(); }
 
-void SoundMusicButtonControll::Describe(eng::Inspector& out) const {
+void SoundMusicButtonControll::Describe(eng::FieldVisitor& out) const {
   out.Field("Music", Music ? Music->shown() : eng::Picture());
   out.Field("Sound", Sound ? Sound->shown() : eng::Picture());
 }

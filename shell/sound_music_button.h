@@ -12,7 +12,7 @@ class SoundMusicButtonControll : public eng::BehaviourOf<SoundMusicButtonControl
 
   void Start() override;
   std::string_view TypeName() const override { return "SoundMusicButtonControll"; }
-  void Describe(eng::Inspector& out) const override;
+  void Describe(eng::FieldVisitor& out) const override;
 
   void SetButtonState();
   void BMusic();

@@ -13,7 +13,7 @@
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "engine/math.h"
 #include "engine/sprite_renderer.h"
@@ -24,10 +24,10 @@
 
 namespace {
 
-class JsonInspector final : public eng::Inspector {
+class JsonFieldVisitor final : public eng::FieldVisitor {
  public:
-  explicit JsonInspector(JsonWriter& w) : w_(w) {}
-  using eng::Inspector::Field;
+  explicit JsonFieldVisitor(JsonWriter& w) : w_(w) {}
+  using eng::FieldVisitor::Field;
   void Field(std::string_view name, bool value) override { w_.Key(name).Bool(value); }
   void Field(std::string_view name, int value) override { w_.Key(name).Number(value); }
   void Field(std::string_view name, float value) override { w_.Key(name).Number(value); }
@@ -96,14 +96,14 @@ void WriteControllers(JsonWriter& w, const eng::Engine& engine) {
       if (const auto* b = dynamic_cast<const eng::Behaviour*>(c.get()); b && !b->TypeName().empty())
         byType[b->TypeName()].push_back(b);
   }
-  JsonInspector inspector(w);
+  JsonFieldVisitor visitor(w);
   w.BeginObject();
   for (const auto& [type, list] : byType) {
     w.Key(type);
     if (list.size() > 1) w.BeginArray();
     for (const eng::Behaviour* b : list) {
       w.BeginObject();
-      b->Describe(inspector);
+      b->Describe(visitor);
       w.EndObject();
     }
     if (list.size() > 1) w.EndArray();

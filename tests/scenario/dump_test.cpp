@@ -12,7 +12,7 @@
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "engine/scene_registry.h"
 #include "engine/sprite_renderer.h"
@@ -37,7 +37,7 @@ class Probe : public eng::BehaviourOf<Probe> {
   void Awake() override { eng::LogLine("probe awake"); }
   void Update() override { ++count; }
   std::string_view TypeName() const override { return "Probe"; }
-  void Describe(eng::Inspector& out) const override {
+  void Describe(eng::FieldVisitor& out) const override {
     out.Field("flag", flag);
     out.Field("count", count);
     out.Field("speed", speed);
@@ -52,7 +52,7 @@ class Twin : public eng::BehaviourOf<Twin> {
  public:
   int id = 0;
   std::string_view TypeName() const override { return "Twin"; }
-  void Describe(eng::Inspector& out) const override { out.Field("id", id); }
+  void Describe(eng::FieldVisitor& out) const override { out.Field("id", id); }
 };
 
 // Shows nothing to tools.

@@ -10,7 +10,7 @@
 
 #include "engine/component.h"
 #include "engine/engine.h"
-#include "engine/inspector.h"
+#include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "engine/scene_registry.h"
 #include "json_value.h"
@@ -33,7 +33,7 @@ class Dice : public eng::BehaviourOf<Dice> {
     if (pressFrame < 0 && engine().input().pointerPressed) pressFrame = static_cast<int>(time().frameCount) - 1;
   }
   std::string_view TypeName() const override { return "Dice"; }
-  void Describe(eng::Inspector& out) const override {
+  void Describe(eng::FieldVisitor& out) const override {
     out.Field("last", last);
     out.Field("rolls", rolls);
     out.Field("pressFrame", pressFrame);

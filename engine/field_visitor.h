@@ -10,9 +10,9 @@
 
 namespace eng {
 
-class Inspector {
+class FieldVisitor {
  public:
-  virtual ~Inspector() = default;
+  virtual ~FieldVisitor() = default;
   virtual void Field(std::string_view name, bool value) = 0;
   virtual void Field(std::string_view name, int value) = 0;
   virtual void Field(std::string_view name, float value) = 0;
