@@ -21,21 +21,12 @@
 #include "engine/sprite_renderer.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "board_texts.h"
 #include "play_fixture.h"
 
 namespace {
 
-// A level file from rows of codes separated by spaces, top row first.
-std::string LevelText(const std::array<const char*, kRows>& rows) {
-  std::string out;
-  for (const char* row : rows) {
-    std::string line(row);
-    for (char& c : line)
-      if (c == ' ') c = '\t';
-    out += line + "\n";
-  }
-  return out;
-}
+using boardtext::LevelText;
 
 std::string FullBoard(const char* code = "1") {
   const std::string row = std::string(code) + " " + code + " " + code + " " + code + " " + code + " " + code + " " + code;

@@ -14,22 +14,14 @@
 #include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
+#include "board_texts.h"
 #include "play_fixture.h"
 
 namespace {
 
-using Cells = std::vector<std::pair<int, int>>;
+using boardtext::LevelText;
 
-std::string LevelText(const std::array<const char*, kRows>& rows) {
-  std::string out;
-  for (const char* row : rows) {
-    std::string line(row);
-    for (char& c : line)
-      if (c == ' ') c = '\t';
-    out += line + "\n";
-  }
-  return out;
-}
+using Cells = std::vector<std::pair<int, int>>;
 
 Cells Positions(const JewelList& list) {
   Cells out;

@@ -20,45 +20,15 @@
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/timer.h"
+#include "board_texts.h"
 #include "play_fixture.h"
 
 namespace {
 
+using boardtext::Level;
+using boardtext::Layout;
+
 using Cells = std::vector<std::array<int, 2>>;
-
-// A level text: a plain cell everywhere except the given (x, y, code).
-std::string Level(const std::vector<std::tuple<int, int, int>>& codes = {}, int fill = 1) {
-  Grid<int> map{};
-  for (auto& col : map) col.fill(fill);
-  for (const auto& [x, y, code] : codes) map[x][y] = code;
-  std::string text;
-  for (int y = kRows - 1; y >= 0; --y)
-    for (int x = 0; x < kColumns; ++x) text += std::to_string(map[x][y]) + (x + 1 < kColumns ? "\t" : "\n");
-  return text;
-}
-
-// A jewel layout on a filler of colours 2-5 without lines; tests write
-// colours 0 and 1 and the specials on it.
-class Layout {
- public:
-  Layout() {
-    for (int x = 0; x < kColumns; ++x)
-      for (int y = 0; y < kRows; ++y) tokens_[x][y] = std::to_string((x + 2 * y) % 4 + 2);
-  }
-  Layout& Set(int x, int y, std::string token) {
-    tokens_[x][y] = std::move(token);
-    return *this;
-  }
-  std::string Text() const {
-    std::string text;
-    for (int y = kRows - 1; y >= 0; --y)
-      for (int x = 0; x < kColumns; ++x) text += tokens_[x][y] + (x + 1 < kColumns ? " " : "\n");
-    return text;
-  }
-
- private:
-  Grid<std::string> tokens_;
-};
 
 PlayFixture::Options Opts(const std::optional<Layout>& layout, int mode = 0, std::string level = Level()) {
   PlayFixture::Options o;
