@@ -2,7 +2,6 @@
 #define SDL_MAIN_HANDLED  // plain main on every platform
 #include <SDL.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,12 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
 #include "engine/engine.h"
 #include "engine/scene_registry.h"
+#include "engine/text_parse.h"
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
@@ -48,13 +47,6 @@ struct Args {
   long afterFrames = 1;
 };
 
-template <class T>
-bool ParseNumber(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
 // Returns 0 to run, otherwise the exit status (help: 0 through `help`).
 int ParseArgs(int argc, char** argv, Args& args, bool& help) {
   for (int i = 1; i < argc; ++i) {
@@ -75,18 +67,18 @@ int ParseArgs(int argc, char** argv, Args& args, bool& help) {
       args.prefs = value;
     } else if (opt == "--seed") {
       uint64_t s = 0;
-      good = ParseNumber(value, s);
+      good = eng::ParseWhole(value, s);
       args.seed = s;
     } else if (opt == "--scene") {
       args.scene = value;
     } else if (opt == "--mode") {
-      good = ParseNumber(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
+      good = eng::ParseWhole(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
     } else if (opt == "--level") {
-      good = ParseNumber(value, args.level) && args.level >= 1;
+      good = eng::ParseWhole(value, args.level) && args.level >= 1;
     } else if (opt == "--screenshot") {
       args.screenshot = value;
     } else if (opt == "--after-frames") {
-      good = ParseNumber(value, args.afterFrames) && args.afterFrames >= 1;
+      good = eng::ParseWhole(value, args.afterFrames) && args.afterFrames >= 1;
     } else {
       std::fprintf(stderr, "facet: unknown option %s\n%s", argv[i - 1], kUsage);
       return 2;

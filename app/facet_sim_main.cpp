@@ -1,6 +1,5 @@
 // facet-sim: the game without a window, stepped at a fixed 1/60 s from an
 // input script, ending with a JSON dump of its state (docs/headless.md).
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/headless/script.h"
+#include "engine/text_parse.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -47,13 +46,6 @@ struct Args {
   std::string dump;
 };
 
-template <class T>
-bool ParseNumber(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "facet-sim: %s\n%s", problem.c_str(), kUsage);
   return 2;
@@ -82,20 +74,20 @@ int ParseArgs(int argc, char** argv, Args& args) {
     } else if (opt == "--prefs") {
       args.prefs = value;
     } else if (opt == "--seed") {
-      good = ParseNumber(value, args.seed);
+      good = eng::ParseWhole(value, args.seed);
     } else if (opt == "--scene") {
       args.scene = std::string(value);
       good = !value.empty();
     } else if (opt == "--mode") {
-      good = ParseNumber(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
+      good = eng::ParseWhole(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
     } else if (opt == "--level") {
-      good = ParseNumber(value, args.level) && args.level >= 1;
+      good = eng::ParseWhole(value, args.level) && args.level >= 1;
     } else if (opt == "--script") {
       args.script = value;
     } else if (opt == "--jewels") {
       args.jewels = value;
     } else if (opt == "--until") {
-      good = ParseNumber(value, args.until) && std::isfinite(args.until) && args.until >= 0;
+      good = eng::ParseWhole(value, args.until) && std::isfinite(args.until) && args.until >= 0;
     } else if (opt == "--dump") {
       args.dump = value;
     } else {

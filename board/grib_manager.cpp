@@ -1,6 +1,5 @@
 #include "board/grib_manager.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
+#include "engine/text_parse.h"
 #include "flow/effect_spawner.h"
 
 namespace {
@@ -55,8 +55,7 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
     std::string_view digits = piece;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int code = 0;
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
-    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
+    if (!eng::ParseWhole(digits, code)) {
       error = where + " is not a number: \"" + std::string(piece) + "\"";
       return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
+#include "engine/text_parse.h"
 #include "flow/effect_spawner.h"
 #include "flow/supporter.h"
 
@@ -26,20 +27,6 @@ struct Token {
   int type = 0;
   int power = 0;
 };
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsSpace(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !IsSpace(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
 
 bool ParseToken(std::string_view word, Token& out) {
   if (word == ".") {
@@ -145,7 +132,7 @@ bool ApplyJewelLayout(std::string_view text, std::string& error) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(pos, end - pos);
-    if (!Words(line).empty()) lines.push_back(line);
+    if (!eng::SplitWords(line).empty()) lines.push_back(line);
     pos = end + 1;
   }
   if (lines.size() != static_cast<size_t>(kRows)) {
@@ -154,7 +141,7 @@ bool ApplyJewelLayout(std::string_view text, std::string& error) {
   }
   Grid<Token> tokens{};
   for (int i = 0; i < kRows; ++i) {
-    const std::vector<std::string_view> words = Words(lines[static_cast<size_t>(i)]);
+    const std::vector<std::string_view> words = eng::SplitWords(lines[static_cast<size_t>(i)]);
     if (words.size() != static_cast<size_t>(kColumns)) {
       error = "line " + std::to_string(i + 1) + " has " + std::to_string(words.size()) + " tokens, 7 are needed";
       return false;

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/text_parse.h"
+
 namespace plat {
 namespace {
 
@@ -62,20 +64,6 @@ bool Unescape(std::string_view text, std::string& out) {
   return true;
 }
 
-// from_chars is strict (no leading spaces or '+', no locale), which is what a
-// file we wrote ourselves should satisfy.
-bool ParseInt(std::string_view text, int& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return !text.empty() && ec == std::errc{} && ptr == end;
-}
-
-bool ParseFloat(std::string_view text, float& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return !text.empty() && ec == std::errc{} && ptr == end;
-}
-
 std::string FormatFloat(float value) {
   // Shortest text that reads back to the same float, independent of locale.
   char buf[64];
@@ -99,13 +87,13 @@ bool ParseEntry(std::string_view line, std::string& key, SettingsStore::Value& v
   switch (type[0]) {
     case 'i': {
       int i = 0;
-      if (!ParseInt(text, i)) return false;
+      if (!eng::ParseWhole(text, i)) return false;
       value = i;
       return true;
     }
     case 'f': {
       float f = 0;
-      if (!ParseFloat(text, f)) return false;
+      if (!eng::ParseWhole(text, f)) return false;
       value = f;
       return true;
     }

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/text_parse.h"
 #include "progress/progress_text.h"
 
 namespace {
@@ -28,16 +27,14 @@ std::optional<bool> ReadBool(std::string_view s) {
   return std::nullopt;
 }
 
-// The whole field must be the number: from_chars alone would accept "12abc".
+// The whole field must be the number, not just start with one ("12abc").
 std::optional<int> ReadInt(std::string_view s) {
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (s.empty() || !std::isdigit(static_cast<unsigned char>(s.front()))) return std::nullopt;
   }
   int value = 0;
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (!eng::ParseWhole(s, value)) return std::nullopt;
   return value;
 }
 

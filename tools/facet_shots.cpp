@@ -7,18 +7,17 @@
 // running the timer down or calling the win, so they need no long play.
 //
 //   facet-shots --out docs/shots [--assets DIR] [--width 480 --height 800]
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
 #include "core/game_controller.h"
 #include "engine/log.h"
+#include "engine/text_parse.h"
 #include "flow/timer.h"
 
 namespace {
@@ -91,10 +90,7 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   return true;
 }
 
-bool ParseInt(std::string_view text, int& out) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size() && out > 0;
-}
+bool ParseInt(std::string_view text, int& out) { return eng::ParseWhole(text, out) && out > 0; }
 
 }  // namespace
 

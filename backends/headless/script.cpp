@@ -1,9 +1,9 @@
 #include "backends/headless/script.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
 #include <utility>
+
+#include "engine/text_parse.h"
 
 namespace {
 
@@ -12,32 +12,9 @@ BoardToWorld& Hook() {
   return hook;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string_view> Tokens(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsSpace(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !IsSpace(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
 bool ParseReal(std::string_view s, double& out) {
   double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
-
-bool ParseWhole(std::string_view s, int& out) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  if (!eng::ParseWhole(s, v) || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
@@ -113,7 +90,7 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
     }
     int v[4] = {};
     for (size_t i = 0; i < want; ++i)
-      if (!ParseWhole(tok[2 + i], v[i])) {
+      if (!eng::ParseWhole(tok[2 + i], v[i])) {
         problem = "board cells are whole numbers, not " + Quoted(tok[2 + i]);
         return false;
       }
@@ -154,7 +131,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::stri
     pos = end + 1;
     ++lineNo;
     if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    const std::vector<std::string_view> tok = Tokens(line);
+    const std::vector<std::string_view> tok = eng::SplitWords(line);
     if (tok.empty()) continue;
     ScriptEvent ev;
     ev.line = lineNo;
