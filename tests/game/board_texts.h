@@ -35,6 +35,20 @@ inline std::string Level(const std::vector<std::tuple<int, int, int>>& codes = {
   return text;
 }
 
+// Jewel tokens at board cells, ((x, y), token).
+using Tokens = std::vector<std::pair<std::pair<int, int>, const char*>>;
+
+// A jewel layout of gaps with the given tokens.
+inline std::string Sparse(const Tokens& jewels) {
+  Grid<std::string> t{};
+  for (auto& column : t) column.fill(".");
+  for (const auto& [pos, token] : jewels) t[pos.first][pos.second] = token;
+  std::string out;
+  for (int y = kRows - 1; y >= 0; --y)
+    for (int x = 0; x < kColumns; ++x) out += t[x][y] + (x + 1 < kColumns ? " " : "\n");
+  return out;
+}
+
 // A jewel layout on a filler of colours 2-5 that holds no line and makes
 // none when one of its jewels is swapped; tests write colours 0 and 1 and
 // the specials on it.

@@ -20,6 +20,7 @@
 namespace {
 
 using boardtext::LevelText;
+using boardtext::Sparse;
 
 using Cells = std::vector<std::pair<int, int>>;
 
@@ -56,17 +57,6 @@ const std::string kScanJewels =
     "5 0 0 0 5 5 5\n"
     "5 5 5 5 5 5 5\n"
     "0 0 0 5 5 5 5\n";
-
-// A layout of gaps with the given tokens.
-std::string Sparse(const std::vector<std::pair<std::pair<int, int>, const char*>>& jewels) {
-  Grid<std::string> t{};
-  for (auto& column : t) column.fill(".");
-  for (const auto& [pos, token] : jewels) t[pos.first][pos.second] = token;
-  std::string out;
-  for (int y = kRows - 1; y >= 0; --y)
-    for (int x = 0; x < kColumns; ++x) out += t[x][y] + (x + 1 < kColumns ? " " : "\n");
-  return out;
-}
 
 }  // namespace
 

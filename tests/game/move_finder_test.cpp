@@ -19,11 +19,13 @@
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "board_texts.h"
 #include "play_fixture.h"
 
 namespace {
 
-using Tokens = std::vector<std::pair<std::pair<int, int>, const char*>>;
+using boardtext::Sparse;
+using boardtext::Tokens;
 
 // A level file: every position a plain cell except the given codes.
 std::string Level(const Tokens& codes = {}, const char* fill = "1") {
@@ -33,17 +35,6 @@ std::string Level(const Tokens& codes = {}, const char* fill = "1") {
   std::string out;
   for (int y = kRows - 1; y >= 0; --y)
     for (int x = 0; x < kColumns; ++x) out += t[x][y] + (x + 1 < kColumns ? "\t" : "\n");
-  return out;
-}
-
-// A jewel layout of gaps with the given jewels.
-std::string Sparse(const Tokens& jewels) {
-  Grid<std::string> t{};
-  for (auto& column : t) column.fill(".");
-  for (const auto& [pos, token] : jewels) t[pos.first][pos.second] = token;
-  std::string out;
-  for (int y = kRows - 1; y >= 0; --y)
-    for (int x = 0; x < kColumns; ++x) out += t[x][y] + (x + 1 < kColumns ? " " : "\n");
   return out;
 }
 
