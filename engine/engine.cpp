@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "engine/animation.h"
 #include "engine/box_collider.h"
@@ -193,12 +195,12 @@ void Engine::Frame(Backend& backend) {
   scheduler_.RunPhase(FramePhase::Tasks);
   AdvanceAnimations();
   Flush();
-  DrawList list;
+  DrawList& list = frameList_;
   BuildDrawList(list);
   list.inMotion = animating_;
   const bool changed = !(list == lastDrawList_);
   backend.Render(list, changed);
-  if (changed) lastDrawList_ = std::move(list);
+  if (changed) std::swap(lastDrawList_, frameList_);
   scheduler_.RunPhase(FramePhase::EndOfFrame);
   ApplySceneLoad();
 }
@@ -433,15 +435,16 @@ void Engine::BuildDrawList(DrawList& out) const {
     out.cameraPosition = cam->entity().position().xy();
     out.orthographicSize = cam->orthographicSize;
     out.background = cam->background;
+  } else {  // `out` may be reused: no camera means the defaults
+    const DrawList none;
+    out.cameraPosition = none.cameraPosition;
+    out.orthographicSize = none.orthographicSize;
+    out.background = none.background;
   }
   out.canvasWidth = canvasWidth();
   out.canvasHeight = 800;
-  struct Sortable {
-    WorldItem item;
-    int order;
-    uint64_t serial;
-  };
-  std::vector<Sortable> items;
+  std::vector<DrawSortable>& items = drawItems_;
+  items.clear();
   // One walk down from the roots: world placement is carried down instead of
   // recomputed per entity, and hidden or template branches are skipped whole.
   struct Placement {
@@ -505,11 +508,12 @@ void Engine::BuildDrawList(DrawList& out) const {
     if (!e->parent_) collect(collect, *e, Placement{}, true);
   // Back to front; ties keep their collection order; sorting indices
   // moves no strings around.
-  std::vector<uint32_t> order(items.size());
+  std::vector<uint32_t>& order = drawOrder_;
+  order.resize(items.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&items](uint32_t ia, uint32_t ib) {
-    const Sortable& a = items[ia];
-    const Sortable& b = items[ib];
+    const DrawSortable& a = items[ia];
+    const DrawSortable& b = items[ib];
     if (a.item.position.z != b.item.position.z) return a.item.position.z > b.item.position.z;
     if (a.order != b.order) return a.order < b.order;
     if (a.serial != b.serial) return a.serial < b.serial;

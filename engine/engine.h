@@ -149,6 +149,16 @@ class Engine {
   EntityRef pressedButton_;
   std::unordered_map<std::type_index, void*> services_;
   DrawList lastDrawList_;
+  // Reused every frame so that building the draw list allocates nothing
+  // once the scene has settled.
+  DrawList frameList_;
+  struct DrawSortable {
+    WorldItem item;
+    int order;
+    uint64_t serial;
+  };
+  mutable std::vector<DrawSortable> drawItems_;
+  mutable std::vector<uint32_t> drawOrder_;
 };
 
 }  // namespace eng

@@ -785,7 +785,7 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
   for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
 }
 
-bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) const {
+bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) {
   // Anything that moves every item at once needs the whole picture.
   if (!keepsPicture_ || !hasFrame_ || redrawNeeded_ || vp != lastViewport_ ||
       list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
@@ -796,9 +796,9 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std:
   CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty);
   const long screen = static_cast<long>(vp.w) * vp.h;
   if (!MergeBoxes(dirty, screen)) return false;
-  std::vector<PixelBox> items(worldBoxes_);
-  items.insert(items.end(), uiBoxes_.begin(), uiBoxes_.end());
-  return CoverUncuttable(dirty, items, screen);
+  allBoxes_.assign(worldBoxes_.begin(), worldBoxes_.end());
+  allBoxes_.insert(allBoxes_.end(), uiBoxes_.begin(), uiBoxes_.end());
+  return CoverUncuttable(dirty, allBoxes_, screen);
 }
 
 void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty) {
@@ -832,7 +832,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   const Viewport vp = viewport();
   MeasureFrame(list, vp);
   dirty_.clear();
-  bool shown = true;
+  bool presentWhole = true;
   if (!FindChanges(list, vp, dirty_)) {
     DrawFrame(list);
     ++fullRedraws_;
@@ -843,15 +843,16 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
       // The software renderer's present sends the whole window surface;
       // send only what was drawn.
       SDL_RenderFlush(renderer_);
-      std::vector<SDL_Rect> rects;
-      for (const PixelBox& b : dirty_) rects.push_back({vp.x + b.x0, vp.y + b.y0, b.x1 - b.x0, b.y1 - b.y0});
-      if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0) shown = false;
+      windowRects_.clear();
+      for (const PixelBox& b : dirty_) windowRects_.push_back({vp.x + b.x0, vp.y + b.y0, b.x1 - b.x0, b.y1 - b.y0});
+      if (SDL_UpdateWindowSurfaceRects(window_, windowRects_.data(), static_cast<int>(windowRects_.size())) == 0)
+        presentWhole = false;
       lastPresent_ = SDL_GetPerformanceCounter();
     }
   } else {
-    shown = false;  // the list changed only where nothing shows
+    presentWhole = false;  // the list changed only where nothing shows
   }
-  if (shown) {
+  if (presentWhole) {
     SDL_RenderPresent(renderer_);
     lastPresent_ = SDL_GetPerformanceCounter();
   }

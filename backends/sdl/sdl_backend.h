@@ -111,7 +111,7 @@ class SdlBackend final : public eng::Backend {
   // Fills worldBoxes_ and uiBoxes_ for the list.
   void MeasureFrame(const eng::DrawList& list, const Viewport& vp);
   // The boxes to redraw since the last frame; false when the whole picture must be.
-  bool FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) const;
+  bool FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty);
   void DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty);
   const PictureSource* Source(const std::string& picture);
   Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight);
@@ -154,7 +154,8 @@ class SdlBackend final : public eng::Backend {
   // Partial redraws, where the target keeps its picture between frames.
   bool keepsPicture_ = false;
   Viewport lastViewport_;
-  std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_;
+  std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_, allBoxes_;
+  std::vector<SDL_Rect> windowRects_;
   int fullRedraws_ = 0, partialRedraws_ = 0;
 
   // The one pointer: the mouse, or the first finger down until it lifts.
