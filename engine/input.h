@@ -13,6 +13,11 @@ struct InputState {
   Vec2 pointerPosition;
   bool backPressed = false;  // Escape or the phone's back key, this frame
   bool quit = false;         // the window was closed
+  // Mouse-wheel notches this frame; positive when the wheel turned away from
+  // the player, which shows content further up.
+  float wheelSteps = 0;
+  bool focusLost = false;  // the window lost input focus this frame
+  bool minimized = false;  // the window is minimised (hidden) now
   int screenWidth = 480;
   int screenHeight = 800;
 };
