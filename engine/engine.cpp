@@ -149,11 +149,11 @@ void Engine::LoadScene(std::string name) { requestedScene_ = std::move(name); }
 
 bool Engine::Boot(std::string_view name) {
   requestedScene_ = std::string(name);
-  ApplySceneLoad();
+  ApplySceneLoad(true);
   return sceneName_ == name;
 }
 
-void Engine::ApplySceneLoad() {
+void Engine::ApplySceneLoad(bool boot) {
   if (requestedScene_.empty()) return;
   const std::string name = std::exchange(requestedScene_, {});
   const SceneRegistry::Builder* builder = scenes_ ? scenes_->Find(name) : nullptr;
@@ -165,6 +165,8 @@ void Engine::ApplySceneLoad() {
     if (!root->persistent_) Destroy(root);
   Flush();
   building_ = true;
+  if (boot)
+    if (const SceneRegistry::Builder* prelude = scenes_->bootPrelude()) (*prelude)(*this);
   (*builder)(*this);
   building_ = false;
   sceneName_ = name;
@@ -183,8 +185,10 @@ void Engine::ApplySceneLoad() {
 
 void Engine::Frame(Backend& backend) {
   InputState in = input_;
-  in.pointerPressed = in.pointerReleased = in.backPressed = false;
+  in.pointerPressed = in.pointerReleased = in.backPressed = in.focusLost = false;
+  in.wheelSteps = 0;
   backend.PollInput(in);
+  if (in.quit) quitRequested_ = true;
   const double delta = backend.FrameDelta();
   input_ = in;
   time_.Advance(delta);
@@ -202,7 +206,10 @@ void Engine::Frame(Backend& backend) {
   backend.Render(list, changed);
   if (changed) std::swap(lastDrawList_, frameList_);
   scheduler_.RunPhase(FramePhase::EndOfFrame);
-  ApplySceneLoad();
+  if (quitRequested_)
+    requestedScene_.clear();  // the game ends with the scene that asked to quit
+  else
+    ApplySceneLoad();
 }
 
 namespace {

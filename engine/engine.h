@@ -12,7 +12,9 @@
 //   8. end of frame tasks waiting for the end of the frame
 //   9. scene load   a requested scene replaces the running one
 //
-// The clock is sampled once per frame, at phase 1.
+// The clock is sampled once per frame, at phase 1. A quit request (Quit, or
+// the backend's window closing) lets the frame finish, drops a scene load
+// asked for in it, and the backend's loop stops after it.
 #pragma once
 
 #include <cassert>
@@ -65,7 +67,9 @@ class Engine {
 
   // Scenes.
   void LoadScene(std::string name);  // takes effect after the current frame
-  bool Boot(std::string_view name);  // builds the first scene now
+  // Builds the first scene now, after the registry's boot prelude (what the
+  // scenes before it would have left behind).
+  bool Boot(std::string_view name);
   const std::string& sceneName() const { return sceneName_; }
   bool HasScene(std::string_view name) const { return scenes_ && scenes_->Find(name); }
 
@@ -73,6 +77,10 @@ class Engine {
   void Frame(Backend& backend);
   // The same without a backend: the headless runner and tests.
   void Step(double delta, const InputState& input);
+
+  // Ends the game after the current frame; it cannot be taken back.
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // Services the engine offers to behaviours.
   Time& time() { return time_; }
@@ -124,7 +132,7 @@ class Engine {
   void RunUpdates();
   void AdvanceAnimations();
   void Flush();
-  void ApplySceneLoad();
+  void ApplySceneLoad(bool boot = false);
   void ClickButtons();
   Entity* CloneTree(const Entity& original, Entity* parent);
   void CollectUI(const Entity& e, DrawList& out) const;
@@ -140,6 +148,7 @@ class Engine {
   bool anyDestroyed_ = false;
   std::string sceneName_;
   std::string requestedScene_;
+  bool quitRequested_ = false;
   Time time_;
   Random random_;
   InputState input_;

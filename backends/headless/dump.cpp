@@ -120,6 +120,7 @@ std::string DumpJson(const eng::Engine& engine, const plat::SettingsStore* setti
   w.Key("scene").String(engine.sceneName());
   w.Key("frame").Number(engine.time().frameCount);
   w.Key("time").Number(engine.time().time);
+  w.Key("quit").Bool(engine.quitRequested());
   w.Key("entities").BeginArray();
   for (const eng::Entity* root : engine.Roots())
     if (!root->isTemplate()) WriteEntity(w, *root);

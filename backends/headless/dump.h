@@ -1,6 +1,6 @@
 // The state of a headless run as one JSON document: the scene, the clock,
-// the entity tree, every named controller's fields, the settings, the log and
-// the advertising calls. The format is described in docs/headless.md.
+// whether the game asked to quit, the entity tree, every named controller's
+// fields, the settings, the log and the advertising calls. The format is described in docs/headless.md.
 #pragma once
 
 #include <string>

@@ -1,12 +1,16 @@
 #include "backends/headless/headless_backend.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/entity.h"
 #include "engine/log.h"
+#include "engine/name_path.h"
+#include "engine/ui.h"
 
 namespace {
 
@@ -34,8 +38,29 @@ std::string Describe(const ScriptEvent& ev) {
     if (!t.empty() && t.back() == '.') t.pop_back();
     return t;
   };
-  if (ev.kind != ScriptEvent::Kind::Back) s += " " + num(ev.at.x) + " " + num(ev.at.y);
-  if (ev.kind == ScriptEvent::Kind::Swap) s += " " + num(ev.to.x) + " " + num(ev.to.y);
+  switch (ev.kind) {
+    case ScriptEvent::Kind::Back:
+    case ScriptEvent::Kind::FocusLost:
+    case ScriptEvent::Kind::Minimize:
+    case ScriptEvent::Kind::Restore:
+      break;
+    case ScriptEvent::Kind::Click:
+      s += " " + ev.path;
+      break;
+    case ScriptEvent::Kind::Wheel:
+      s += " " + num(ev.wheelSteps);
+      break;
+    case ScriptEvent::Kind::Drag:
+      s += " " + num(ev.at.x) + " " + num(ev.at.y) + " " + num(ev.to.x) + " " + num(ev.to.y) + " " +
+           num(static_cast<float>(ev.duration));
+      break;
+    case ScriptEvent::Kind::Swap:
+      s += " " + num(ev.at.x) + " " + num(ev.at.y) + " " + num(ev.to.x) + " " + num(ev.to.y);
+      break;
+    default:
+      s += " " + num(ev.at.x) + " " + num(ev.at.y);
+      break;
+  }
   return s;
 }
 
@@ -61,11 +86,11 @@ void HeadlessBackend::PollInput(eng::InputState& input) {
     }
   }
   for (const Step& s : due) {
-    assert(engine_ && "HeadlessBackend: gesture steps exist only with an engine");
-    Pointer(s.kind, engine_->WorldToScreen(s.world), input);
+    assert((!s.world || engine_) && "HeadlessBackend: world gesture steps exist only with an engine");
+    Pointer(s.kind, s.world ? engine_->WorldToScreen(s.point) : s.point, input);
   }
   const double start = FrameStart(frame) + kTimeSlack;
-  while (!timed_.empty() && timed_.begin()->first <= start) {
+  while (scriptError_.empty() && !timed_.empty() && timed_.begin()->first <= start) {
     const ScriptEvent ev = timed_.begin()->second;
     timed_.erase(timed_.begin());
     Apply(ev, input);
@@ -82,9 +107,31 @@ bool HeadlessBackend::ScreenPoint(const ScriptEvent& ev, eng::Vec2 world, eng::V
 }
 
 void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
-  if (ev.kind == ScriptEvent::Kind::Back) {
-    input.backPressed = true;
-    return;
+  switch (ev.kind) {
+    case ScriptEvent::Kind::Back:
+      input.backPressed = true;
+      return;
+    case ScriptEvent::Kind::Wheel:
+      input.wheelSteps += ev.wheelSteps;
+      return;
+    case ScriptEvent::Kind::FocusLost:
+      input.focusLost = true;
+      return;
+    case ScriptEvent::Kind::Minimize:  // as a desktop does: minimising takes the focus away
+      input.minimized = true;
+      input.focusLost = true;
+      return;
+    case ScriptEvent::Kind::Restore:
+      input.minimized = false;
+      return;
+    case ScriptEvent::Kind::Click:
+      ApplyClick(ev, input);
+      return;
+    case ScriptEvent::Kind::Drag:
+      ApplyDrag(ev, input);
+      return;
+    default:
+      break;
   }
   if (ev.space == ScriptEvent::Space::Screen) {
     Pointer(ev.kind, ev.at, input);
@@ -114,10 +161,57 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
   Pointer(ScriptEvent::Kind::Press, screen, input);
   const uint64_t frame = polled_ - 1;
   if (ev.kind == ScriptEvent::Kind::Tap) {
-    steps_.push_back({frame + 1, ScriptEvent::Kind::Release, *first});
+    steps_.push_back({frame + 1, ScriptEvent::Kind::Release, *first, true});
   } else {
-    steps_.push_back({frame + 1, ScriptEvent::Kind::Move, *second});
-    steps_.push_back({frame + 2, ScriptEvent::Kind::Release, *second});
+    steps_.push_back({frame + 1, ScriptEvent::Kind::Move, *second, true});
+    steps_.push_back({frame + 2, ScriptEvent::Kind::Release, *second, true});
+  }
+}
+
+void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) {
+  if (!engine_) {
+    scriptError_ = Describe(ev) + ": entity names need an engine";
+    eng::LogLine(scriptError_);
+    return;
+  }
+  const std::vector<eng::Entity*> found = eng::FindByNamePath(*engine_, ev.path);
+  if (found.size() != 1) {
+    scriptError_ = Describe(ev) + ": " +
+                   (found.empty() ? std::string("no entity has this name path")
+                                  : std::to_string(found.size()) + " entities have this name path") +
+                   " in scene \"" + engine_->sceneName() + "\"";
+    eng::LogLine(scriptError_);
+    return;
+  }
+  const eng::Entity& target = *found[0];
+  // A canvas entity is pressed at its rectangle's centre, anything else at
+  // its world position; whatever lies on top there takes the press.
+  eng::Vec2 screen;
+  if (target.Get<eng::UIRect>()) {
+    const eng::Rect r = engine_->CanvasRect(target);
+    const float scale = static_cast<float>(kScreenHeight) / 800.0f;
+    screen = eng::Vec2(r.x + r.w / 2, r.y + r.h / 2) * scale;
+  } else {
+    screen = engine_->WorldToScreen(target.position().xy());
+  }
+  if (!(screen.x >= 0 && screen.x < kScreenWidth && screen.y >= 0 && screen.y < kScreenHeight)) {
+    eng::LogLine(Describe(ev) + ": the entity is off the screen; nothing pressed");
+    return;
+  }
+  Pointer(ScriptEvent::Kind::Press, screen, input);
+  steps_.push_back({polled_, ScriptEvent::Kind::Release, screen, false});
+}
+
+void HeadlessBackend::ApplyDrag(const ScriptEvent& ev, eng::InputState& input) {
+  Pointer(ScriptEvent::Kind::Press, ev.at, input);
+  const uint64_t frame = polled_ - 1;
+  // Whole frames, at least one; the release comes with the last move, as a
+  // flick's finger lifts while still moving.
+  const auto frames = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(ev.duration * 60.0 - 1e-6)));
+  for (uint64_t k = 1; k <= frames; ++k) {
+    const float t = static_cast<float>(k) / static_cast<float>(frames);
+    const eng::Vec2 p = ev.at + (ev.to - ev.at) * t;
+    steps_.push_back({frame + k, k == frames ? ScriptEvent::Kind::Release : ScriptEvent::Kind::Move, p, false});
   }
 }
 

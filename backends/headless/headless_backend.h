@@ -5,11 +5,16 @@
 // Frame k (counting from 0) starts at k/60 s. An event is applied to the
 // first frame whose start time has reached the event's time, so an event at
 // 0.5 s lands on frame 30. Events of the same time apply in the order they
-// were queued. A tap or swap spreads over consecutive frames from there.
+// were queued. A tap, swap, click or drag spreads over consecutive frames
+// from there.
+//
+// A click whose name path names no entity, or several, is a script error:
+// it is logged, kept in scriptError(), and the runner stops there.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "backends/headless/script.h"
@@ -48,22 +53,29 @@ class HeadlessBackend final : public eng::Backend {
   const eng::DrawList& lastDrawList() const { return last_; }
   // Events not applied yet, gesture steps included.
   size_t pendingEvents() const { return timed_.size() + steps_.size(); }
+  // The first script error met while applying events; empty while none.
+  const std::string& scriptError() const { return scriptError_; }
 
  private:
-  // A later frame of a tap or swap; its point is in world units so that it
-  // follows the camera at the moment it is applied.
+  // A later frame of a gesture. Board gestures keep world units, so that
+  // they follow the camera at the moment they apply; clicks and drags keep
+  // the screen pixels a finger would.
   struct Step {
     uint64_t frame;
     ScriptEvent::Kind kind;  // Move or Release
-    eng::Vec2 world;
+    eng::Vec2 point;
+    bool world;
   };
 
   void Apply(const ScriptEvent& event, eng::InputState& input);
+  void ApplyClick(const ScriptEvent& event, eng::InputState& input);
+  void ApplyDrag(const ScriptEvent& event, eng::InputState& input);
   bool ScreenPoint(const ScriptEvent& event, eng::Vec2 world, eng::Vec2& screen) const;
 
   eng::Engine* engine_;
   std::multimap<double, ScriptEvent> timed_;
   std::vector<Step> steps_;
+  std::string scriptError_;
   uint64_t polled_ = 0;
   int rendered_ = 0;
   int changed_ = 0;

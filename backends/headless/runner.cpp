@@ -52,15 +52,17 @@ void HeadlessRunner::Step() {
   engine_->Frame(*backend_);
 }
 
+bool HeadlessRunner::stopped() const { return engine_->quitRequested() || !backend_->scriptError().empty(); }
+
 void HeadlessRunner::Frames(int n) {
-  for (int i = 0; i < n; ++i) Step();
+  for (int i = 0; i < n && !stopped(); ++i) Step();
 }
 
 void HeadlessRunner::RunUntil(double seconds) {
   if (!(seconds > 0)) return;
   // The slack keeps a time written in decimals from gaining a frame.
   const auto end = static_cast<uint64_t>(std::ceil(seconds * 60.0 - 1e-6));
-  while (backend_->frameIndex() < end) Step();
+  while (backend_->frameIndex() < end && !stopped()) Step();
 }
 
 bool HeadlessRunner::LoadScript(std::string_view text, std::string& error) {

@@ -55,12 +55,18 @@ class HeadlessRunner {
   HeadlessRunner(const HeadlessRunner&) = delete;
   HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
-  // Prepares the play state (when mode >= 0) and builds the scene; false,
-  // with a log line, when there is no such scene.
+  // Prepares the play state (when mode >= 0) and builds the scene (after the
+  // registry's boot prelude); false, with a log line, when there is no such
+  // scene.
   bool Boot();
+  // Both stop early, before a frame, once the run has stopped.
   void Frames(int n);
   // Runs every frame that starts before `seconds` (unscaled, since boot).
   void RunUntil(double seconds);
+  // The game asked to quit, or the script met an error (scriptError()); no
+  // frame runs after that.
+  bool stopped() const;
+  const std::string& scriptError() const { return backend_->scriptError(); }
 
   void Queue(const ScriptEvent& event) { backend_->Queue(event); }
   bool LoadScript(std::string_view text, std::string& error);

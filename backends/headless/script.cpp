@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/name_path.h"
 #include "engine/text_parse.h"
 
 namespace {
@@ -35,13 +36,28 @@ constexpr Command kCommands[] = {
     {"back", ScriptEvent::Kind::Back, ScriptEvent::Space::Screen},
     {"tap", ScriptEvent::Kind::Tap, ScriptEvent::Space::Board},
     {"swap", ScriptEvent::Kind::Swap, ScriptEvent::Space::Board},
+    {"click", ScriptEvent::Kind::Click, ScriptEvent::Space::Screen},
+    {"drag", ScriptEvent::Kind::Drag, ScriptEvent::Space::Screen},
+    {"wheel", ScriptEvent::Kind::Wheel, ScriptEvent::Space::Screen},
+    {"focus-lost", ScriptEvent::Kind::FocusLost, ScriptEvent::Space::Screen},
+    {"minimize", ScriptEvent::Kind::Minimize, ScriptEvent::Space::Screen},
+    {"restore", ScriptEvent::Kind::Restore, ScriptEvent::Space::Screen},
 };
 
+// Numbers a command takes; Drag's fifth, the duration, may be left out, and
+// Click takes a name path instead.
 size_t ArgumentCount(ScriptEvent::Kind kind) {
   switch (kind) {
     case ScriptEvent::Kind::Back:
+    case ScriptEvent::Kind::Click:
+    case ScriptEvent::Kind::FocusLost:
+    case ScriptEvent::Kind::Minimize:
+    case ScriptEvent::Kind::Restore:
       return 0;
+    case ScriptEvent::Kind::Wheel:
+      return 1;
     case ScriptEvent::Kind::Swap:
+    case ScriptEvent::Kind::Drag:
       return 4;
     case ScriptEvent::Kind::Press:
     case ScriptEvent::Kind::Move:
@@ -50,6 +66,44 @@ size_t ArgumentCount(ScriptEvent::Kind kind) {
       return 2;
   }
   return 0;
+}
+
+// The rest of the line after the command word, inner spacing kept: entity
+// names may hold spaces ("Main Camera").
+bool ParseClick(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
+  if (tok.size() < 3) {
+    problem = "\"click\" takes a name path such as Canvas/Home/ClassicButton";
+    return false;
+  }
+  const char* begin = tok[2].data();
+  const char* end = tok.back().data() + tok.back().size();
+  ev.path.assign(begin, static_cast<size_t>(end - begin));
+  if (!eng::ValidNamePath(ev.path)) {
+    problem = "the name path \"" + ev.path + "\" has an empty name; names are joined by single \"/\"";
+    return false;
+  }
+  return true;
+}
+
+bool ParseDrag(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
+  if (tok.size() != 6 && tok.size() != 7) {
+    problem = "\"drag\" takes 4 numbers and an optional duration, not " + std::to_string(tok.size() - 2) + " numbers";
+    return false;
+  }
+  double v[5] = {0, 0, 0, 0, kDefaultDragSeconds};
+  for (size_t i = 2; i < tok.size(); ++i)
+    if (!ParseReal(tok[i], v[i - 2])) {
+      problem = "drag points and durations are numbers, not \"" + std::string(tok[i]) + "\"";
+      return false;
+    }
+  if (!(v[4] > 0)) {
+    problem = "a drag lasts more than 0 seconds, not " + std::string(tok.back());
+    return false;
+  }
+  ev.at = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+  ev.to = {static_cast<float>(v[2]), static_cast<float>(v[3])};
+  ev.duration = v[4];
+  return true;
 }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -72,11 +126,15 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
   for (const Command& c : kCommands)
     if (c.word == tok[1]) cmd = &c;
   if (!cmd) {
-    problem = "unknown command " + Quoted(tok[1]) + " (press, move, release, pressw, movew, releasew, back, tap, swap)";
+    problem = "unknown command " + Quoted(tok[1]) +
+              " (press, move, release, pressw, movew, releasew, back, tap, swap, click, drag, wheel, focus-lost, "
+              "minimize, restore)";
     return false;
   }
   ev.kind = cmd->kind;
   ev.space = cmd->space;
+  if (cmd->kind == ScriptEvent::Kind::Click) return ParseClick(tok, ev, problem);
+  if (cmd->kind == ScriptEvent::Kind::Drag) return ParseDrag(tok, ev, problem);
   const size_t want = ArgumentCount(cmd->kind);
   if (tok.size() - 2 != want) {
     problem = Quoted(cmd->word) + " takes " + std::to_string(want) + " number" + (want == 1 ? "" : "s") + ", not " +
@@ -96,6 +154,15 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
       }
     ev.at = {static_cast<float>(v[0]), static_cast<float>(v[1])};
     if (cmd->kind == ScriptEvent::Kind::Swap) ev.to = {static_cast<float>(v[2]), static_cast<float>(v[3])};
+    return true;
+  }
+  if (cmd->kind == ScriptEvent::Kind::Wheel) {
+    double steps = 0;
+    if (!ParseReal(tok[2], steps)) {
+      problem = "wheel steps are a number, not " + Quoted(tok[2]);
+      return false;
+    }
+    ev.wheelSteps = static_cast<float>(steps);
     return true;
   }
   if (want == 2) {

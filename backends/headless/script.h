@@ -11,6 +11,16 @@
 //   3 tap 3 4            press on board cell (3,4), release a frame later
 //   4 swap 3 4 3 5       press on (3,4), drag to (3,5) on the next frame,
 //                        release on the frame after
+//   5 click Canvas/Home/ClassicButton
+//                        press at the named entity's screen point, release
+//                        there a frame later
+//   6 drag 240 600 240 200 0.5
+//                        press, move across the frames of 0.5 s (default
+//                        0.25), release at the end point
+//   7 wheel -2           mouse-wheel notches for one frame
+//   8 focus-lost         the window loses focus for one frame
+//   8 minimize           the window is minimised (and loses focus)
+//   9 restore            the window is back
 //
 // Times are seconds since boot; an event is applied to the first frame whose
 // start time (frame index / 60) has reached it.
@@ -30,7 +40,7 @@ class Engine;
 }
 
 struct ScriptEvent {
-  enum class Kind : uint8_t { Press, Move, Release, Back, Tap, Swap };
+  enum class Kind : uint8_t { Press, Move, Release, Back, Tap, Swap, Click, Drag, Wheel, FocusLost, Minimize, Restore };
   // Where the coordinates of a pointer event live.
   enum class Space : uint8_t { Screen, World, Board };
 
@@ -38,9 +48,15 @@ struct ScriptEvent {
   Kind kind = Kind::Press;
   Space space = Space::Screen;
   eng::Vec2 at;  // Screen: pixels; World: units; Board: cell (whole numbers)
-  eng::Vec2 to;  // Swap only: the second cell
+  eng::Vec2 to;  // Swap: the second cell; Drag: the end point (pixels)
+  std::string path;      // Click: the entity's name path (engine/name_path.h)
+  double duration = 0;   // Drag: seconds from press to release
+  float wheelSteps = 0;  // Wheel
   int line = 0;  // script line, for messages; 0 when queued from code
 };
+
+// A drag without a duration lasts a quarter of a second: a brisk swipe.
+constexpr double kDefaultDragSeconds = 0.25;
 
 // The world point of a board cell's centre, or none when there is no board
 // (yet) or no such cell. The game installs the real conversion.

@@ -125,7 +125,7 @@ TEST_F(Dump, SceneClockAndSectionsInOrder) {
   engine.Frame(backend);
   const Json doc = Read();
   EXPECT_EQ(doc.Keys(),
-            (std::vector<std::string>{"scene", "frame", "time", "entities", "controllers", "settings", "log", "ads"}));
+            (std::vector<std::string>{"scene", "frame", "time", "quit", "entities", "controllers", "settings", "log", "ads"}));
   EXPECT_EQ(doc["scene"].text, "DumpScene");
   EXPECT_EQ(doc["frame"].number, 4);
   // Scaled time: three whole frames and a half one.
