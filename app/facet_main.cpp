@@ -19,6 +19,7 @@
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
+#include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 #include "shell/game_services.h"
 
@@ -29,8 +30,9 @@ constexpr const char* kUsage =
     "  --assets DIR        game assets (default $FACET_ASSETS, else the source tree's assets)\n"
     "  --prefs FILE        settings file (default in the user's data folder)\n"
     "  --seed N            random seed (default: from the clock)\n"
-    "  --scene NAME        first scene (default PlayScene; PlayScene1 with --mode 10)\n"
-    "  --mode 0|1|10       0 classic, 1 first world, 10 second world (default 1)\n"
+    "  --scene NAME        first scene (default: the start-up scene, or a play scene\n"
+    "                      when --mode or --level is given)\n"
+    "  --mode 0|1|10       open a play scene: 0 classic, 1 first world, 10 second world\n"
     "  --level N           level to open in a play scene (default 1)\n"
     "  --screenshot FILE   save a PNG of the screen after --after-frames frames and quit\n"
     "  --after-frames N    frames before the screenshot (default 1)\n"
@@ -40,9 +42,7 @@ struct Args {
   std::string assets;
   std::string prefs;
   std::optional<uint64_t> seed;
-  std::string scene;
-  int mode = 1;
-  int level = 1;
+  scenes::BootOptions boot;
   std::string screenshot;
   long afterFrames = 1;
 };
@@ -70,11 +70,16 @@ int ParseArgs(int argc, char** argv, Args& args, bool& help) {
       good = eng::ParseWhole(value, s);
       args.seed = s;
     } else if (opt == "--scene") {
-      args.scene = value;
+      args.boot.scene = std::string(value);
+      good = !value.empty();
     } else if (opt == "--mode") {
-      good = eng::ParseWhole(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
+      int mode = 0;
+      good = eng::ParseWhole(value, mode) && (mode == 0 || mode == 1 || mode == 10);
+      args.boot.mode = mode;
     } else if (opt == "--level") {
-      good = eng::ParseWhole(value, args.level) && args.level >= 1;
+      int level = 0;
+      good = eng::ParseWhole(value, level) && level >= 1;
+      args.boot.level = level;
     } else if (opt == "--screenshot") {
       args.screenshot = value;
     } else if (opt == "--after-frames") {
@@ -101,12 +106,9 @@ int Run(const Args& args) {
   const uint64_t seed = args.seed ? *args.seed
                                   : static_cast<uint64_t>(
                                         std::chrono::system_clock::now().time_since_epoch().count());
-  const std::string scene = !args.scene.empty() ? args.scene
-                            : args.mode == 10   ? std::string("PlayScene1")
-                                                : std::string(scenes::kFirstScene);
-
   eng::SceneRegistry registry;
   scenes::RegisterAll(registry);
+  const scenes::BootPlan plan = scenes::PlanBoot(registry, args.boot);
 
   GameServices services;
   services.settings = std::make_unique<plat::SettingsStore>(prefs);
@@ -121,14 +123,17 @@ int Run(const Args& args) {
     std::fprintf(stderr, "facet: cannot open the game window: %s\n", backend.error().c_str());
     return 1;
   }
+  backend.SetAudioOut(services.audio.get());
 
   eng::Engine engine(&registry, seed);
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  if (scene.starts_with("PlayScene")) PreparePlayState(args.mode, args.level, *services.settings);
-  if (!engine.Boot(scene)) return 1;  // the engine has logged why
+  if (plan.playState) PreparePlayState(plan.mode, plan.level, *services.settings);
+  if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
 
-  for (long frame = 1; !engine.input().quit; ++frame) {
+  // The settings store writes each change through at once, so stopping
+  // after any whole frame leaves nothing half-written.
+  for (long frame = 1; !engine.quitRequested(); ++frame) {
     engine.Frame(backend);
     if (!args.screenshot.empty() && frame >= args.afterFrames) {
       if (!backend.SaveScreenshot(args.screenshot)) return 1;

@@ -14,6 +14,8 @@
 #include "backends/headless/runner.h"
 #include "backends/headless/script.h"
 #include "engine/text_parse.h"
+#include "engine/scene_registry.h"
+#include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -23,23 +25,23 @@ constexpr const char* kUsage =
     "  --assets DIR       game assets (default $FACET_ASSETS, else the source tree's assets)\n"
     "  --prefs FILE       settings file, read and written (default: a fresh store in memory)\n"
     "  --seed N           random seed (default 1)\n"
-    "  --scene NAME       scene to boot (default PlayScene; PlayScene1 with --mode 10)\n"
-    "  --mode 0|1|10      0 classic, 1 first world, 10 second world (default 1)\n"
+    "  --scene NAME       scene to boot (default: the start-up scene, or a play scene\n"
+    "                     when --mode, --level or --jewels is given)\n"
+    "  --mode 0|1|10      open a play scene: 0 classic, 1 first world, 10 second world\n"
     "  --level N          level of a play scene (default 1)\n"
     "  --script FILE      input script (see docs/headless.md)\n"
     "  --jewels FILE      jewel layout laid over the first dealt board (see docs/jewel-layout.md)\n"
     "  --until SECONDS    run every frame that starts before this time (default 3)\n"
     "  --dump FILE        write the final state as JSON; - for standard output\n"
     "  --help             this text\n"
-    "exit status: 0 done, 1 the run failed (unknown scene, unwritable dump), 2 bad usage or input\n";
+    "exit status: 0 done, 1 the run failed (unknown scene, unwritable dump), 2 bad usage or input\n"
+    "(a script line that cannot be carried out counts as bad input)\n";
 
 struct Args {
   std::string assets;
   std::string prefs;
   uint64_t seed = 1;
-  std::optional<std::string> scene;
-  int mode = 1;
-  int level = 1;
+  scenes::BootOptions boot;
   std::string script;
   std::string jewels;
   double until = 3;
@@ -76,16 +78,21 @@ int ParseArgs(int argc, char** argv, Args& args) {
     } else if (opt == "--seed") {
       good = eng::ParseWhole(value, args.seed);
     } else if (opt == "--scene") {
-      args.scene = std::string(value);
+      args.boot.scene = std::string(value);
       good = !value.empty();
     } else if (opt == "--mode") {
-      good = eng::ParseWhole(value, args.mode) && (args.mode == 0 || args.mode == 1 || args.mode == 10);
+      int mode = 0;
+      good = eng::ParseWhole(value, mode) && (mode == 0 || mode == 1 || mode == 10);
+      args.boot.mode = mode;
     } else if (opt == "--level") {
-      good = eng::ParseWhole(value, args.level) && args.level >= 1;
+      int level = 0;
+      good = eng::ParseWhole(value, level) && level >= 1;
+      args.boot.level = level;
     } else if (opt == "--script") {
       args.script = value;
     } else if (opt == "--jewels") {
       args.jewels = value;
+      args.boot.jewels = true;
     } else if (opt == "--until") {
       good = eng::ParseWhole(value, args.until) && std::isfinite(args.until) && args.until >= 0;
     } else if (opt == "--dump") {
@@ -122,14 +129,21 @@ int Run(const Args& args) {
   options.assetsDir = args.assets;
   options.prefsFile = args.prefs;
   options.seed = args.seed;
-  options.scene = args.scene ? *args.scene : args.mode == 10 ? "PlayScene1" : scenes::kFirstScene;
-  options.mode = args.mode;
-  options.level = args.level;
+  eng::SceneRegistry registry;  // the scenes the runner will have, to choose among
+  scenes::RegisterAll(registry);
+  const scenes::BootPlan plan = scenes::PlanBoot(registry, args.boot);
+  options.scene = plan.scene;
+  options.mode = plan.playState ? plan.mode : -1;
+  options.level = plan.level;
   HeadlessRunner runner(options);
   if (!runner.Boot()) return 1;  // the engine has logged why
   for (const ScriptEvent& ev : events) runner.Queue(ev);
   if (!args.jewels.empty()) runner.SetJewelLayout(jewels);
   runner.RunUntil(args.until);
+  if (!runner.scriptError().empty()) {
+    std::fprintf(stderr, "facet-sim: %s: %s\n", args.script.c_str(), runner.scriptError().c_str());
+    return 2;
+  }
 
   if (runner.jewelLayoutState() == HeadlessRunner::LayoutState::Refused) {
     std::fprintf(stderr, "facet-sim: %s: %s\n", args.jewels.c_str(), runner.jewelLayoutError().c_str());
@@ -139,9 +153,14 @@ int Run(const Args& args) {
     std::fprintf(stderr, "facet-sim: no board was dealt before %g s; the jewel layout was not applied\n", args.until);
     return 1;
   }
-  if (const size_t left = runner.backend().pendingEvents(); left > 0)
-    std::fprintf(stderr, "facet-sim: %zu scripted event%s at or after %g s %s not applied\n", left,
-                 left == 1 ? "" : "s", args.until, left == 1 ? "was" : "were");
+  if (const size_t left = runner.backend().pendingEvents(); left > 0) {
+    if (runner.engine().quitRequested())
+      std::fprintf(stderr, "facet-sim: the game quit at %g s; %zu scripted event%s not applied\n",
+                   HeadlessBackend::FrameStart(runner.backend().frameIndex()), left, left == 1 ? " was" : "s were");
+    else
+      std::fprintf(stderr, "facet-sim: %zu scripted event%s at or after %g s %s not applied\n", left,
+                   left == 1 ? "" : "s", args.until, left == 1 ? "was" : "were");
+  }
 
   if (args.dump.empty()) return 0;
   const std::string json = runner.Dump();

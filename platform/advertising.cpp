@@ -7,6 +7,13 @@ void RecordingAdvertising::Initialize() {
   calls_.emplace_back("Initialize");
 }
 
+void RecordingAdvertising::SetConsent(const Consent& consent) {
+  consent_ = consent;
+  auto bit = [](bool on) { return on ? "1" : "0"; };
+  calls_.push_back(std::string("SetConsent ads=") + bit(consent.ads) + " notifications=" + bit(consent.notifications) +
+                   " analytics=" + bit(consent.analytics));
+}
+
 void RecordingAdvertising::ShowBannerBottom() {
   banner_ = true;
   calls_.emplace_back("ShowBannerBottom");

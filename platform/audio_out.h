@@ -31,6 +31,10 @@ class AudioOut {
   virtual bool IsMuted(AudioSource source) const = 0;
   // False when nothing can be heard: callers may then skip synthesizing.
   virtual bool Audible() const { return true; }
+  // While paused (the window is minimised) nothing is heard and the music
+  // holds its place; effects asked for meanwhile are dropped, music asked
+  // for starts on resume. An output that plays nothing may ignore it.
+  virtual void SetPaused(bool /*paused*/) {}
 };
 
 // Records what would be heard; used by tests and when no device opens.
@@ -42,10 +46,12 @@ class SilentAudioOut final : public AudioOut {
   void SetMuted(AudioSource source, bool muted) override;
   bool IsMuted(AudioSource source) const override;
   bool Audible() const override;
+  void SetPaused(bool pause) override { paused = pause; }
 
   std::vector<std::string> clipNames;
   std::vector<std::string> played;  // "music:<name>" / "effect:<name>", muted sources not recorded
   int musicClip = -1;
+  bool paused = false;
 
  private:
   bool muted_[2] = {false, false};

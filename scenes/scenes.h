@@ -7,7 +7,4 @@ namespace scenes {
 
 void RegisterAll(eng::SceneRegistry& registry);
 
-// The scene that the game opens with.
-constexpr const char* kFirstScene = "PlayScene";
-
 }  // namespace scenes

@@ -95,6 +95,10 @@ void SdlAudioOut::PlayMusic(int clip) {
   if (!open_) return silent_.PlayMusic(clip);
   if (!ValidClip(clip, "PlayMusic")) return;
   Mix_HaltChannel(kMusicChannel);
+  if (paused_) {
+    pendingMusic_ = clip;
+    return;
+  }
   Mix_Chunk* chunk = clips_[static_cast<size_t>(clip)]->chunk;
   if (!chunk) return;
   // Muted music keeps running at volume 0, so unmuting picks it up in time.
@@ -106,7 +110,7 @@ void SdlAudioOut::PlayEffect(int clip, float volume) {
   if (!open_) return silent_.PlayEffect(clip, volume);
   if (!ValidClip(clip, "PlayEffect")) return;
   Mix_Chunk* chunk = clips_[static_cast<size_t>(clip)]->chunk;
-  if (!chunk || muted_[static_cast<int>(plat::AudioSource::Effects)]) return;
+  if (!chunk || paused_ || muted_[static_cast<int>(plat::AudioSource::Effects)]) return;
   int channel = Mix_GroupAvailable(kEffectGroup);
   if (channel < 0) channel = Mix_GroupOldest(kEffectGroup);  // all busy: the oldest effect gives way
   if (channel < 1 || channel > kEffectChannels) return;
@@ -133,4 +137,16 @@ void SdlAudioOut::SetMuted(plat::AudioSource source, bool muted) {
 bool SdlAudioOut::IsMuted(plat::AudioSource source) const {
   if (!open_) return silent_.IsMuted(source);
   return muted_[static_cast<int>(source)];
+}
+
+void SdlAudioOut::SetPaused(bool paused) {
+  if (!open_) return silent_.SetPaused(paused);
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) {
+    Mix_Pause(-1);  // every playing channel holds its place
+    return;
+  }
+  Mix_Resume(-1);
+  if (pendingMusic_ >= 0) PlayMusic(std::exchange(pendingMusic_, -1));
 }

@@ -28,6 +28,8 @@ class SdlAudioOut final : public plat::AudioOut {
   void SetMuted(plat::AudioSource source, bool muted) override;
   bool IsMuted(plat::AudioSource source) const override;
   bool Audible() const override { return open_; }
+  void SetPaused(bool paused) override;
+  bool paused() const { return paused_; }
 
   // False when no device opened and the output is silent.
   bool deviceOpen() const { return open_; }
@@ -49,5 +51,7 @@ class SdlAudioOut final : public plat::AudioOut {
   int channels_ = 1;
   std::vector<std::unique_ptr<Clip>> clips_;
   bool muted_[2] = {false, false};
+  bool paused_ = false;
+  int pendingMusic_ = -1;  // asked for while paused
   int effectVolume_[kEffectChannels + 1] = {};  // wanted volume per channel, kept while muted
 };

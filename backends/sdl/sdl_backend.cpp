@@ -305,24 +305,43 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
         case SDL_WINDOWEVENT_CLOSE:
           input.quit = true;
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          input.focusLost = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          input.minimized = true;
+          break;
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
+          input.minimized = false;
+          redrawNeeded_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
           redrawNeeded_ = true;
           break;
         default:
           break;
       }
       break;
+    // A phone sends the app to the background instead of minimising it.
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      input.focusLost = true;
+      input.minimized = true;
+      break;
     case SDL_RENDER_DEVICE_RESET:  // every texture is gone
       ForgetTextures();
       redrawNeeded_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
+      redrawNeeded_ = true;
+      break;
     case SDL_APP_DIDENTERFOREGROUND:
+      input.minimized = false;
       redrawNeeded_ = true;
       break;
     case SDL_KEYDOWN:
@@ -371,6 +390,10 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
       break;
     default:
       break;
+  }
+  if (audio_ && input.minimized != audioPaused_) {
+    audioPaused_ = input.minimized;
+    audio_->SetPaused(audioPaused_);
   }
 }
 

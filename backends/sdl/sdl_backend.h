@@ -25,6 +25,7 @@
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/ui.h"
+#include "platform/audio_out.h"
 
 struct SdlBackendOptions {
   std::string assetsDir = "assets";  // pictures are <assetsDir>/art/<name>.svg
@@ -71,8 +72,11 @@ class SdlBackend final : public eng::Backend {
   Viewport viewport() const;
 
   // Applies one SDL event to the input state; PollInput feeds every pending
-  // event through here, tests feed their own.
+  // event through here, tests feed their own. Window events fill the focus
+  // loss and the minimised state.
   void HandleEvent(const SDL_Event& event, eng::InputState& input);
+  // The audio out paused while the window is minimised (null: none).
+  void SetAudioOut(plat::AudioOut* audio) { audio_ = audio; }
 
   // For tests: the memory surface of an offscreen backend (else null), and
   // how many rasterised pictures and text images are cached.
@@ -162,4 +166,7 @@ class SdlBackend final : public eng::Backend {
   enum class PointerOwner : uint8_t { None, Mouse, Finger };
   PointerOwner owner_ = PointerOwner::None;
   SDL_FingerID finger_ = 0;
+
+  plat::AudioOut* audio_ = nullptr;
+  bool audioPaused_ = false;
 };

@@ -61,6 +61,38 @@ TEST_F(ScriptParse, EveryCommand) {
   }
 }
 
+TEST_F(ScriptParse, ClickDragWheelAndWindowCommands) {
+  const std::string text =
+      "1 click Canvas/Home/ClassicButton\n"
+      "2 click  Main Camera/Pause  Panel   # inner spacing belongs to the names\n"
+      "3 drag 240 600 240 200\n"
+      "4 drag 0 0 10 20 1.5\n"
+      "5 wheel -2.5\n"
+      "6 focus-lost\n"
+      "7 minimize\n"
+      "8 restore\n";
+  std::vector<ScriptEvent> out;
+  std::string error;
+  ASSERT_TRUE(ParseScript(text, out, error)) << error;
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(out[0].kind, Kind::Click);
+  EXPECT_EQ(out[0].path, "Canvas/Home/ClassicButton");
+  EXPECT_EQ(out[1].path, "Main Camera/Pause  Panel");
+  EXPECT_EQ(out[2].kind, Kind::Drag);
+  EXPECT_EQ(out[2].at, eng::Vec2(240, 600));
+  EXPECT_EQ(out[2].to, eng::Vec2(240, 200));
+  EXPECT_DOUBLE_EQ(out[2].duration, kDefaultDragSeconds);
+  EXPECT_DOUBLE_EQ(out[3].duration, 1.5);
+  EXPECT_EQ(out[4].kind, Kind::Wheel);
+  EXPECT_FLOAT_EQ(out[4].wheelSteps, -2.5f);
+  const Kind window[] = {Kind::FocusLost, Kind::Minimize, Kind::Restore};
+  const char* words[] = {"focus-lost", "minimize", "restore"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(out[static_cast<size_t>(5 + i)].kind, window[i]);
+    EXPECT_EQ(CommandName(window[i], Space::Screen), words[i]);
+  }
+}
+
 TEST_F(ScriptParse, CommentsBlankLinesAndLineEndings) {
   const std::string text =
       "# a swap, then back\r\n"
@@ -114,6 +146,19 @@ TEST_F(ScriptParse, ErrorsNameTheLineAndTheProblem) {
       {"1 press inf 2", "script line 1:", "coordinates must be numbers"},
       {"1 tap 1.5 2", "script line 1:", "whole numbers, not \"1.5\""},
       {"1 swap 1 2 3 x", "script line 1:", "whole numbers, not \"x\""},
+      {"1 click", "script line 1:", "\"click\" takes a name path"},
+      {"1 click Canvas//Play", "script line 1:", "empty name"},
+      {"1 click /Canvas", "script line 1:", "empty name"},
+      {"1 click Canvas/", "script line 1:", "empty name"},
+      {"1 drag 1 2 3", "script line 1:", "\"drag\" takes 4 numbers and an optional duration, not 3"},
+      {"1 drag 1 2 3 4 5 6", "script line 1:", "not 6"},
+      {"1 drag 1 2 3 4 0", "script line 1:", "more than 0 seconds"},
+      {"1 drag 1 2 3 4 -1", "script line 1:", "more than 0 seconds"},
+      {"1 drag 1 2 x 4", "script line 1:", "numbers, not \"x\""},
+      {"1 wheel", "script line 1:", "\"wheel\" takes 1 number, not 0"},
+      {"1 wheel up", "script line 1:", "a number, not \"up\""},
+      {"1 minimize now", "script line 1:", "\"minimize\" takes 0 numbers, not 1"},
+      {"1 focus-lost 1", "script line 1:", "takes 0 numbers"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptEvent> out(2);  // a failed parse leaves these alone

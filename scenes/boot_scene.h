@@ -1,0 +1,35 @@
+// Which scene a main boots, from its command line. With no option that asks
+// for a game, the start-up scene; with --mode, --level or --jewels, a play
+// scene as those options say; --scene names any scene. The persistent
+// controllers come first in every case, from the registry's boot prelude.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/scene_registry.h"
+
+namespace scenes {
+
+// The first scene of the game, which no operation loads by name.
+constexpr const char* kStartScene = "LoadWaiting";
+
+struct BootOptions {
+  std::optional<std::string> scene;  // --scene
+  std::optional<int> mode;           // --mode: 0, 1 or 10
+  std::optional<int> level;          // --level
+  bool jewels = false;               // --jewels: a layout needs a board
+};
+
+struct BootPlan {
+  std::string scene;
+  // A play scene needs the play state filled (PreparePlayState) before it
+  // is built.
+  bool playState = false;
+  int mode = 1;
+  int level = 1;
+};
+
+BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options);
+
+}  // namespace scenes
