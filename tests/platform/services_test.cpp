@@ -16,6 +16,8 @@
 
 #include "platform/advertising.h"
 #include "platform/audio_out.h"
+#include "platform/consent.h"
+#include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "tests/platform/temp_dir.h"
 
@@ -47,6 +49,34 @@ TEST(RecordingAdvertising, RecordsEveryCallInOrderAndTracksState) {
                                              "ShowRewardedVideo", "ShowBannerBottom", "ShowBannerBottom"};
   EXPECT_EQ(ads.Calls(), expected);
   EXPECT_TRUE(ads.BannerShown());
+}
+
+TEST(RecordingAdvertising, RecordsConsentAndAnswersRewardedVideoAsTold) {
+  plat::RecordingAdvertising ads;
+  EXPECT_FALSE(ads.CanShowRewardedVideo()) << "the desktop shows no videos";
+  ads.SetConsent({true, false, true});
+  EXPECT_EQ(ads.consent(), (plat::Consent{true, false, true}));
+  ads.SetRewardedVideoAvailable(true);
+  EXPECT_TRUE(ads.CanShowRewardedVideo()) << "a test may offer one, initialised or not";
+  ads.SetConsent({});
+  EXPECT_EQ(ads.Calls(), (std::vector<std::string>{"SetConsent ads=1 notifications=0 analytics=1",
+                                                   "SetConsent ads=0 notifications=0 analytics=0"}));
+}
+
+TEST(Consent, IsStoredAsOneForOnAndReadsAnythingElseAsOff) {
+  plat::SettingsStore settings;
+  EXPECT_EQ(plat::ReadConsent(settings), plat::Consent{}) << "every choice starts off";
+  plat::StoreConsent(settings, {true, true, false});
+  EXPECT_EQ(settings.GetInt("CONSENT_ADS"), 1);
+  EXPECT_EQ(settings.GetInt("CONSENT_NOTIFICATIONS"), 1);
+  EXPECT_EQ(settings.GetInt("CONSENT_ANALYTICS"), 0);
+  EXPECT_EQ(plat::ReadConsent(settings), (plat::Consent{true, true, false}));
+
+  // Hand-edited values: only 1 is on.
+  settings.SetInt("CONSENT_ADS", 2);
+  settings.SetString("CONSENT_NOTIFICATIONS", "1");
+  settings.SetInt("CONSENT_ANALYTICS", -1);
+  EXPECT_EQ(plat::ReadConsent(settings), plat::Consent{});
 }
 
 TEST(SilentAudioOut, RecordsWhatWouldBeHeard) {

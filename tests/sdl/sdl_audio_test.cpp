@@ -100,6 +100,36 @@ TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnChannelsAndMutesThem) {
   EXPECT_EQ(eng::LogLines().size(), 2u);
 }
 
+TEST_F(SdlAudio, PausingHoldsTheMusicDropsEffectsAndDefersNewMusic) {
+  sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  SdlAudioOut out;
+  ASSERT_TRUE(out.deviceOpen()) << (eng::LogLines().empty() ? "" : eng::LogLines().front());
+  const int menu = out.AddClip(Constant("Menu", 3000, 2));
+  const int play = out.AddClip(Constant("Play", 4000, 2));
+  const int click = out.AddClip(Constant("Click", 5000, 2));
+  out.PlayMusic(menu);
+  out.PlayEffect(click, 1);
+  out.SetPaused(true);
+  EXPECT_TRUE(out.paused());
+  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1) << "the music keeps its place";
+  EXPECT_EQ(Mix_Paused(SdlAudioOut::kMusicChannel), 1);
+  EXPECT_EQ(Mix_Paused(-1), 2);
+  out.PlayEffect(click, 1);
+  EXPECT_EQ(PlayingEffects(), 1) << "an effect was started while paused";
+  out.SetPaused(true);  // twice is once
+  out.SetPaused(false);
+  EXPECT_EQ(Mix_Paused(-1), 0);
+  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
+
+  // Music asked for while paused replaces the old and starts on resume.
+  out.SetPaused(true);
+  out.PlayMusic(play);
+  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 0);
+  out.SetPaused(false);
+  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
+  EXPECT_EQ(Mix_Paused(SdlAudioOut::kMusicChannel), 0);
+}
+
 TEST_F(SdlAudio, WithoutADeviceItIsSilentAfterOneLogLine) {
   sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   SdlAudioOut out;

@@ -9,6 +9,7 @@
 #include "engine/draw_list.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "platform/audio_out.h"
 #include "sdl_test_support.h"
 
 using sdltest::CountNear;
@@ -57,7 +58,7 @@ class SdlInput : public ::testing::Test {
   }
   // One frame's worth of events, as the engine would see them.
   eng::InputState Feed(const std::vector<SDL_Event>& events) {
-    state_.pointerPressed = state_.pointerReleased = state_.backPressed = false;
+    state_.pointerPressed = state_.pointerReleased = state_.backPressed = state_.focusLost = false;
     for (const SDL_Event& e : events) backend_.HandleEvent(e, state_);
     return state_;
   }
@@ -211,6 +212,47 @@ TEST_F(SdlInput, BackKeysAndClosing) {
     backend_.HandleEvent(c.event, in);
     EXPECT_EQ(in.backPressed, c.back) << c.name;
     EXPECT_EQ(in.quit, c.quit) << c.name;
+  }
+}
+
+SDL_Event Window(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  return e;
+}
+
+SDL_Event App(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  return e;
+}
+
+TEST_F(SdlInput, WindowEventsFillFocusLossAndMinimisingAndPauseTheAudio) {
+  plat::SilentAudioOut audio;
+  backend_.SetAudioOut(&audio);
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    bool focusLost, minimized;
+  };
+  // In order: each frame starts from the one before.
+  const std::vector<Case> cases = {
+      {"focus lost", Window(SDL_WINDOWEVENT_FOCUS_LOST), true, false},
+      {"focus back", Window(SDL_WINDOWEVENT_FOCUS_GAINED), false, false},
+      {"minimised", Window(SDL_WINDOWEVENT_MINIMIZED), false, true},
+      {"still minimised", Window(SDL_WINDOWEVENT_EXPOSED), false, true},
+      {"restored", Window(SDL_WINDOWEVENT_RESTORED), false, false},
+      {"hidden", Window(SDL_WINDOWEVENT_HIDDEN), false, true},
+      {"shown", Window(SDL_WINDOWEVENT_SHOWN), false, false},
+      {"to the background", App(SDL_APP_DIDENTERBACKGROUND), true, true},
+      {"to the foreground", App(SDL_APP_DIDENTERFOREGROUND), false, false},
+  };
+  for (const Case& c : cases) {
+    const eng::InputState in = Feed({c.event});
+    EXPECT_EQ(in.focusLost, c.focusLost) << c.name;
+    EXPECT_EQ(in.minimized, c.minimized) << c.name;
+    EXPECT_EQ(audio.paused, c.minimized) << c.name;
   }
 }
 
