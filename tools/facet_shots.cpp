@@ -6,9 +6,17 @@
 // win and lose shots end the game the way the clock and the star would, by
 // running the timer down or calling the win, so they need no long play.
 //
+// With --scene, one shot of any scene instead: booted by name (the
+// persistent controllers first, as in facet-sim), an optional input script
+// played, the last frame saved to --shot.
+//
 //   facet-shots --out docs/shots [--assets DIR] [--width 480 --height 800]
+//   facet-shots --scene HomeScene --shot docs/shots/home.png [--script FILE]
+//               [--until 2] [--prefs FILE] [--seed N]
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -19,6 +27,8 @@
 #include "engine/log.h"
 #include "engine/text_parse.h"
 #include "flow/timer.h"
+#include "scenes/boot_scene.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -40,6 +50,70 @@ constexpr Shot kShots[] = {
 };
 
 double Now(HeadlessRunner& run) { return HeadlessBackend::FrameStart(run.backend().frameIndex()); }
+
+bool Save(HeadlessRunner& run, const std::string& assets, const std::string& path, int width, int height) {
+  SdlBackend::Options so;
+  so.assetsDir = assets;
+  so.offscreenSurface = true;
+  so.width = width;
+  so.height = height;
+  SdlBackend sdl(so);
+  if (!sdl.ok()) {
+    std::fprintf(stderr, "facet-shots: no renderer: %s\n", sdl.error().c_str());
+    return false;
+  }
+  sdl.Render(run.backend().lastDrawList(), true);
+  if (!sdl.SaveScreenshot(path)) return false;
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+struct SceneShot {
+  std::string scene;
+  std::string script;  // a file; empty for none
+  std::string prefs;
+  uint64_t seed = 1;
+  double until = 2;
+  std::string shot;
+};
+
+// Exit status: 0 saved, 1 the scene or the picture failed, 2 bad input.
+int TakeScene(const SceneShot& s, const std::string& assets, int width, int height) {
+  std::string script;
+  if (!s.script.empty()) {
+    std::ifstream in(s.script, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "facet-shots: cannot read the script %s\n", s.script.c_str());
+      return 2;
+    }
+    script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  eng::SceneRegistry registry;
+  scenes::RegisterAll(registry);
+  scenes::BootOptions boot;
+  boot.scene = s.scene;
+  const scenes::BootPlan plan = scenes::PlanBoot(registry, boot);
+  HeadlessRunner::Options o;
+  o.assetsDir = assets;
+  o.prefsFile = s.prefs;
+  o.seed = s.seed;
+  o.scene = plan.scene;
+  o.mode = plan.playState ? plan.mode : -1;
+  o.level = plan.level;
+  HeadlessRunner run(o);
+  if (!run.Boot()) return 1;  // the engine has logged why
+  std::string error;
+  if (!run.LoadScript(script, error)) {
+    std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), error.c_str());
+    return 2;
+  }
+  run.RunUntil(s.until);
+  if (!run.scriptError().empty()) {
+    std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), run.scriptError().c_str());
+    return 2;
+  }
+  return Save(run, assets, s.shot, width, height) ? 0 : 1;
+}
 
 bool Take(const Shot& shot, const std::string& assets, const std::filesystem::path& out, int width,
           int height) {
@@ -73,24 +147,15 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
       break;
   }
 
-  SdlBackend::Options so;
-  so.assetsDir = assets;
-  so.offscreenSurface = true;
-  so.width = width;
-  so.height = height;
-  SdlBackend sdl(so);
-  if (!sdl.ok()) {
-    std::fprintf(stderr, "facet-shots: no renderer: %s\n", sdl.error().c_str());
-    return false;
-  }
-  sdl.Render(run.backend().lastDrawList(), true);
-  const std::string path = (out / shot.file).string();
-  if (!sdl.SaveScreenshot(path)) return false;
-  std::printf("%s\n", path.c_str());
-  return true;
+  return Save(run, assets, (out / shot.file).string(), width, height);
 }
 
 bool ParseInt(std::string_view text, int& out) { return eng::ParseWhole(text, out) && out > 0; }
+
+constexpr const char* kUsage =
+    "usage: facet-shots [--out DIR] [--assets DIR] [--width N] [--height N]\n"
+    "       facet-shots --scene NAME --shot FILE [--script FILE] [--until SECONDS] [--prefs FILE] [--seed N]\n"
+    "                   [--assets DIR] [--width N] [--height N]";
 
 }  // namespace
 
@@ -98,10 +163,11 @@ int main(int argc, char** argv) {
   std::string assets = DefaultAssetsDir();
   std::filesystem::path out = "docs/shots";
   int width = 480, height = 800;
+  SceneShot one;
   for (int i = 1; i < argc; ++i) {
     const std::string_view opt = argv[i];
     if (opt == "--help") {
-      std::puts("usage: facet-shots [--out DIR] [--assets DIR] [--width N] [--height N]");
+      std::puts(kUsage);
       return 0;
     }
     if (i + 1 >= argc) {
@@ -114,11 +180,27 @@ int main(int argc, char** argv) {
     else if (opt == "--assets") assets = value;
     else if (opt == "--width") good = ParseInt(value, width);
     else if (opt == "--height") good = ParseInt(value, height);
+    else if (opt == "--scene") good = !(one.scene = value).empty();
+    else if (opt == "--script") one.script = value;
+    else if (opt == "--prefs") one.prefs = value;
+    else if (opt == "--seed") good = eng::ParseWhole(value, one.seed);
+    else if (opt == "--until") good = eng::ParseWhole(value, one.until) && one.until >= 0 && one.until < 3600;
+    else if (opt == "--shot") good = !(one.shot = value).empty();
     else good = false;
     if (!good) {
       std::fprintf(stderr, "facet-shots: bad option %s %s\n", argv[i - 1], argv[i]);
       return 2;
     }
+  }
+  eng::SetLogEcho(false);
+  InstallGameHooks();
+  if (!one.scene.empty() || !one.shot.empty()) {
+    if (one.scene.empty() || one.shot.empty()) {
+      std::fprintf(stderr, "facet-shots: --scene and --shot go together\n%s\n", kUsage);
+      return 2;
+    }
+    eng::SetLogEcho(true);  // the scene's own complaints help here
+    return TakeScene(one, assets, width, height);
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
@@ -126,8 +208,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "facet-shots: cannot make %s: %s\n", out.string().c_str(), ec.message().c_str());
     return 1;
   }
-  eng::SetLogEcho(false);
-  InstallGameHooks();
   for (const Shot& shot : kShots)
     if (!Take(shot, assets, out, width, height)) {
       std::fprintf(stderr, "facet-shots: %s failed\n", shot.file);
