@@ -102,3 +102,7 @@ std::string HeadlessRunner::Dump() const { return DumpJson(*engine_, services_.s
 const plat::RecordingAdvertising* HeadlessRunner::ads() const {
   return dynamic_cast<const plat::RecordingAdvertising*>(services_.ads.get());
 }
+
+plat::RecordingAdvertising* HeadlessRunner::ads() {
+  return dynamic_cast<plat::RecordingAdvertising*>(services_.ads.get());
+}

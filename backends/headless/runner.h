@@ -84,6 +84,7 @@ class HeadlessRunner {
   plat::SettingsStore& settings() { return *services_.settings; }
   // The recording advertising of the run (null if the services hold another).
   const plat::RecordingAdvertising* ads() const;
+  plat::RecordingAdvertising* ads();
   GameServices& services() { return services_; }
 
  private:
