@@ -370,6 +370,13 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
       input.pointerHeld = false;
       input.pointerPosition = MouseToViewport(e.button.x, e.button.y);
       break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      // SDL's y is positive away from the player, unless the system flips it.
+      const float steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+      input.wheelSteps += steps;
+      break;
+    }
     case SDL_FINGERDOWN:
       if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || owner_ != PointerOwner::None) break;
       owner_ = PointerOwner::Finger;

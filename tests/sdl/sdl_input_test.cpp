@@ -59,6 +59,7 @@ class SdlInput : public ::testing::Test {
   // One frame's worth of events, as the engine would see them.
   eng::InputState Feed(const std::vector<SDL_Event>& events) {
     state_.pointerPressed = state_.pointerReleased = state_.backPressed = state_.focusLost = false;
+    state_.wheelSteps = 0;
     for (const SDL_Event& e : events) backend_.HandleEvent(e, state_);
     return state_;
   }
@@ -254,6 +255,24 @@ TEST_F(SdlInput, WindowEventsFillFocusLossAndMinimisingAndPauseTheAudio) {
     EXPECT_EQ(in.minimized, c.minimized) << c.name;
     EXPECT_EQ(audio.paused, c.minimized) << c.name;
   }
+}
+
+SDL_Event Wheel(float y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.which = which;
+  e.wheel.preciseY = y;
+  e.wheel.y = static_cast<Sint32>(y);
+  e.wheel.direction = direction;
+  return e;
+}
+
+TEST_F(SdlInput, WheelNotchesOfAFrameAddUpAwayFromThePlayerPositive) {
+  EXPECT_FLOAT_EQ(Feed({Wheel(1), Wheel(0.5f)}).wheelSteps, 1.5f);
+  EXPECT_FLOAT_EQ(Feed({Wheel(-2)}).wheelSteps, -2);
+  EXPECT_FLOAT_EQ(Feed({Wheel(1, SDL_MOUSEWHEEL_FLIPPED)}).wheelSteps, -1);
+  EXPECT_FLOAT_EQ(Feed({Wheel(3, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID)}).wheelSteps, 0);
+  EXPECT_FLOAT_EQ(Feed({}).wheelSteps, 0);
 }
 
 TEST_F(SdlInput, FrameDeltaIsRealTimeClampedToATenthOfASecond) {
