@@ -218,6 +218,22 @@ TEST_F(AppInput, QuitEndsTheRunAfterTheFrameAndShowsInTheDump) {
   EXPECT_EQ(run->backend().frameIndex(), 61u);
 }
 
+TEST(EngineQuit, AClosedWindowIsAQuitRequestToo) {
+  eng::SceneRegistry registry;
+  registry.Add("A", [](eng::Engine&) {});
+  registry.Add("B", [](eng::Engine&) {});
+  eng::Engine engine(&registry);
+  ASSERT_TRUE(engine.Boot("A"));
+  engine.Step(1.0 / 60, eng::InputState{});
+  EXPECT_FALSE(engine.quitRequested());
+  eng::InputState closed;
+  closed.quit = true;
+  engine.LoadScene("B");
+  engine.Step(1.0 / 60, closed);
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_EQ(engine.sceneName(), "A");
+}
+
 TEST_F(AppInput, TheBootPreludeRunsOnceBeforeTheFirstSceneInTheSameBuild) {
   int preludes = 0;
   prelude = [&preludes](eng::Engine& e) {
