@@ -19,6 +19,17 @@ bool ParseReal(std::string_view s, double& out) {
   return true;
 }
 
+// Positions are floats: a number finite as a double can still be infinite
+// once narrowed (1e39).
+bool ParseCoordinate(std::string_view s, float& out) {
+  double v = 0;
+  if (!ParseReal(s, v)) return false;
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return false;
+  out = f;
+  return true;
+}
+
 struct Command {
   std::string_view word;
   ScriptEvent::Kind kind;
@@ -52,7 +63,7 @@ size_t ArgumentCount(ScriptEvent::Kind kind) {
   return 0;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) { return eng::Quoted(s); }
 
 // One non-blank, comment-free line; the problem (without the line number) on failure.
 bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
@@ -99,12 +110,12 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
     return true;
   }
   if (want == 2) {
-    double x = 0, y = 0;
-    if (!ParseReal(tok[2], x) || !ParseReal(tok[3], y)) {
-      problem = "coordinates must be numbers, not " + Quoted(std::string(tok[2]) + " " + std::string(tok[3]));
+    float x = 0, y = 0;
+    if (!ParseCoordinate(tok[2], x) || !ParseCoordinate(tok[3], y)) {
+      problem = "coordinates must be numbers within float range, not " + Quoted(tok[2]) + " " + Quoted(tok[3]);
       return false;
     }
-    ev.at = {static_cast<float>(x), static_cast<float>(y)};
+    ev.at = {x, y};
   }
   return true;
 }
