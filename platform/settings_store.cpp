@@ -278,24 +278,7 @@ void SettingsStore::KeepDamagedCopy(std::string_view key, std::string_view text)
   Persist();
 }
 
-void SettingsStore::Load() {
-  eng::FileText file = eng::ReadRegularFile(path_, kMaxFileBytes);
-  if (file.status == eng::FileText::Status::Missing) {
-    std::error_code ec;
-    // A dangling link or a file that vanished reads as missing too; only a
-    // path with nothing at all is a first run.
-    if (!fs::exists(fs::symlink_status(path_, ec))) return;  // first run: nothing saved yet
-  }
-  if (!file.ok()) {
-    detached_ = true;
-    loadReport_.push_back("cannot read settings file '" + path_ + "' (" + file.problem +
-                          "); playing on with defaults, nothing will be saved and the file is left as it is");
-    Log(loadReport_.back());
-    return;
-  }
-  const std::string& bytes = file.text;
-
-  int firstBad = 0;
+int SettingsStore::ParseText(std::string_view bytes, int& firstBad) {
   int badLines = 0;
   int lineNo = 0;
   auto markBad = [&] {
@@ -308,7 +291,7 @@ void SettingsStore::Load() {
   while (pos < bytes.size()) {
     ++lineNo;
     size_t nl = bytes.find('\n', pos);
-    bool terminated = nl != std::string::npos;
+    bool terminated = nl != std::string_view::npos;
     std::string_view line(bytes.data() + pos, (terminated ? nl : bytes.size()) - pos);
     pos = terminated ? nl + 1 : bytes.size();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF; ours are escaped
@@ -341,6 +324,35 @@ void SettingsStore::Load() {
     lineNo = 1;
     markBad();
   }
+  return badLines;
+}
+
+SettingsStore SettingsStore::FromText(std::string_view bytes) {
+  SettingsStore store;
+  int firstBad = 0;
+  store.ParseText(bytes, firstBad);
+  return store;
+}
+
+void SettingsStore::Load() {
+  eng::FileText file = eng::ReadRegularFile(path_, kMaxFileBytes);
+  if (file.status == eng::FileText::Status::Missing) {
+    std::error_code ec;
+    // A dangling link or a file that vanished reads as missing too; only a
+    // path with nothing at all is a first run.
+    if (!fs::exists(fs::symlink_status(path_, ec))) return;  // first run: nothing saved yet
+  }
+  if (!file.ok()) {
+    detached_ = true;
+    loadReport_.push_back("cannot read settings file '" + path_ + "' (" + file.problem +
+                          "); playing on with defaults, nothing will be saved and the file is left as it is");
+    Log(loadReport_.back());
+    return;
+  }
+  const std::string& bytes = file.text;
+
+  int firstBad = 0;
+  const int badLines = ParseText(bytes, firstBad);
   if (badLines == 0) return;
 
   std::string damaged = DamagedFilePath(path_, 0);
@@ -362,6 +374,11 @@ void SettingsStore::Load() {
 
 void SettingsStore::Persist() const {
   if (!Persistent()) return;
+  std::string error = WriteFileAtomically(path_, Serialize());
+  if (!error.empty()) Log("settings not saved: " + error);
+}
+
+std::string SettingsStore::Serialize() const {
   std::string out;
   out += kFormatTag;
   out += '\n';
@@ -392,8 +409,7 @@ void SettingsStore::Persist() const {
     out += text;
     out += '\n';
   }
-  std::string error = WriteFileAtomically(path_, out);
-  if (!error.empty()) Log("settings not saved: " + error);
+  return out;
 }
 
 std::string DefaultSettingsPath() {

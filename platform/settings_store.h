@@ -46,6 +46,10 @@ class SettingsStore {
 
   SettingsStore() = default;                 // memory only
   explicit SettingsStore(std::string path);  // loads the file if present
+  // A memory-only store holding what a file with these bytes would give.
+  static SettingsStore FromText(std::string_view bytes);
+  // The file form of the store, as written.
+  std::string Serialize() const;
 
   int GetInt(std::string_view key, int fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0.0f) const;
@@ -83,6 +87,8 @@ class SettingsStore {
 
  private:
   void Load();
+  // Fills the entries from a file's bytes; the count of bad lines.
+  int ParseText(std::string_view bytes, int& firstBad);
   void Persist() const;
 
   std::string path_;
