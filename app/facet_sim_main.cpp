@@ -1,21 +1,25 @@
 // facet-sim: the game without a window, stepped at a fixed 1/60 s from an
 // input script, ending with a JSON dump of its state (docs/headless.md).
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/headless/script.h"
+#include "engine/resources.h"
 #include "engine/text_parse.h"
 #include "engine/scene_registry.h"
 #include "scenes/boot_scene.h"
+#include "platform/settings_store.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -105,11 +109,19 @@ int ParseArgs(int argc, char** argv, Args& args) {
   return -1;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Scripts run to thousands of lines; a layout is 9 short ones.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+constexpr std::size_t kMaxLayoutBytes = 64u << 10;
+
+// A directory, a FIFO or a huge file is an unreadable input, not a crash.
+bool ReadFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string& problem) {
+  eng::FileText read = eng::ReadRegularFile(path, maxBytes);
+  if (!read.ok()) {
+    problem = read.problem;
+    return false;
+  }
+  out = std::move(read.text);
+  return true;
 }
 
 int Run(const Args& args) {
@@ -117,12 +129,23 @@ int Run(const Args& args) {
   std::vector<ScriptEvent> events;
   if (!args.script.empty()) {
     std::string text, error;
-    if (!ReadFile(args.script, text)) return Fail("cannot read the script " + args.script);
+    if (!ReadFile(args.script, kMaxScriptBytes, text, error))
+      return Fail("cannot read the script " + args.script + ": " + error);
     if (!ParseScript(text, events, error)) return Fail(args.script + ": " + error);
+  }
+  if (!args.prefs.empty()) {
+    // The game itself plays on without saving; here an unreadable file is bad input.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(args.prefs, ec))) {
+      const eng::FileText read = eng::ReadRegularFile(args.prefs, plat::SettingsStore::kMaxFileBytes);
+      if (!read.ok()) return Fail("cannot read the settings file " + args.prefs + ": " + read.problem);
+    }
   }
   std::string jewels;
   if (!args.jewels.empty()) {
-    if (!ReadFile(args.jewels, jewels)) return Fail("cannot read the jewel layout " + args.jewels);
+    std::string problem;
+    if (!ReadFile(args.jewels, kMaxLayoutBytes, jewels, problem))
+      return Fail("cannot read the jewel layout " + args.jewels + ": " + problem);
   }
 
   HeadlessRunner::Options options;

@@ -56,7 +56,7 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int code = 0;
     if (!eng::ParseWhole(digits, code)) {
-      error = where + " is not a number: \"" + std::string(piece) + "\"";
+      error = where + " is not a number: " + eng::Quoted(piece);
       return std::nullopt;
     }
     if (!ValidCode(code)) {
@@ -70,9 +70,11 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
 
 std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
   const std::string path = std::string(PLayerInfo::Profile().MapFolder) + mapName;
-  const std::optional<std::string> text = engine().resources().LoadText(path);
+  // 63 codes of at most two digits: anything near this size is not a level.
+  constexpr std::size_t kMaxLevelFileBytes = 64 * 1024;
+  const std::optional<std::string> text = engine().resources().LoadText(path, kMaxLevelFileBytes);
   if (!text) {
-    eng::LogLine("level file " + path + " rejected: it does not exist");
+    eng::LogLine("level file " + path + " rejected: it does not exist or cannot be read");
     return std::nullopt;
   }
   std::string error;

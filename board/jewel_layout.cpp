@@ -22,11 +22,7 @@ namespace {
 
 constexpr int kLayoutColours = 7;
 
-struct Token {
-  bool jewel = false;  // false: "." - no jewel
-  int type = 0;
-  int power = 0;
-};
+using Token = JewelLayoutToken;
 
 bool ParseToken(std::string_view word, Token& out) {
   if (word == ".") {
@@ -119,13 +115,7 @@ void Place(JewelSpawner& spawner, int x, int y, const Token& t) {
 
 }  // namespace
 
-bool ApplyJewelLayout(std::string_view text, std::string& error) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
-  if (!spawner || !grid) {
-    error = "there is no board to lay the jewels on";
-    return false;
-  }
+bool ParseJewelLayout(std::string_view text, Grid<Token>& tokens, std::string& error) {
   // Blank lines (a leading or trailing line feed) do not count.
   std::vector<std::string_view> lines;
   for (size_t pos = 0; pos <= text.size();) {
@@ -139,7 +129,6 @@ bool ApplyJewelLayout(std::string_view text, std::string& error) {
     error = "the layout has " + std::to_string(lines.size()) + " lines, 9 are needed";
     return false;
   }
-  Grid<Token> tokens{};
   for (int i = 0; i < kRows; ++i) {
     const std::vector<std::string_view> words = eng::SplitWords(lines[static_cast<size_t>(i)]);
     if (words.size() != static_cast<size_t>(kColumns)) {
@@ -149,18 +138,33 @@ bool ApplyJewelLayout(std::string_view text, std::string& error) {
     const int y = kRows - 1 - i;
     for (int x = 0; x < kColumns; ++x) {
       const std::string_view word = words[static_cast<size_t>(x)];
-      Token& t = tokens[x][y];
-      if (!ParseToken(word, t)) {
-        error = Where(i + 1, x + 1) + ": \"" + std::string(word) +
-                "\" is not a jewel (a colour 0-6 with an optional b, r, c or t; M; or .)";
-        return false;
-      }
-      if (t.jewel && !grid->GribCellObj[x][y]) {
-        error = Where(i + 1, x + 1) + ": \"" + std::string(word) + "\" stands where the board has no cell";
+      if (!ParseToken(word, tokens[x][y])) {
+        error = Where(i + 1, x + 1) + ": " + eng::Quoted(word) +
+                " is not a jewel (a colour 0-6 with an optional b, r, c or t; M; or .)";
         return false;
       }
     }
   }
+  return true;
+}
+
+bool ApplyJewelLayout(std::string_view text, std::string& error) {
+  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  GribManager* grid = GribManager::cell.get();
+  if (!spawner || !grid) {
+    error = "there is no board to lay the jewels on";
+    return false;
+  }
+  Grid<Token> tokens{};
+  if (!ParseJewelLayout(text, tokens, error)) return false;
+  for (int i = 0; i < kRows; ++i)
+    for (int x = 0; x < kColumns; ++x) {
+      const int y = kRows - 1 - i;
+      if (tokens[x][y].jewel && !grid->GribCellObj[x][y]) {
+        error = Where(i + 1, x + 1) + ": a jewel stands where the board has no cell";
+        return false;
+      }
+    }
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (grid->GribCellObj[x][y]) Place(*spawner, x, y, tokens[x][y]);

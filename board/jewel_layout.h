@@ -6,6 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/grid.h"
+
+struct JewelLayoutToken {
+  bool jewel = false;  // false: "." - no jewel
+  int type = 0;
+  int power = 0;
+};
+
+// Reads a layout without a board: 9 lines of 7 tokens, top row first, into
+// [x][y]. On a fault returns false with `error` naming the line and column.
+bool ParseJewelLayout(std::string_view text, Grid<JewelLayoutToken>& out, std::string& error);
+
 // Lays `text` over the dealt board: 9 lines of 7 tokens, top row first. On a
 // fault returns false with `error` naming the line and column, and leaves the
 // board unchanged. Afterwards the hint pair is searched anew.

@@ -21,9 +21,11 @@ struct SlotPool {
   std::vector<uint32_t> free;
 };
 
+// Never destroyed: an engine held in a static may be torn down after every
+// other static, and its entities still hand their slots back.
 SlotPool& Pool() {
-  static SlotPool pool;
-  return pool;
+  static SlotPool* const pool = new SlotPool;
+  return *pool;
 }
 
 uint64_t NextSerial() {

@@ -4,7 +4,8 @@
 // moment Destroy is called, not only after the flush), so game code that keeps
 // references across frames can never reach a dangling pointer. Slots are
 // process-wide and generations never repeat, so a reference also reads as
-// none after its whole engine is gone.
+// none after its whole engine is gone. The pool itself is never destroyed, so
+// an engine held in a static can be torn down at exit in any order.
 #pragma once
 
 #include <cassert>

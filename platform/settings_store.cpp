@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "engine/log.h"
+#include "engine/resources.h"
 #include "engine/text_parse.h"
 
 namespace plat {
@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFormatTag = "facet-settings 1";
 
-void Log(std::string_view line) {
-  std::fprintf(stderr, "facet: %.*s\n", static_cast<int>(line.size()), line.data());
-}
+void Log(std::string_view line) { eng::LogLine(line); }
 
 std::string Escape(std::string_view text) {
   std::string out;
@@ -72,7 +70,9 @@ std::string FormatFloat(float value) {
   return std::string(buf, ptr);
 }
 
-bool ParseEntry(std::string_view line, std::string& key, SettingsStore::Value& value) {
+// `cut`: the line was ended by the end of the file, not by a line feed; only a
+// text can be kept then (its readable part), a number might have lost digits.
+bool ParseEntry(std::string_view line, std::string& key, SettingsStore::Value& value, bool cut = false) {
   size_t tab1 = line.find('\t');
   if (tab1 == std::string_view::npos) return false;
   size_t tab2 = line.find('\t', tab1 + 1);
@@ -83,6 +83,13 @@ bool ParseEntry(std::string_view line, std::string& key, SettingsStore::Value& v
   std::string_view rawValue = line.substr(tab2 + 1);
   if (type.size() != 1) return false;
   std::string text;
+  if (cut) {
+    if (type != "s") return false;
+    // A cut may fall inside an escape.
+    size_t slashes = 0;
+    while (slashes < rawValue.size() && rawValue[rawValue.size() - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 1) rawValue.remove_suffix(1);
+  }
   if (!Unescape(rawKey, key) || !Unescape(rawValue, text)) return false;
   switch (type[0]) {
     case 'i': {
@@ -152,7 +159,30 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
   return {};
 }
 
+// Moves the older copies up one age (the oldest is dropped) and writes the new
+// one; each step is a rename or an atomic write, so a crash between them loses
+// at most the oldest copy, never a newer one and never the store itself.
+std::string KeepDamagedFile(const std::string& path, const std::string& bytes) {
+  const std::string newest = DamagedFilePath(path, 0);
+  const eng::FileText old = eng::ReadRegularFile(newest, SettingsStore::kMaxFileBytes);
+  if (old.ok() && old.text == bytes) return {};
+  for (int age = SettingsStore::kDamagedCopies - 1; age > 0; --age) {
+    const std::string from = DamagedFilePath(path, age - 1);
+    if (::rename(from.c_str(), DamagedFilePath(path, age).c_str()) != 0 && errno != ENOENT)
+      return "cannot move '" + from + "': " + std::strerror(errno);
+  }
+  return WriteFileAtomically(newest, bytes);
+}
+
 }  // namespace
+
+std::string DamagedFilePath(const std::string& path, int age) {
+  return path + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
+}
+
+std::string SettingsStore::DamagedKey(std::string_view key, int age) {
+  return std::string(key) + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
+}
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
   if (!path_.empty()) Load();
@@ -202,20 +232,53 @@ void SettingsStore::DeleteKey(std::string_view key) {
   Persist();
 }
 
-void SettingsStore::Load() {
-  std::error_code ec;
-  if (!fs::exists(path_, ec)) return;  // first run: nothing saved yet
+StoredValue<int> SettingsStore::ReadInt(std::string_view key) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return {};
+  const int* v = std::get_if<int>(&it->second);
+  return v ? StoredValue<int>{ReadStatus::Ok, *v} : StoredValue<int>{ReadStatus::WrongType, 0};
+}
 
-  std::ifstream in(path_, std::ios::binary);
-  std::string bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in || in.bad()) {
-    loadReport_.push_back("cannot read settings file '" + path_ + "'; starting with defaults");
-    Log(loadReport_.back());
-    return;
+StoredValue<float> SettingsStore::ReadFloat(std::string_view key) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return {};
+  const float* v = std::get_if<float>(&it->second);
+  return v ? StoredValue<float>{ReadStatus::Ok, *v} : StoredValue<float>{ReadStatus::WrongType, 0.0f};
+}
+
+StoredValue<std::string> SettingsStore::ReadString(std::string_view key) const {
+  const std::string* v = FindString(key);
+  if (v) return {ReadStatus::Ok, *v};
+  return {HasKey(key) ? ReadStatus::WrongType : ReadStatus::Absent, {}};
+}
+
+const std::string* SettingsStore::FindString(std::string_view key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+std::string SettingsStore::ValueText(std::string_view key) const {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return {};
+  if (const int* i = std::get_if<int>(&it->second)) return std::to_string(*i);
+  if (const float* f = std::get_if<float>(&it->second)) return FormatFloat(*f);
+  return std::get<std::string>(it->second);
+}
+
+void SettingsStore::KeepDamagedCopy(std::string_view key, std::string_view text) {
+  if (const std::string* newest = FindString(DamagedKey(key, 0)); newest && *newest == text) return;
+  for (int age = kDamagedCopies - 1; age > 0; --age) {
+    auto older = entries_.find(DamagedKey(key, age - 1));
+    if (older == entries_.end()) continue;
+    Value moved = std::move(older->second);
+    entries_.erase(older);
+    entries_.insert_or_assign(DamagedKey(key, age), std::move(moved));
   }
+  entries_.insert_or_assign(DamagedKey(key, 0), Value(std::string(text)));
+  Persist();
+}
 
-  int firstBad = 0;
+int SettingsStore::ParseText(std::string_view bytes, int& firstBad) {
   int badLines = 0;
   int lineNo = 0;
   auto markBad = [&] {
@@ -228,13 +291,20 @@ void SettingsStore::Load() {
   while (pos < bytes.size()) {
     ++lineNo;
     size_t nl = bytes.find('\n', pos);
-    bool terminated = nl != std::string::npos;
+    bool terminated = nl != std::string_view::npos;
     std::string_view line(bytes.data() + pos, (terminated ? nl : bytes.size()) - pos);
     pos = terminated ? nl + 1 : bytes.size();
-    // Every line we write ends in '\n'; one without it was cut off mid-write
-    // and may look valid while holding half a value.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF; ours are escaped
+    // Every line we write ends in '\n'; one without it was cut off and may
+    // look valid while holding half a value: only a text's part is kept.
     if (!terminated) {
       markBad();
+      std::string key;
+      Value value;
+      if (lineNo > 1 && ParseEntry(line, key, value, /*cut=*/true)) {
+        cutKeys_.push_back(key);
+        entries_.insert_or_assign(std::move(key), std::move(value));
+      }
       break;
     }
     if (lineNo == 1) {
@@ -254,14 +324,44 @@ void SettingsStore::Load() {
     lineNo = 1;
     markBad();
   }
+  return badLines;
+}
+
+SettingsStore SettingsStore::FromText(std::string_view bytes) {
+  SettingsStore store;
+  int firstBad = 0;
+  store.ParseText(bytes, firstBad);
+  return store;
+}
+
+void SettingsStore::Load() {
+  eng::FileText file = eng::ReadRegularFile(path_, kMaxFileBytes);
+  if (file.status == eng::FileText::Status::Missing) {
+    std::error_code ec;
+    // A dangling link or a file that vanished reads as missing too; only a
+    // path with nothing at all is a first run.
+    if (!fs::exists(fs::symlink_status(path_, ec))) return;  // first run: nothing saved yet
+  }
+  if (!file.ok()) {
+    detached_ = true;
+    loadReport_.push_back("cannot read settings file '" + path_ + "' (" + file.problem +
+                          "); playing on with defaults, nothing will be saved and the file is left as it is");
+    Log(loadReport_.back());
+    return;
+  }
+  const std::string& bytes = file.text;
+
+  int firstBad = 0;
+  const int badLines = ParseText(bytes, firstBad);
   if (badLines == 0) return;
 
-  std::string damaged = path_ + ".damaged";
-  std::string copyError = WriteFileAtomically(damaged, bytes);
+  std::string damaged = DamagedFilePath(path_, 0);
+  std::string copyError = KeepDamagedFile(path_, bytes);
   std::ostringstream report;
   report << "settings file '" << path_ << "' is damaged at line " << firstBad;
   if (badLines > 1) report << " (" << badLines << " bad lines)";
   report << "; kept " << entries_.size() << (entries_.size() == 1 ? " entry" : " entries");
+  for (const std::string& key : cutKeys_) report << " (" << eng::Quoted(key) << " cut short)";
   if (copyError.empty()) {
     report << ", original saved as '" << damaged << "'";
   } else {
@@ -273,11 +373,24 @@ void SettingsStore::Load() {
 }
 
 void SettingsStore::Persist() const {
-  if (path_.empty()) return;
+  if (!Persistent()) return;
+  std::string error = WriteFileAtomically(path_, Serialize());
+  if (!error.empty()) Log("settings not saved: " + error);
+}
+
+std::string SettingsStore::Serialize() const {
   std::string out;
   out += kFormatTag;
   out += '\n';
-  for (const auto& [key, value] : entries_) {
+  // Numbers first: a cut file then loses the end of a long text, not the marks.
+  std::vector<const std::pair<const std::string, Value>*> order;
+  order.reserve(entries_.size());
+  for (const auto& entry : entries_)
+    if (!std::holds_alternative<std::string>(entry.second)) order.push_back(&entry);
+  for (const auto& entry : entries_)
+    if (std::holds_alternative<std::string>(entry.second)) order.push_back(&entry);
+  for (const auto* entry : order) {
+    const auto& [key, value] = *entry;
     char type = 's';
     std::string text;
     if (const int* i = std::get_if<int>(&value)) {
@@ -296,8 +409,7 @@ void SettingsStore::Persist() const {
     out += text;
     out += '\n';
   }
-  std::string error = WriteFileAtomically(path_, out);
-  if (!error.empty()) Log("settings not saved: " + error);
+  return out;
 }
 
 std::string DefaultSettingsPath() {

@@ -6,13 +6,21 @@
 //   to "<file>.tmp", is flushed to disk and renamed over the file, so an
 //   interrupted write leaves either the old or the new store, never a torn one.
 // - A key holds one type at a time; reading it as another type gives the
-//   default, as reading a missing key does.
-// - A file that cannot be read in full is copied aside to "<file>.damaged"
-//   and reported with one log line; the store then holds every entry that
-//   could be read.
+//   default, as reading a missing key does. Read* tell the three apart.
+// - A file with damaged lines is copied aside to "<file>.damaged" (the two
+//   copies before it move to ".damaged.1" and ".damaged.2") and reported with
+//   one log line; the store then holds every entry that could be read,
+//   including the readable part of a text cut off by the end of the file.
+//   Lines may end in CR LF.
+// - A file that exists but cannot be read (permissions, not a regular file,
+//   larger than kMaxFileBytes) is never written over: the store runs in
+//   memory only and says so once.
+// - Numbers are written before texts, so a file cut short loses a long text's
+//   tail rather than the small entries.
 // - With no file path the store lives in memory only (tests, fresh runs).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,10 +30,26 @@
 
 namespace plat {
 
+enum class ReadStatus { Absent, WrongType, Ok };
+
+template <class T>
+struct StoredValue {
+  ReadStatus status = ReadStatus::Absent;
+  T value{};  // meaningful only when Ok
+  bool ok() const { return status == ReadStatus::Ok; }
+};
+
 class SettingsStore {
  public:
+  static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+  static constexpr int kDamagedCopies = 3;
+
   SettingsStore() = default;                 // memory only
   explicit SettingsStore(std::string path);  // loads the file if present
+  // A memory-only store holding what a file with these bytes would give.
+  static SettingsStore FromText(std::string_view bytes);
+  // The file form of the store, as written.
+  std::string Serialize() const;
 
   int GetInt(std::string_view key, int fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0.0f) const;
@@ -36,6 +60,25 @@ class SettingsStore {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
 
+  StoredValue<int> ReadInt(std::string_view key) const;
+  StoredValue<float> ReadFloat(std::string_view key) const;
+  StoredValue<std::string> ReadString(std::string_view key) const;
+  // The stored text without a copy; null when absent or not a text.
+  const std::string* FindString(std::string_view key) const;
+  // Any stored value written as text ("" when absent), to keep it aside.
+  std::string ValueText(std::string_view key) const;
+
+  // Keeps `text` as the newest damaged copy of `key`: under key + ".damaged",
+  // the older ones moving to ".damaged.1" and ".damaged.2" and the oldest
+  // dropped. A copy equal to the newest is not kept twice. One write.
+  void KeepDamagedCopy(std::string_view key, std::string_view text);
+  static std::string DamagedKey(std::string_view key, int age);  // age 0 is the newest
+
+  // False when the file could not be read and is being left alone.
+  bool Persistent() const { return !path_.empty() && !detached_; }
+  // Text entries that the end of the file cut off; their values are the part before the cut.
+  const std::vector<std::string>& CutKeys() const { return cutKeys_; }
+
   using Value = std::variant<int, float, std::string>;
   const std::map<std::string, Value, std::less<>>& Entries() const { return entries_; }
   const std::string& Path() const { return path_; }
@@ -44,12 +87,20 @@ class SettingsStore {
 
  private:
   void Load();
+  // Fills the entries from a file's bytes; the count of bad lines.
+  int ParseText(std::string_view bytes, int& firstBad);
   void Persist() const;
 
   std::string path_;
+  bool detached_ = false;
   std::map<std::string, Value, std::less<>> entries_;
   std::vector<std::string> loadReport_;
+  std::vector<std::string> cutKeys_;
 };
+
+// The copy of a damaged store file of the given age (0 newest): "<file>.damaged",
+// "<file>.damaged.1", "<file>.damaged.2".
+std::string DamagedFilePath(const std::string& path, int age);
 
 // The user's data folder for the store file: $XDG_DATA_HOME/facet or
 // ~/.local/share/facet, created when missing.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records.h"
@@ -25,9 +26,15 @@ class PlayerUtils {
   void Save(const std::vector<Player>& list);
 
   // Exactly 2000 records. A stored text that cannot be read in full is kept
-  // under KEY_DATA + ".damaged", repaired (every readable record survives,
-  // the rest take their defaults), written back and reported in one log line.
+  // as the newest damaged copy of KEY_DATA, repaired (every readable record
+  // survives, the rest take their defaults), written back and reported in one
+  // log line. Stars and backgrounds outside 0-3 and scores below 0 or past
+  // the int range are clamped the same way. Fields past the 8000th are never
+  // split off, whatever the text's length.
   std::vector<Player> Load();
+
+  // True when the text's first record reads: it holds a player's progress.
+  static bool ReadsAsProgress(std::string_view text);
 
  private:
   plat::SettingsStore& store_;

@@ -20,6 +20,17 @@ bool ParseReal(std::string_view s, double& out) {
   return true;
 }
 
+// Positions are floats: a number finite as a double can still be infinite
+// once narrowed (1e39).
+bool ParseCoordinate(std::string_view s, float& out) {
+  double v = 0;
+  if (!ParseReal(s, v)) return false;
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return false;
+  out = f;
+  return true;
+}
+
 struct Command {
   std::string_view word;
   ScriptEvent::Kind kind;
@@ -68,6 +79,8 @@ size_t ArgumentCount(ScriptEvent::Kind kind) {
   return 0;
 }
 
+std::string Quoted(std::string_view s) { return eng::Quoted(s); }
+
 // The rest of the line after the command word, inner spacing kept: entity
 // names may hold spaces ("Main Camera").
 bool ParseClick(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
@@ -79,7 +92,7 @@ bool ParseClick(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::
   const char* end = tok.back().data() + tok.back().size();
   ev.path.assign(begin, static_cast<size_t>(end - begin));
   if (!eng::ValidNamePath(ev.path)) {
-    problem = "the name path \"" + ev.path + "\" has an empty name; names are joined by single \"/\"";
+    problem = "the name path " + Quoted(ev.path) + " has an empty name; names are joined by single \"/\"";
     return false;
   }
   return true;
@@ -92,12 +105,12 @@ bool ParseDrag(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
   }
   double v[5] = {0, 0, 0, 0, kDefaultDragSeconds};
   for (size_t i = 2; i < tok.size(); ++i)
-    if (!ParseReal(tok[i], v[i - 2])) {
-      problem = "drag points and durations are numbers, not \"" + std::string(tok[i]) + "\"";
+    if (!ParseReal(tok[i], v[i - 2]) || !std::isfinite(static_cast<float>(v[i - 2]))) {
+      problem = "drag points and durations are numbers within float range, not " + Quoted(tok[i]);
       return false;
     }
   if (!(v[4] > 0)) {
-    problem = "a drag lasts more than 0 seconds, not " + std::string(tok.back());
+    problem = "a drag lasts more than 0 seconds, not " + Quoted(tok.back());
     return false;
   }
   ev.at = {static_cast<float>(v[0]), static_cast<float>(v[1])};
@@ -105,8 +118,6 @@ bool ParseDrag(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
   ev.duration = v[4];
   return true;
 }
-
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // One non-blank, comment-free line; the problem (without the line number) on failure.
 bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
@@ -166,12 +177,12 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
     return true;
   }
   if (want == 2) {
-    double x = 0, y = 0;
-    if (!ParseReal(tok[2], x) || !ParseReal(tok[3], y)) {
-      problem = "coordinates must be numbers, not " + Quoted(std::string(tok[2]) + " " + std::string(tok[3]));
+    float x = 0, y = 0;
+    if (!ParseCoordinate(tok[2], x) || !ParseCoordinate(tok[3], y)) {
+      problem = "coordinates must be numbers within float range, not " + Quoted(tok[2]) + " " + Quoted(tok[3]);
       return false;
     }
-    ev.at = {static_cast<float>(x), static_cast<float>(y)};
+    ev.at = {x, y};
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "engine/text_parse.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(ResourcesTest, UnsafePathsAreRefusedWithOneLogLineEach) {
     eng::ClearLog();
     EXPECT_EQ(res.LoadText(path), std::nullopt) << path;
     ASSERT_EQ(eng::LogLines().size(), 1u) << path;
-    EXPECT_NE(eng::LogLines()[0].find(path), std::string::npos) << eng::LogLines()[0];
+    EXPECT_NE(eng::LogLines()[0].find(eng::Quoted(path)), std::string::npos) << eng::LogLines()[0];
     EXPECT_FALSE(eng::Resources::IsSafePath(path)) << path;
   }
 }

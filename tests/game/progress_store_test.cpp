@@ -177,7 +177,7 @@ TEST_F(ProgressStore, SaveReplacesTheExtendedText) {
 
 TEST_F(ProgressStore, LoadReadsBooleansInAnyLetterCaseAndSignedNumbers) {
   const std::vector<Player> played = PlayedList();
-  std::string text = "true,1,+500,2,FALSE,0,-3,1,tRuE,3,0,0,";
+  std::string text = "true,1,+500,2,FALSE,0,0,1,tRuE,3,0,0,";
   text += TextOf(std::vector<Player>(played.begin() + 3, played.end()));
   store.SetString("DATA", text);
 
@@ -186,7 +186,7 @@ TEST_F(ProgressStore, LoadReadsBooleansInAnyLetterCaseAndSignedNumbers) {
   EXPECT_TRUE(loaded[0].Locked);
   EXPECT_EQ(loaded[0].HightScore, 500);
   EXPECT_FALSE(loaded[1].Locked);
-  EXPECT_EQ(loaded[1].HightScore, -3);
+  EXPECT_EQ(loaded[1].HightScore, 0);
   EXPECT_TRUE(loaded[2].Locked);
   EXPECT_EQ(loaded[2].Stars, 3);
   EXPECT_TRUE(eng::LogLines().empty());
@@ -245,7 +245,9 @@ TEST_F(ProgressStore, LaterOpeningExtendsOnlyATextShorterThanTheSeed) {
     const std::string stored = (seed + "True,0,0,2,").substr(0, c.length);
     s.SetString("DATA", stored);
     PrepareProgressStore(s, WorldProfile::Primary());
-    const std::string expected = c.extended ? stored + ExtensionProgressText() : stored;
+    // One character short cuts the last record: it goes before the extension.
+    const std::string expected =
+        c.extended ? seed.substr(0, seed.size() - 11) + ExtensionProgressText() : stored;
     EXPECT_EQ(s.GetString("DATA"), expected) << "stored length " << c.length;
     EXPECT_EQ(s.GetInt("one"), 1);
     EXPECT_EQ(s.GetInt("RATED"), 1) << "only a first opening resets the rating mark";
@@ -306,7 +308,6 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
       {"space before digits", spoil7("False,1, 8638,1,"), 1999, {7}, "record 7"},
       {"lone sign", spoil7("False,-,8638,1,"), 1999, {7}, "record 7"},
       {"two signs", spoil7("False,+-1,8638,1,"), 1999, {7}, "record 7"},
-      {"out of int range", spoil7("False,1,99999999999,1,"), 1999, {7}, "record 7"},
       {"space after boolean", spoil7("False ,1,8638,1,"), 1999, {7}, "\"False \" in record 7"},
       // A lost comma shifts every later field by one, so nothing after it lines up.
       {"lost comma", spoil7("False,28638,1,"), 6, fromSeven, "7999 of 8000 fields present, malformed field"},
@@ -366,4 +367,159 @@ TEST_F(ProgressStore, LoadWithoutStoredTextGivesDefaultsAndWritesThem) {
   EXPECT_FALSE(store.HasKey("DATA.damaged")) << "there was nothing to keep";
   EXPECT_EQ(store.GetString("DATA"), TextOf(loaded));
   EXPECT_EQ(eng::LogLines().size(), 1u);
+}
+
+namespace {
+
+// A store loaded from file bytes, as the game would find it after a hand edit.
+plat::SettingsStore StoreFromFile(const std::string& bytes) { return plat::SettingsStore::FromText(bytes); }
+
+std::string FileWith(const std::string& lines) { return "facet-settings 1\n" + lines; }
+
+}  // namespace
+
+// A readable progress text is never replaced by defaults, whatever happened
+// to the first-run mark: the mark is mended, the rating mark left alone.
+TEST_F(ProgressStore, LostFirstRunMarkIsRepairedNotTakenForAFirstOpening) {
+  const std::string played = TextOf(PlayedList());
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"mark absent", FileWith("i\tRATED\t1\ns\tDATA\t" + played + "\n")},
+      {"mark stored as text", FileWith("i\tRATED\t1\ns\tone\t1\ns\tDATA\t" + played + "\n")},
+      {"mark out of int range", FileWith("i\tRATED\t1\ni\tone\t99999999999\ns\tDATA\t" + played + "\n")},
+      {"mark stored as 0", FileWith("i\tRATED\t1\ni\tone\t0\ns\tDATA\t" + played + "\n")},
+      {"CR LF file", "facet-settings 1\r\ni\tRATED\t1\r\ni\tone\t1\r\ns\tDATA\t" + played + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SettingsStore s = StoreFromFile(c.file);
+    eng::ClearLog();
+    PrepareProgressStore(s, WorldProfile::Primary());
+    EXPECT_EQ(s.GetInt("one"), 1);
+    EXPECT_EQ(s.GetInt("RATED"), 1) << "a repair is not a first opening";
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), PlayedList()) << "the progress was replaced";
+    EXPECT_LE(eng::LogLines().size(), 1u);
+  }
+}
+
+TEST_F(ProgressStore, MarkSetWithoutProgressRebuildsFromTheDefaultText) {
+  struct Case {
+    const char* name;
+    std::string dataLine;  // "" for none
+    std::string keptCopy;  // the damaged copy expected, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"text absent", "", ""},
+      {"text empty", "s\tDATA\t\n", ""},
+      {"stored as a number", "i\tDATA\t42\n", "42"},
+      {"cut inside the first record", "s\tDATA\tFalse,3,12\n", "False,3,12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SettingsStore s = StoreFromFile(FileWith("i\tRATED\t1\ni\tone\t1\n" + c.dataLine));
+    eng::ClearLog();
+    PrepareProgressStore(s, WorldProfile::Primary());
+    EXPECT_EQ(s.GetString("DATA"), DefaultProgressText());
+    ASSERT_EQ(eng::LogLines().size(), 1u);
+    EXPECT_NE(eng::LogLines()[0].find("\"DATA\""), std::string::npos) << eng::LogLines()[0];
+    EXPECT_EQ(s.GetString("DATA.damaged", ""), c.keptCopy);
+    EXPECT_EQ(s.GetInt("RATED"), 1);
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    EXPECT_FALSE(loaded[0].Locked) << "level 1 must stay open";
+    EXPECT_TRUE(loaded[1].Locked);
+  }
+}
+
+TEST_F(ProgressStore, TextCutInsideARecordIsCutBackBeforeTheExtension) {
+  const std::vector<Player> played = PlayedList();
+  const std::string good = TextOf(played);
+  const std::string first37 = TextOf(std::vector<Player>(played.begin(), played.begin() + 37));
+  // Cuts inside record 38's fields, and one right after a comma inside it.
+  for (std::size_t extra : {1u, 6u, 7u, 9u}) {
+    SCOPED_TRACE(extra);
+    const std::string cut = good.substr(0, first37.size() + extra);
+    plat::SettingsStore s = StoreFromFile(FileWith("i\tone\t1\ns\tDATA\t" + cut));  // no line feed: cut file
+    EXPECT_EQ(s.GetString("DATA"), cut);
+    eng::ClearLog();
+    PrepareProgressStore(s, WorldProfile::Primary());
+    EXPECT_EQ(s.GetString("DATA"), first37 + ExtensionProgressText());
+    EXPECT_EQ(s.GetString("DATA.damaged"), cut);
+    ASSERT_EQ(eng::LogLines().size(), 1u);
+    EXPECT_NE(eng::LogLines()[0].find("37 complete records"), std::string::npos) << eng::LogLines()[0];
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    for (int n = 1; n <= 37; ++n) EXPECT_EQ(loaded[n - 1], played[n - 1]) << "level " << n;
+    EXPECT_TRUE(loaded[37].Locked);
+    EXPECT_EQ(loaded[37].Stars, 0);
+  }
+}
+
+TEST_F(ProgressStore, DamagedTextCopiesRotateSoTheOriginalSurvivesTwoMoreRepairs) {
+  const std::string original = "False,3,500,1,garbage";
+  store.SetString("DATA", original);
+  Load();
+  store.SetString("DATA", "False,x,0,0,");
+  Load();
+  store.SetString("DATA", "True,y,0,0,");
+  Load();
+  EXPECT_EQ(store.GetString("DATA.damaged.2"), original);
+  EXPECT_EQ(store.GetString("DATA.damaged.1"), "False,x,0,0,");
+  EXPECT_EQ(store.GetString("DATA.damaged"), "True,y,0,0,");
+}
+
+TEST_F(ProgressStore, RecordsOutOfRangeAreClampedOnceAndWrittenBack) {
+  const std::vector<Player> played = PlayedList();
+  struct Case {
+    const char* record;
+    int stars, score, background;
+  };
+  const Case cases[] = {
+      {"False,-5,100,1,", 0, 100, 1},
+      {"False,99,100,1,", 3, 100, 1},
+      {"False,2,100,-1,", 2, 100, 0},
+      {"False,2,100,7,", 2, 100, 3},
+      {"False,2,99999999999,1,", 2, 2147483647, 1},
+      {"False,2,-99999999999999999999999,1,", 2, 0, 1},
+      {"False,2,-3,1,", 2, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    plat::SettingsStore s;
+    s.SetString("DATA", TextOf(std::vector<Player>(played.begin(), played.begin() + 6)) + c.record +
+                            TextOf(std::vector<Player>(played.begin() + 7, played.end())));
+    eng::ClearLog();
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    EXPECT_EQ(loaded[6].Stars, c.stars);
+    EXPECT_EQ(loaded[6].HightScore, c.score);
+    EXPECT_EQ(loaded[6].Background, c.background);
+    EXPECT_FALSE(loaded[6].Locked) << "the rest of the record is kept";
+    EXPECT_EQ(loaded[7], played[7]);
+    ASSERT_EQ(eng::LogLines().size(), 1u);
+    EXPECT_NE(eng::LogLines()[0].find("level 7"), std::string::npos) << eng::LogLines()[0];
+    eng::ClearLog();
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), loaded);
+    EXPECT_TRUE(eng::LogLines().empty()) << "clamped once, then stored in range";
+  }
+}
+
+TEST_F(ProgressStore, LoadSplitsOnlyTheFieldsItReads) {
+  // 8 MB of commas: every field empty, so the text is also repaired.
+  store.SetString("DATA", std::string(std::size_t{8} << 20, ','));
+  PlayerUtils reader(store, WorldProfile::Primary());
+  const std::vector<Player> loaded = reader.Load();
+  ASSERT_EQ(loaded.size(), 2000u);
+  EXPECT_EQ(loaded[0], DefaultFor(1));
+  EXPECT_LE(reader.dataSplit.size(), 8000u);
+  EXPECT_LE(store.GetString("DATA.damaged").size(), std::size_t{1} << 20) << "the copy keeps the head only";
+
+  // A normal text after saves and openings: 6000 records.
+  plat::SettingsStore s;
+  s.SetString("DATA", TextOf(PlayedList()) + ExtensionProgressText());
+  eng::ClearLog();
+  PlayerUtils normal(s, WorldProfile::Primary());
+  EXPECT_EQ(normal.Load(), PlayedList());
+  EXPECT_EQ(normal.dataSplit.size(), 8000u);
+  EXPECT_TRUE(eng::LogLines().empty());
 }

@@ -217,7 +217,8 @@ TEST_F(SettingsStoreTest, DamagedFileKeepsGoodEntriesAndIsCopiedAside) {
       {"empty int", h + "i\ta\t\ni\tb\t2\n", 2, {"b"}},
       {"float with trailing text", h + "f\ta\t1.5x\ni\tb\t2\n", 2, {"b"}},
       {"blank line", h + "i\ta\t1\n\ni\tb\t2\n", 3, {"a", "b"}},
-      {"truncated last line", h + "i\ta\t1\ns\tname\tAl", 3, {"a"}},
+      {"truncated last line", h + "i\ta\t1\ns\tname\tAl", 3, {"a", "name"}},
+      {"truncated number", h + "i\ta\t1\ni\tcoins\t12", 3, {"a"}},
       {"two bad lines", h + "i\ta\tx\ni\tb\t2\ni\tc\ty\n", 2, {"b"}},
       {"wrong format tag", "facet-settings 2\ni\ta\t1\n", 1, {"a"}},
       {"empty file", "", 1, {}},
@@ -242,7 +243,8 @@ TEST_F(SettingsStoreTest, DamagedFileKeepsGoodEntriesAndIsCopiedAside) {
 
     EXPECT_EQ(store.Entries().size(), c.kept.size());
     for (const std::string& key : c.kept) EXPECT_TRUE(store.HasKey(key)) << key;
-    EXPECT_EQ(ReadFile(path_ + ".damaged"), c.bytes) << "the original bytes, replacing older damage";
+    EXPECT_EQ(ReadFile(path_ + ".damaged"), c.bytes) << "the original bytes";
+    EXPECT_EQ(ReadFile(path_ + ".damaged.1"), "older damage") << "the older copy moved up, not overwritten";
 
     // The repaired store was written back: it loads cleanly with the same entries.
     SettingsStore repaired(path_);

@@ -1,0 +1,44 @@
+// Progress texts: the map's preparation and Load always give 2000 records
+// that the map can index, and a repaired text reads back clean.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/world_profile.h"
+#include "engine/log.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/settings_store.h"
+#include "progress/player_utils.h"
+#include "progress/progress_prep.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  eng::SetLogEcho(false);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const WorldProfile& world = WorldProfile::Primary();
+  for (const bool marked : {false, true}) {
+    eng::ClearLog();
+    plat::SettingsStore store;
+    store.SetString(world.KEY_DATA, text);
+    if (marked) store.SetInt(world.KEY_FRISTTIME, 1);
+    PrepareProgressStore(store, world);
+    const std::vector<Player> list = PlayerUtils(store, world).Load();
+    FUZZ_CHECK(list.size() == 2000);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Player& p = list[i];
+      FUZZ_CHECK(p.Level == static_cast<int>(i) + 1);
+      FUZZ_CHECK(p.Stars >= 0 && p.Stars <= 3);
+      FUZZ_CHECK(p.Background >= 0 && p.Background <= 3);
+      FUZZ_CHECK(p.HightScore >= 0);
+    }
+    FUZZ_CHECK(!list[0].Locked || store.HasKey(plat::SettingsStore::DamagedKey(world.KEY_DATA, 0)) ||
+               PlayerUtils::ReadsAsProgress(text));
+    // What Load wrote back (if anything) is read as the same records, silently.
+    eng::ClearLog();
+    FUZZ_CHECK(PlayerUtils(store, world).Load() == list);
+    FUZZ_CHECK(eng::LogLines().empty());
+  }
+  eng::ClearLog();
+  return 0;
+}
