@@ -22,6 +22,7 @@ struct WorldItem {
   Color color;
   float size = 0;  // Text: capital height; Light: range (world units)
   bool outline = false;
+  int clip = -1;  // index into DrawList::clips; -1 draws unclipped
   bool operator==(const WorldItem&) const = default;
 };
 
@@ -46,6 +47,9 @@ struct DrawList {
   Color background;
   float canvasWidth = 480, canvasHeight = 800;
   std::vector<WorldItem> world;
+  // Shapes that clip world items (ClipShape): each a union of world boxes
+  // that do not overlap.
+  std::vector<std::vector<WorldBox>> clips;
   std::vector<UIItem> ui;
   // A clip is playing, so the next frames will likely change even if this
   // one did not (a pause inside a looping clip): a backend keeps its full

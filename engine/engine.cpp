@@ -8,6 +8,7 @@
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
+#include "engine/clip_shape.h"
 #include "engine/light.h"
 #include "engine/log.h"
 #include "engine/sprite_renderer.h"
@@ -435,8 +436,32 @@ void Engine::CollectUI(const Entity& e, DrawList& out) const {
     if (c->Get<UIRect>()) CollectUI(*c, out);
 }
 
+namespace {
+// A clip's boxes in world units, for an entity at `position` and `scale`.
+std::vector<WorldBox> ClipBoxes(const ClipShape& shape, Vec3 position, Vec3 scale) {
+  std::vector<WorldBox> boxes;
+  if (const Entity* tiles = shape.tiles.get()) {
+    for (const Entity* t : tiles->children()) {
+      if (t->destroyed() || !t->activeSelf()) continue;
+      const Vec3 c = t->position(), s = t->lossyScale();
+      const float hw = std::fabs(shape.tileSize.x * s.x) / 2, hh = std::fabs(shape.tileSize.y * s.y) / 2;
+      boxes.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+    }
+    return MergeTiles(std::move(boxes));
+  }
+  for (const WorldBox& r : shape.rects) {
+    const float ax = position.x + r.x0 * scale.x, bx = position.x + r.x1 * scale.x;
+    const float ay = position.y + r.y0 * scale.y, by = position.y + r.y1 * scale.y;
+    const WorldBox w{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    if (!w.empty()) boxes.push_back(w);
+  }
+  return boxes;
+}
+}  // namespace
+
 void Engine::BuildDrawList(DrawList& out) const {
   out.world.clear();
+  out.clips.clear();
   out.ui.clear();
   if (const Camera* cam = mainCamera()) {
     out.cameraPosition = cam->entity().position().xy();
@@ -459,7 +484,7 @@ void Engine::BuildDrawList(DrawList& out) const {
     Vec3 scale;
     float rotation;
   };
-  auto collect = [&items](auto& self, const Entity& e, const Placement& parent, bool root) -> void {
+  auto collect = [&items, &out](auto& self, const Entity& e, const Placement& parent, bool root, int clip) -> void {
     if (e.destroyed_ || e.template_ || !e.active_) return;
     Placement here;
     if (root) {
@@ -472,6 +497,10 @@ void Engine::BuildDrawList(DrawList& out) const {
       here.scale = {parent.scale.x * e.localScale.x, parent.scale.y * e.localScale.y,
                     parent.scale.z * e.localScale.z};
       here.rotation = parent.rotation + e.localEuler.z;
+    }
+    if (const auto* shape = e.Get<ClipShape>(); shape && shape->enabled) {
+      out.clips.push_back(ClipBoxes(*shape, here.position, here.scale));
+      clip = static_cast<int>(out.clips.size()) - 1;
     }
     if (!e.Get<UIRect>()) {
       for (const auto& c : e.components_) {
@@ -503,16 +532,17 @@ void Engine::BuildDrawList(DrawList& out) const {
           continue;
         }
         w.position = here.position;
+        w.clip = clip;
         w.rotation = here.rotation;
         w.scale = {here.scale.x, here.scale.y};
         if (w.scale.x == 0 || w.scale.y == 0) continue;
         items.push_back({std::move(w), order, e.serial_});
       }
     }
-    for (const Entity* c : e.children()) self(self, *c, here, false);
+    for (const Entity* c : e.children()) self(self, *c, here, false, clip);
   };
   for (const auto& e : entities_)
-    if (!e->parent_) collect(collect, *e, Placement{}, true);
+    if (!e->parent_) collect(collect, *e, Placement{}, true, -1);
   // Back to front; ties keep their collection order; sorting indices
   // moves no strings around.
   std::vector<uint32_t>& order = drawOrder_;

@@ -1,4 +1,4 @@
-// Small value types: 2D and 3D vectors and a colour.
+// Small value types: 2D and 3D vectors, a world rectangle and a colour.
 #pragma once
 
 #include <cmath>
@@ -27,6 +27,13 @@ struct Vec3 {
   constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr bool operator==(const Vec3&) const = default;
   constexpr Vec2 xy() const { return {x, y}; }
+};
+
+// A rectangle in world (or local) units, y up: [x0, x1] by [y0, y1].
+struct WorldBox {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  constexpr bool empty() const { return x1 <= x0 || y1 <= y0; }
+  constexpr bool operator==(const WorldBox&) const = default;
 };
 
 struct Color {

@@ -15,8 +15,14 @@ namespace {
 constexpr double kRate = kAudioRate;
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kEffectPeak = 0.5;  // -6 dBFS: a few overlapping effects stay clear of clipping
-constexpr double kMusicPeak = 0.25;  // -12 dBFS: music sits under the effects
+// Headroom for overlaps; the output's limiter catches the rare pile-up
+// (a colour clear fires a beam and a crash per jewel at once).
+constexpr double kEffectPeak = 0.4;   // -8 dBFS
+constexpr double kClickPeak = 0.28;   // a tick under the fingers, kept softer
+constexpr double kMusicPeak = 0.2;    // -14 dBFS: music sits under the effects
+// Room after a loop's end for the notes still ringing there; folded back
+// onto the loop's start so that the loop repeats as if it never stopped.
+constexpr double kLoopTail = 4.0;
 
 using Buffer = std::vector<float>;
 
@@ -186,11 +192,21 @@ void AddNoise(Buffer& buf, Noise& noise, double start, double duration, double g
   });
 }
 
-// Fades the outer edges as a last guard against clicks, scales to `peak`
-// and converts to 16-bit.
-AudioClip Finish(std::string name, Buffer buf, double peak) {
-  size_t fadeIn = std::min(buf.size() / 2, Samples(0.001));
-  size_t fadeOut = std::min(buf.size() / 2, Samples(0.005));
+// The part of a loop's buffer past `seconds` is what rings on into the next
+// pass: it is added onto the start and cut off.
+Buffer FoldLoop(Buffer buf, double seconds) {
+  const size_t n = std::min(buf.size(), Samples(seconds));
+  for (size_t i = n; i < buf.size(); ++i) buf[(i - n) % n] += buf[i];
+  buf.resize(n);
+  return buf;
+}
+
+// Fades the outer edges of an effect as a last guard against clicks (a
+// loop's ends join each other instead), scales to `peak` and converts to
+// 16-bit.
+AudioClip Finish(std::string name, Buffer buf, double peak, bool loop = false) {
+  size_t fadeIn = loop ? 0 : std::min(buf.size() / 2, Samples(0.001));
+  size_t fadeOut = loop ? 0 : std::min(buf.size() / 2, Samples(0.005));
   for (size_t i = 0; i < fadeIn; ++i) buf[i] *= static_cast<float>(Ramp(static_cast<double>(i), static_cast<double>(fadeIn)));
   for (size_t i = 0; i < fadeOut; ++i) {
     buf[buf.size() - 1 - i] *= static_cast<float>(Ramp(static_cast<double>(i), static_cast<double>(fadeOut)));
@@ -399,7 +415,7 @@ void AddKick(Buffer& buf, double start) {
 Buffer MenuMusic() {
   const Loop loop{84.0, 4};
   const double beat = loop.Beat();
-  Buffer buf = MakeBuffer(loop.Seconds());
+  Buffer buf = MakeBuffer(loop.Seconds() + kLoopTail);
 
   const double chords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 64}};
   const double roots[4] = {48, 45, 41, 43};
@@ -430,14 +446,14 @@ Buffer MenuMusic() {
     // whose tail would cross the loop point.
     AddNote(buf, start + 0.75 * beat, duration, 0.08, {0.01, 0.7, 0.15}, FmBell(freq, 1.0, 0.8, 0.2));
   }
-  return buf;
+  return FoldLoop(std::move(buf), loop.Seconds());
 }
 
 Buffer PlayMusic() {
   const Loop loop{126.0, 8};
   const double beat = loop.Beat();
   const double eighth = beat / 2.0;
-  Buffer buf = MakeBuffer(loop.Seconds());
+  Buffer buf = MakeBuffer(loop.Seconds() + kLoopTail);
   Noise noise(0x91a7u);
 
   const double chords[4][4] = {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}};
@@ -449,15 +465,11 @@ Buffer PlayMusic() {
   for (int bar = 0; bar < loop.bars; ++bar) {
     int chord = bar % 4;
     double start = bar * 4 * beat;
-    bool lastBar = bar == loop.bars - 1;
     for (int e = 0; e < 8; ++e) {
       double at = start + e * eighth;
       if (e % 2 == 1) {
         AddNoise(buf, noise, at, 0.06, 0.22, {0.001, 0.018, 0.02}, NoiseBand::High, 7000.0, 0.7);
       }
-      // The loop's final beat only lets things ring out, so the loop point
-      // falls in a breath and the restart's downbeat lands cleanly.
-      if (lastBar && e >= 6) continue;
       if (bassLine[e] >= 0) {
         AddNote(buf, at, eighth * 0.95, 0.42, {0.004, 0.18, 0.03}, PluckTone(MidiToHz(roots[chord] + bassLine[e])));
       }
@@ -465,9 +477,8 @@ Buffer PlayMusic() {
       AddNote(buf, at, eighth * 1.6, 0.1, {0.003, 0.12, 0.05}, PluckTone(MidiToHz(arpNote)));
     }
     for (double n : chords[chord]) {
-      // Pads overlap into the next bar except at the loop's end, where they fade.
-      Envelope env{0.25, 0.0, lastBar ? 0.6 : 0.3};
-      AddNote(buf, start, lastBar ? 4 * beat : 4 * beat + 0.2, 0.07, env, PadTone(MidiToHz(n)));
+      // Pads overlap into the next bar, the last one into the loop's first.
+      AddNote(buf, start, 4 * beat + 0.2, 0.07, {0.25, 0.0, 0.3}, PadTone(MidiToHz(n)));
     }
     for (int b = 0; b < 4; ++b) {
       double at = start + b * beat;
@@ -491,14 +502,14 @@ Buffer PlayMusic() {
   for (const Note& m : melody) {
     AddNote(buf, m.beat * beat, m.beats * beat + 0.25, 0.3, {0.006, 0.5, 0.1}, FmBell(MidiToHz(m.note), 2.0, 0.9, 0.15));
   }
-  return buf;
+  return FoldLoop(std::move(buf), loop.Seconds());
 }
 
 }  // namespace
 
 std::vector<AudioClip> SynthesizeEffects() {
   std::vector<AudioClip> clips;
-  clips.push_back(Finish("Click", Click(), 0.35));  // a tick under the fingers, kept softer
+  clips.push_back(Finish("Click", Click(), kClickPeak));
   clips.push_back(Finish("JewelCrash", JewelCrash(), kEffectPeak));
   clips.push_back(Finish("LockCrash", LockCrash(), kEffectPeak));
   clips.push_back(Finish("IceCrash", IceCrash(), kEffectPeak));
@@ -513,8 +524,8 @@ std::vector<AudioClip> SynthesizeEffects() {
 
 std::vector<AudioClip> SynthesizeMusic() {
   std::vector<AudioClip> clips;
-  clips.push_back(Finish("MenuMusic", MenuMusic(), kMusicPeak));
-  clips.push_back(Finish("PlayMusic", PlayMusic(), kMusicPeak));
+  clips.push_back(Finish("MenuMusic", MenuMusic(), kMusicPeak, true));
+  clips.push_back(Finish("PlayMusic", PlayMusic(), kMusicPeak, true));
   return clips;
 }
 

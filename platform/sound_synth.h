@@ -7,13 +7,14 @@
 
 namespace plat {
 
-// Short effects, peaking near -6 dBFS so several can overlap without clipping.
+// Short effects, peaking near -8 dBFS so several can overlap; the output's
+// limiter catches larger pile-ups.
 // Index order is fixed: 0 "Click", 1 "JewelCrash", 2 "LockCrash",
 // 3 "IceCrash", 4 "Win", 5 "Lose", 6 "StarIn", 7 "Fire", 8 "Gun", 9 "Boom".
 std::vector<AudioClip> SynthesizeEffects();
 
-// Background loops, peaking near -12 dBFS, silent at both ends so they repeat
-// without a seam. 0 "MenuMusic" (calm), 1 "PlayMusic" (livelier).
+// Background loops, peaking near -14 dBFS, whose notes ring on across the
+// loop point into the start, so they repeat without a seam or a gap. 0 "MenuMusic" (calm), 1 "PlayMusic" (livelier).
 std::vector<AudioClip> SynthesizeMusic();
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
+#include "engine/clip_shape.h"
 #include "engine/engine.h"
 #include "engine/sprite_renderer.h"
 #include "engine/text_mesh.h"
@@ -293,6 +294,8 @@ void BuildPlayScene(eng::Engine& e, bool secondary) {
   borderParent->localPosition.z = layout::kBorderZ;
   Entity* jewelParent = e.Create("JewelParent", board);
   jewelParent->localPosition.z = layout::kJewelZ;
+  // Jewels show only over cells: never over the frame, the header or a hole.
+  jewelParent->Add<eng::ClipShape>()->tiles = gribParent;
   Entity* crashParent = e.Create("JewelCrashParent", board);
   Entity* effects = e.Create("Effects");  // world frame: effects move in it
 

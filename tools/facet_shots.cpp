@@ -38,16 +38,20 @@ struct Shot {
   int level;
   uint64_t seed;
   int moves;  // swaps played before the picture
-  enum class End { Playing, Win, Lose } end;
+  enum class End { Playing, Falling, Win, Lose } end;
 };
 
 constexpr Shot kShots[] = {
     {"world1-level8.png", 1, 8, 11, 6, Shot::End::Playing},
     {"world2-level5.png", 10, 5, 5, 6, Shot::End::Playing},
     {"classic.png", 0, 1, 3, 8, Shot::End::Playing},
+    {"cascade.png", 1, 8, 11, 2, Shot::End::Falling},
     {"win.png", 1, 3, 7, 5, Shot::End::Win},
     {"lose.png", 10, 2, 9, 4, Shot::End::Lose},
 };
+
+// After the swap (0.2 s), the clear (0.5 s) and part of the fall.
+constexpr double kFallingAt = 0.95;
 
 double Now(HeadlessRunner& run) { return HeadlessBackend::FrameStart(run.backend().frameIndex()); }
 
@@ -135,6 +139,10 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   switch (shot.end) {
     case Shot::End::Playing:
       run.RunUntil(Now(run) + 0.4);
+      break;
+    case Shot::End::Falling:  // one more move, caught while the refill jewels come in at the top
+      QueueFinderMove(run);
+      run.RunUntil(Now(run) + kFallingAt);
       break;
     case Shot::End::Lose:
       Timer::timer->GameTime = 0.5f;

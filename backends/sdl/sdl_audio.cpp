@@ -20,7 +20,7 @@ SdlAudioOut::SdlAudioOut() {
     failure = SDL_GetError();
   } else {
     audioInit_ = true;
-    if (Mix_OpenAudio(plat::kAudioRate, AUDIO_S16SYS, 2, kChunkBytes) != 0) {
+    if (Mix_OpenAudio(plat::kAudioRate, AUDIO_F32SYS, 2, kChunkBytes) != 0) {
       failure = Mix_GetError();
     } else if (Mix_QuerySpec(&frequency_, &format_, &channels_) == 0) {
       failure = Mix_GetError();
@@ -40,10 +40,19 @@ SdlAudioOut::SdlAudioOut() {
   Mix_GroupChannels(1, kEffectChannels, kEffectGroup);
   Mix_Volume(kMusicChannel, MIX_MAX_VOLUME);
   std::fill(std::begin(effectVolume_), std::end(effectVolume_), MIX_MAX_VOLUME);
+  if (format_ == AUDIO_F32SYS) Mix_SetPostMix(&SdlAudioOut::Limit, this);
+}
+
+void SdlAudioOut::Limit(void* self, Uint8* stream, int bytes) {
+  auto* out = static_cast<SdlAudioOut*>(self);
+  const int channels = std::max(1, out->channels_);
+  const size_t frames = static_cast<size_t>(bytes) / sizeof(float) / static_cast<size_t>(channels);
+  out->limiter_.Process(reinterpret_cast<float*>(stream), frames, channels);
 }
 
 SdlAudioOut::~SdlAudioOut() {
   if (!open_) return;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& clip : clips_)
     if (clip->chunk) Mix_FreeChunk(clip->chunk);

@@ -1,5 +1,6 @@
 // Audio out through SDL_mixer: music loops on its own channel, effects mix on
-// the others. The device is opened apart from video; when none opens, the
+// the others. The mix is made in floating point, which does not clip while
+// channels are summed, and a limiter keeps the sum under full scale. The device is opened apart from video; when none opens, the
 // output records calls silently like plat::SilentAudioOut.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio_out.h"
+#include "platform/sound_limiter.h"
 
 class SdlAudioOut final : public plat::AudioOut {
  public:
@@ -41,6 +43,7 @@ class SdlAudioOut final : public plat::AudioOut {
     Mix_Chunk* chunk = nullptr;
   };
   bool ValidClip(int clip, const char* what) const;
+  static void Limit(void* self, Uint8* stream, int bytes);  // the mixer's post-mix hook, on the audio thread
   void ApplyEffectVolumes();
 
   bool open_ = false;
@@ -54,4 +57,5 @@ class SdlAudioOut final : public plat::AudioOut {
   bool paused_ = false;
   int pendingMusic_ = -1;  // asked for while paused
   int effectVolume_[kEffectChannels + 1] = {};  // wanted volume per channel, kept while muted
+  plat::SoundLimiter limiter_;
 };

@@ -656,7 +656,51 @@ bool OneToOne(const SDL_FRect& r, int w, int h) {
 
 }  // namespace
 
+void SdlBackend::PlaceClips(const eng::DrawList& list, const Viewport& vp) {
+  const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  auto px = [&](float x) { return static_cast<int>(std::lround((x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2)); };
+  auto py = [&](float y) { return static_cast<int>(std::lround(static_cast<float>(vp.h) / 2 - (y - list.cameraPosition.y) * ppu)); };
+  clipRects_.resize(list.clips.size());
+  clipBounds_.assign(list.clips.size(), PixelBox{});
+  for (size_t i = 0; i < list.clips.size(); ++i) {
+    clipRects_[i].clear();
+    for (const eng::WorldBox& b : list.clips[i]) {
+      // Both edges rounded alike: boxes that meet in the world meet on screen,
+      // with neither a gap nor a doubly drawn line between them.
+      const PixelBox p{std::max(0, px(b.x0)), std::max(0, py(b.y1)), std::min(vp.w, px(b.x1)), std::min(vp.h, py(b.y0))};
+      if (p.empty()) continue;
+      clipRects_[i].push_back({p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0});
+      clipBounds_[i] = Union(clipBounds_[i], p);
+    }
+  }
+}
+
 PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
+                                   bool draw) {
+  if (item.clip < 0) return DrawUnclipped(item, list, vp, draw);
+  if (static_cast<size_t>(item.clip) >= clipRects_.size()) return {};
+  const PixelBox bounds = clipBounds_[static_cast<size_t>(item.clip)];
+  PixelBox box = DrawUnclipped(item, list, vp, false);
+  box = {std::max(box.x0, bounds.x0), std::max(box.y0, bounds.y0), std::min(box.x1, bounds.x1),
+         std::min(box.y1, bounds.y1), box.cuttable};
+  if (box.empty()) return {};
+  if (!draw) return box;
+  // One pass per box of the shape, each under the box cut to the region
+  // being redrawn; the boxes do not overlap, so no pixel is drawn twice.
+  for (const SDL_Rect& r : clipRects_[static_cast<size_t>(item.clip)]) {
+    const PixelBox cut{std::max(r.x, region_.x0), std::max(r.y, region_.y0), std::min(r.x + r.w, region_.x1),
+                       std::min(r.y + r.h, region_.y1)};
+    if (cut.empty() || !cut.Intersects(box)) continue;
+    const SDL_Rect clip{cut.x0, cut.y0, cut.x1 - cut.x0, cut.y1 - cut.y0};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    DrawUnclipped(item, list, vp, true);
+  }
+  const SDL_Rect whole{region_.x0, region_.y0, region_.x1 - region_.x0, region_.y1 - region_.y0};
+  SDL_RenderSetClipRect(renderer_, &whole);
+  return box;
+}
+
+PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
                                    bool draw) {
   const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
   // World y is up, screen y is down.
@@ -804,13 +848,17 @@ void SdlBackend::DrawFrame(const eng::DrawList& list) {
                          Channel(list.background.b), 255);
   SDL_RenderFillRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  PlaceClips(list, vp);
+  region_ = {0, 0, vp.w, vp.h};
   for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp, true);
+  SDL_RenderSetClipRect(renderer_, nullptr);
   for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
 }
 
 void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
   worldBoxes_.clear();
   uiBoxes_.clear();
+  PlaceClips(list, vp);
   for (const eng::WorldItem& item : list.world) worldBoxes_.push_back(DrawWorldItem(item, list, vp, false));
   for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
 }
@@ -820,7 +868,7 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std:
   if (!keepsPicture_ || !hasFrame_ || redrawNeeded_ || vp != lastViewport_ ||
       list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
       list.background != lastList_.background || list.canvasWidth != lastList_.canvasWidth ||
-      list.canvasHeight != lastList_.canvasHeight)
+      list.canvasHeight != lastList_.canvasHeight || list.clips != lastList_.clips)
     return false;
   CollectChanges(lastList_.world, lastWorldBoxes_, list.world, worldBoxes_, dirty);
   CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty);
@@ -837,6 +885,7 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, cons
   for (const PixelBox& box : dirty) {
     const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     SDL_RenderSetClipRect(renderer_, &clip);
+    region_ = box;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
                            Channel(list.background.b), 255);

@@ -111,6 +111,9 @@ class SdlBackend final : public eng::Backend {
   // Each returns the pixel box the item covers in the viewport (empty when it
   // shows nothing) and draws it only when `draw` is set.
   PixelBox DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp, bool draw);
+  PixelBox DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp, bool draw);
+  // The list's clip shapes in viewport pixels, into clipRects_.
+  void PlaceClips(const eng::DrawList& list, const Viewport& vp);
   PixelBox DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw);
   // Fills worldBoxes_ and uiBoxes_ for the list.
   void MeasureFrame(const eng::DrawList& list, const Viewport& vp);
@@ -160,6 +163,11 @@ class SdlBackend final : public eng::Backend {
   Viewport lastViewport_;
   std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_, allBoxes_;
   std::vector<SDL_Rect> windowRects_;
+  // Clip shapes of the list being drawn, and the part of the viewport being
+  // redrawn (the whole of it outside DrawRegions).
+  std::vector<std::vector<SDL_Rect>> clipRects_;
+  std::vector<PixelBox> clipBounds_;
+  PixelBox region_;
   int fullRedraws_ = 0, partialRedraws_ = 0;
 
   // The one pointer: the mouse, or the first finger down until it lifts.

@@ -285,16 +285,71 @@ INSTANTIATE_TEST_SUITE_P(Art, EveryPicture, ::testing::ValuesIn(kPictures),
 // ---------------------------------------------------------------------------------------
 // Jewels
 
-TEST(Jewels, ColoursDifferInGreyscale) {
-  std::array<double, kJewels.size()> mean{};
-  for (std::size_t i = 0; i < kJewels.size(); ++i) {
-    mean[i] = lumaStats(solidLumas(mustRender(kJewels[i], 64, 64))).mean;
+// CIE L* (D65) of an sRGB colour, 0..100: the lightness a greyscale copy keeps.
+double lightness(double r, double g, double b) {
+  auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double y = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : y * 24389.0 / 27.0;
+}
+
+// `over` composited onto an opaque square picture of `side` pixels, in 0..1
+// per channel (the loader may round a size up by a pixel: that is cut off).
+std::vector<std::array<double, 3>> composite(const std::vector<std::array<double, 3>>& under, int side,
+                                             const Image& over) {
+  std::vector<std::array<double, 3>> out = under;
+  for (int y = 0; y < std::min(side, over.height()); ++y)
+    for (int x = 0; x < std::min(side, over.width()); ++x) {
+      const Rgba p = over.at(x, y);
+      const double a = p.a / 255.0;
+      auto& o = out[static_cast<std::size_t>(y) * side + x];
+      o = {o[0] * (1 - a) + a * p.r / 255.0, o[1] * (1 - a) + a * p.g / 255.0, o[2] * (1 - a) + a * p.b / 255.0};
+    }
+  return out;
+}
+
+// Each jewel as the board shows it (60 px, on a plain cell over a play
+// background): the mean L* of the pixels the jewel covers. A player playing
+// from a greyscale screen, or with colours they cannot tell apart, needs a
+// clear step of lightness between any two colours.
+TEST(Jewels, ColoursDifferInLightnessOnTheBoard) {
+  constexpr int kSide = 60;
+  constexpr double kMinStep = 8;
+  const Image cell = mustRender("cell_1", kSide, kSide);
+  for (const char* background : {"bg_0", "bg_1", "bg_2", "bg_3"}) {
+    SCOPED_TRACE(background);
+    // The background's middle, where the board stands, as one colour.
+    const Image bg = mustRender(background, 48, 80);
+    std::array<double, 3> behind{};
+    int n = 0;
+    for (int y = bg.height() / 4; y < bg.height() * 3 / 4; ++y)
+      for (int x = bg.width() / 6; x < bg.width() * 5 / 6; ++x, ++n)
+        for (int c = 0; c < 3; ++c) behind[c] += (c == 0 ? bg.at(x, y).r : c == 1 ? bg.at(x, y).g : bg.at(x, y).b) / 255.0;
+    for (double& c : behind) c /= n;
+    const auto board = composite(std::vector<std::array<double, 3>>(kSide * kSide, behind), kSide, cell);
+    std::array<double, kJewels.size()> mean{};
+    for (std::size_t i = 0; i < kJewels.size(); ++i) {
+      const Image jewel = mustRender(kJewels[i], kSide, kSide);
+      ASSERT_GE(std::min(jewel.width(), jewel.height()), kSide) << kJewels[i];
+      const auto shown = composite(board, kSide, jewel);
+      double sum = 0;
+      int count = 0;
+      for (int p = 0; p < kSide * kSide; ++p)
+        if (jewel.alpha(p % kSide, p / kSide) >= kSolid) {  // the jewel's own pixels
+          sum += lightness(shown[p][0], shown[p][1], shown[p][2]);
+          ++count;
+        }
+      ASSERT_GT(count, kSide * kSide / 4) << kJewels[i];
+      mean[i] = sum / count;
+    }
+    std::string all;
+    for (std::size_t i = 0; i < kJewels.size(); ++i) all += std::string(kJewels[i]) + " " + std::to_string(mean[i]) + "  ";
+    RecordProperty(background, all);
+    for (std::size_t i = 0; i < kJewels.size(); ++i)
+      for (std::size_t j = i + 1; j < kJewels.size(); ++j)
+        EXPECT_GE(std::abs(mean[i] - mean[j]), kMinStep)
+            << kJewels[i] << " (L* " << mean[i] << ") and " << kJewels[j] << " (L* " << mean[j]
+            << ") look alike in greyscale";
   }
-  for (std::size_t i = 0; i < kJewels.size(); ++i)
-    for (std::size_t j = i + 1; j < kJewels.size(); ++j)
-      EXPECT_GE(std::abs(mean[i] - mean[j]), 0.06)
-          << kJewels[i] << " (" << mean[i] << ") and " << kJewels[j] << " (" << mean[j]
-          << ") look alike in greyscale";
 }
 
 TEST(Jewels, SilhouettesDifferAt40px) {

@@ -123,8 +123,8 @@ TEST(SoundSynth, PeaksLeaveHeadroomWithoutBeingSilent) {
     double minPeak, maxPeak;
   };
   const Group groups[] = {
-      {"effects", &Effects(), 0.25, 0.5},  // -6 dBFS: two effects at once still do not clip
-      {"music", &Music(), 0.15, 0.25},     // -12 dBFS: under the effects
+      {"effects", &Effects(), 0.25, 0.4},  // -8 dBFS: two effects at once still do not clip
+      {"music", &Music(), 0.12, 0.2},      // -14 dBFS: under the effects
   };
   for (const Group& g : groups) {
     for (const AudioClip& c : *g.clips) {
@@ -137,18 +137,16 @@ TEST(SoundSynth, PeaksLeaveHeadroomWithoutBeingSilent) {
   }
 }
 
-TEST(SoundSynth, EveryClipStartsAndEndsAtRest) {
-  for (const auto* clips : {&Effects(), &Music()}) {
-    for (const AudioClip& c : *clips) {
-      SCOPED_TRACE(c.name);
-      ASSERT_FALSE(c.samples.empty());
-      EXPECT_LE(std::abs(c.samples.front()), 64);
-      EXPECT_LE(std::abs(c.samples.back()), 64);
-    }
+TEST(SoundSynth, EveryEffectStartsAndEndsAtRest) {
+  for (const AudioClip& c : Effects()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.samples.empty());
+    EXPECT_LE(std::abs(c.samples.front()), 64);
+    EXPECT_LE(std::abs(c.samples.back()), 64);
   }
 }
 
-TEST(SoundSynth, MusicLoopsWithoutASeam) {
+TEST(SoundSynth, MusicLoopsWithoutASeamOrAGap) {
   for (const AudioClip& c : Music()) {
     SCOPED_TRACE(c.name);
     EXPECT_GE(Seconds(c), 8.0);
@@ -166,16 +164,22 @@ TEST(SoundSynth, MusicLoopsWithoutASeam) {
       int& worst = nearSeam ? seamStep : bodyStep;
       worst = std::max(worst, step(i));
     }
-    EXPECT_LE(step(n - 1), 64);
     EXPECT_LE(seamStep, bodyStep);
-    // The notes have died down by the loop point rather than being chopped by
-    // a last-moment fade...
-    double overall = Rms(c);
-    EXPECT_LT(Rms(c, Seconds(c) - 0.05, Seconds(c)), overall * 0.05);
-    // ...and the quiet stretch is a breath, not a gap: music plays a quarter
-    // second in from either end.
-    EXPECT_GT(Rms(c, Seconds(c) - 1.0, Seconds(c) - 0.25), overall * 0.1);
-    EXPECT_GT(Rms(c, 0.0, 0.5), overall * 0.3);
+    // No gap: played twice in a row, no 40 ms around the loop point is
+    // quieter than the music's quietest moment elsewhere (the breath between
+    // two bars).
+    AudioClip twice{c.name, c.samples};
+    twice.samples.insert(twice.samples.end(), c.samples.begin(), c.samples.end());
+    constexpr double kWindow = 0.04;
+    std::vector<double> body;
+    for (double t = 0.5; t + kWindow < Seconds(c) - 0.5; t += kWindow) body.push_back(Rms(twice, t, t + kWindow));
+    std::sort(body.begin(), body.end());
+    const double quiet = body.front();
+    double seamQuietest = 1;
+    for (double t = Seconds(c) - 0.5; t + kWindow < Seconds(c) + 0.5; t += kWindow / 4)
+      seamQuietest = std::min(seamQuietest, Rms(twice, t, t + kWindow));
+    EXPECT_GT(seamQuietest, quiet * 0.8) << "a quiet gap at the loop point";
+    EXPECT_GT(seamQuietest, Rms(c) * 0.1);
   }
 }
 

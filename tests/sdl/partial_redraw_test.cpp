@@ -104,6 +104,11 @@ eng::DrawList Scene() {
   glow.size = 0.9f;
   glow.color = {1, 0.8f, 0.3f, 1};
   list.world.push_back(glow);
+  // A jewel half inside a board of two boxes that meet.
+  list.clips = {{{-2.5f, -4.5f, -0.31f, -2.4f}, {-0.31f, -4.5f, 0.87f, -3.2f}}};
+  eng::WorldItem clipped = sdltest::Sprite("halves", {-0.4f, -3.3f}, {1, 1, 1, 0.8f});
+  clipped.clip = 0;
+  list.world.push_back(clipped);
   eng::UIItem bar = sdltest::Image("wide", {40, 40, 300, 30}, {0.3f, 0.6f, 1, 1});
   bar.fillAmount = 0.7f;
   list.ui.push_back(bar);
@@ -140,6 +145,9 @@ TEST_F(PartialRedraw, GivesThePictureOfAWholeRedraw) {
       {"the light dims", [](eng::DrawList& l) { l.world[3].color.a = 0.4f; }, true},
       {"the bar shrinks", [](eng::DrawList& l) { l.ui[0].fillAmount = 0.43f; }, true},
       {"the text changes", [](eng::DrawList& l) { l.ui[1].text = "SCORE 1180"; }, true},
+      {"a clipped sprite falls across the clip's edge", [](eng::DrawList& l) { l.world[4].position.y += 0.61f; }, true},
+      {"a clipped sprite squashes", [](eng::DrawList& l) { l.world[4].scale = {1.1f, 0.87f}; }, true},
+      {"the clip's shape changes", [](eng::DrawList& l) { l.clips[0].pop_back(); }, false},
       {"the camera moves", [](eng::DrawList& l) { l.cameraPosition.y += 0.25f; }, false},
   };
   for (const Change& c : changes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "backends/sdl/sdl_audio.h"
 #include "engine/log.h"
 #include "platform/audio_out.h"
+#include "platform/sound_synth.h"
 #include "sdl_test_support.h"
 
 namespace {
@@ -154,17 +156,23 @@ TEST_F(SdlAudio, WithoutADeviceItIsSilentAfterOneLogLine) {
   EXPECT_EQ(eng::LogLines().size(), 1u);
 }
 
-// The disk driver writes what is heard to a file of 16-bit stereo frames.
+// The disk driver writes what is heard to a file of stereo frames in the
+// mixer's floating-point format; read back on the 16-bit scale of the clips.
 class DiskAudio : public SdlAudio {
  protected:
   DiskAudio() : path_(assets_.dir() + "/out.raw"), driver_("SDL_AUDIODRIVER", "disk"), file_("SDL_DISKAUDIOFILE", path_.c_str()) {}
 
-  std::vector<int16_t> Written() const {
+  std::vector<float> WrittenFloats() const {
     std::ifstream in(path_, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::copy_n(bytes.data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::copy_n(bytes.data(), samples.size() * sizeof(float), reinterpret_cast<char*>(samples.data()));
     return samples;
+  }
+  std::vector<int16_t> Written() const {
+    std::vector<int16_t> out;
+    for (float f : WrittenFloats()) out.push_back(static_cast<int16_t>(std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f)));
+    return out;
   }
   // Stereo frames whose both samples are `value`.
   static size_t Frames(const std::vector<int16_t>& s, int16_t value) {
@@ -210,6 +218,39 @@ TEST_F(DiskAudio, MutedMusicRunsSilentlyAndIsHeardWhenUnmuted) {
   out.SetMuted(AudioSource::Music, false);
   // More than one pass of the 0.2 s loop: it repeats.
   EXPECT_TRUE(WaitFor(6000, plat::kAudioRate * 3 / 10)) << "unmuted music was not heard";
+}
+
+// The worst pile-up a colour clear makes: a beam and a crash per jewel, on
+// every effect channel at once, over the play music at full volume. The mix
+// sums in floating point and the limiter keeps it under full scale.
+TEST_F(DiskAudio, AColourClearOverTheMusicNeverClips) {
+  SdlAudioOut out;
+  ASSERT_TRUE(out.deviceOpen()) << eng::LogLines().front();
+  int gun = -1, crash = -1, music = -1;
+  for (plat::AudioClip& c : plat::SynthesizeEffects()) {
+    const std::string name = c.name;
+    const int id = out.AddClip(std::move(c));
+    if (name == "Gun") gun = id;
+    if (name == "JewelCrash") crash = id;
+  }
+  for (plat::AudioClip& c : plat::SynthesizeMusic())
+    if (c.name == "PlayMusic") music = out.AddClip(std::move(c));
+  ASSERT_GE(gun, 0);
+  ASSERT_GE(crash, 0);
+  ASSERT_GE(music, 0);
+  out.PlayMusic(music);
+  ASSERT_TRUE(WaitFor(0, 1)) << "nothing written";
+  SDL_Delay(300);
+  for (int i = 0; i < SdlAudioOut::kEffectChannels / 2; ++i) {
+    out.PlayEffect(gun, 1);
+    out.PlayEffect(crash, 1);
+  }
+  SDL_Delay(700);
+  const std::vector<float> all = WrittenFloats();
+  float peak = 0;
+  for (float f : all) peak = std::max(peak, std::fabs(f));
+  EXPECT_GT(peak, 0.5f) << "the pile-up is loud";
+  EXPECT_LE(peak, 0.891f) << "limited to -1 dBFS";
 }
 
 }  // namespace

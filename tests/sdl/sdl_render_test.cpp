@@ -240,6 +240,57 @@ TEST_F(SdlRender, TintAlphaAndDrawingOrder) {
   EXPECT_TRUE(Near(PixelAt(s, 365, 400), {255, 0, 0})) << ToString(PixelAt(s, 365, 400));
 }
 
+// ---- clips ------------------------------------------------------------------------
+
+TEST_F(SdlRender, ClippedItemsShowOnlyInsideTheirShape) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  // "wide" spans x 160..320, y 360..440; two boxes leave a gap from x 224 to 256.
+  list.clips = {{{-1.5f, -1, -0.2f, 1}, {0.2f, -0.25f, 1.5f, 1}}};
+  eng::WorldItem wide = sdltest::Sprite("wide", {0, 0});
+  wide.clip = 0;
+  list.world.push_back(wide);
+  list.world.push_back(sdltest::Sprite("square", {0, -3}, {0, 1, 0, 1}));  // unclipped, below
+  backend.Render(list, true);
+  const SDL_Surface* s = backend.targetSurface();
+  EXPECT_EQ(CountNear(s, kWhite, 160, 360, 64, 80, 8), 64 * 80) << "left box";
+  EXPECT_EQ(CountNear(s, kWhite, 224, 360, 32, 80, 8), 0) << "the gap";
+  EXPECT_EQ(CountNear(s, kWhite, 256, 360, 64, 60, 8), 64 * 60) << "right box above its bottom";
+  EXPECT_EQ(CountNear(s, kWhite, 256, 420, 64, 20, 8), 0) << "below the right box";
+  EXPECT_NEAR(CountNear(s, kGreen, 0, 0, 480, 800), 80 * 80, 80 * 80 * 0.04) << "other items are not clipped";
+
+  list.clips[0].clear();  // an empty shape hides everything under it
+  backend.Render(list, true);
+  EXPECT_EQ(CountNear(s, kWhite, 0, 0, 480, 800, 8), 0);
+}
+
+TEST_F(SdlRender, BoxesThatMeetLeaveNoSeamAndNoDoubleLine) {
+  // A translucent sprite over two boxes meeting at a fractional pixel: a
+  // gap would show the background, an overlap a brighter line.
+  for (float edge : {0.0f, 0.3137f, -0.4441f, 0.61f}) {
+    SCOPED_TRACE(edge);
+    for (float scale : {1.0f, 1.23f}) {
+      SdlBackend backend(Offscreen(540, 900));
+      eng::DrawList list = sdltest::EmptyList();
+      list.clips = {{{-2, -2, edge, 2}, {edge, -2, 2, 2}}, {{-2, -5, 2, edge - 2.5f}, {-2, edge - 2.5f, 2, 0}}};
+      eng::WorldItem a = sdltest::Sprite("square", {0, 0.2f}, {1, 1, 1, 0.5f});
+      a.scale = {scale, scale};
+      a.clip = 0;
+      eng::WorldItem b = sdltest::Sprite("square", {0, -2.5f}, {1, 1, 1, 0.5f});
+      b.clip = 1;
+      list.world = {a, b};
+      backend.Render(list, true);
+      const SDL_Surface* s = backend.targetSurface();
+      // 90 px per unit: each square's middle rows and columns hold one colour.
+      const sdltest::Rgb mid = PixelAt(s, 270, 432);
+      EXPECT_GT(mid.r, 140) << ToString(mid);
+      for (int x = 240; x <= 300; ++x) EXPECT_TRUE(Near(PixelAt(s, x, 432), mid, 2)) << "column " << x;
+      const sdltest::Rgb low = PixelAt(s, 270, 675);
+      for (int y = 645; y <= 705; ++y) EXPECT_TRUE(Near(PixelAt(s, 270, y), low, 2)) << "row " << y;
+    }
+  }
+}
+
 // ---- the canvas ----------------------------------------------------------------
 
 struct FillCase {
