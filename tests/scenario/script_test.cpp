@@ -154,7 +154,7 @@ TEST_F(ScriptParse, ErrorsNameTheLineAndTheProblem) {
       {"1 drag 1 2 3 4 5 6", "script line 1:", "not 6"},
       {"1 drag 1 2 3 4 0", "script line 1:", "more than 0 seconds"},
       {"1 drag 1 2 3 4 -1", "script line 1:", "more than 0 seconds"},
-      {"1 drag 1 2 x 4", "script line 1:", "numbers, not \"x\""},
+      {"1 drag 1 2 x 4", "script line 1:", "numbers within float range, not \"x\""},
       {"1 wheel", "script line 1:", "\"wheel\" takes 1 number, not 0"},
       {"1 wheel up", "script line 1:", "a number, not \"up\""},
       {"1 minimize now", "script line 1:", "\"minimize\" takes 0 numbers, not 1"},
