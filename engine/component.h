@@ -10,6 +10,8 @@
 //   `enabled` is the switch for the per-frame update.
 // - OnDestroy: when the entity is removed at the frame's flush point; the
 //   behaviour's tasks are stopped first.
+// - OnPointerDown / OnPointerUp: in the input phase, for the enabled
+//   behaviours on a world collider's entity (see Engine's pointer dispatch).
 // Templates (entities under a template root) never awake, start or update.
 #pragma once
 
@@ -61,6 +63,12 @@ class Behaviour : public Component {
   virtual void Start() {}
   virtual void Update() {}
   virtual void OnDestroy() {}
+  // The pointer went down on this entity's collider (the front-most one
+  // under it, through the main camera, with no canvas input above it).
+  virtual void OnPointerDown() {}
+  // The press that OnPointerDown reported ended; `inside` tells whether the
+  // pointer is still over this collider. Every press gets its release.
+  virtual void OnPointerUp(bool /*inside*/) {}
   // A clip event or message by name; true when handled.
   virtual bool OnMessage(std::string_view /*name*/) { return false; }
   // Controllers list their public fields for tools; the name is the

@@ -9,6 +9,7 @@
 #include "engine/box_collider.h"
 #include "engine/camera.h"
 #include "engine/clip_shape.h"
+#include "engine/cull_group.h"
 #include "engine/light.h"
 #include "engine/log.h"
 #include "engine/sprite_renderer.h"
@@ -34,6 +35,7 @@ Engine::~Engine() = default;
 
 Entity* Engine::Create(std::string name, Entity* parent) {
   entities_.push_back(std::make_unique<Entity>(*this, std::move(name)));
+  ++structureVersion_;
   Entity* e = entities_.back().get();
   if (parent) e->SetParent(parent);
   return e;
@@ -106,6 +108,7 @@ void Engine::AwakeNew(Entity* root) {
 }
 
 void Engine::RegisterComponent(Component* c) {
+  ++structureVersion_;
   auto* b = (c ? c->AsBehaviour() : nullptr);
   if (!b) return;
   behaviours_.emplace_back(b);
@@ -195,6 +198,7 @@ void Engine::Frame(Backend& backend) {
   time_.Advance(delta);
   scheduler_.SetClock(time_.time, time_.frameCount);
   ClickButtons();
+  DispatchWorldPointer();
   RunStarts();
   RunUpdates();
   scheduler_.RunPhase(FramePhase::Tasks);
@@ -255,17 +259,49 @@ void Engine::RunUpdates() {
   }
 }
 
+// Walks the cached list of animations (a map holds thousands of entities
+// and a handful of clips). Should a clip event make entities or components,
+// the rest of the phase falls back to the walk over every entity from there
+// on, so whatever it made still advances this frame, as it always has.
 void Engine::AdvanceAnimations() {
   const float dt = time_.deltaTime;
   animating_ = false;
-  for (size_t i = 0; i < entities_.size(); ++i) {
-    Entity* e = entities_[i].get();
-    if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
-    for (size_t k = 0; k < e->components_.size(); ++k)
-      if (auto* a = As<Animation>(e->components_[k].get())) {
-        a->Advance(dt);
-        animating_ = animating_ || a->InMotion();
-      }
+  if (animationsVersion_ != structureVersion_) {
+    animations_.clear();
+    for (const auto& e : entities_)
+      for (const auto& c : e->components_)
+        if (auto* a = As<Animation>(c.get())) animations_.emplace_back(e.get(), a);
+    animationsVersion_ = structureVersion_;
+  }
+  auto advance = [this, dt](Animation* a) {
+    a->Advance(dt);
+    animating_ = animating_ || a->InMotion();
+  };
+  auto live = [](const Entity* e) { return !e->destroyed_ && !e->isTemplate() && e->activeInHierarchy(); };
+  const Entity* judged = nullptr;  // liveness is judged once per entity, before its clips
+  bool judgedLive = false;
+  for (size_t i = 0; i < animations_.size(); ++i) {
+    auto [entity, anim] = animations_[i];
+    if (entity != judged) {
+      judged = entity;
+      judgedLive = live(entity);
+    }
+    if (!judgedLive) continue;
+    advance(anim);
+    if (animationsVersion_ == structureVersion_) continue;
+    // Something was made: go on from the next component of this entity.
+    size_t at = 0;
+    while (at < entities_.size() && entities_[at].get() != entity) ++at;
+    size_t k = 0;
+    while (k < entity->components_.size() && entity->components_[k].get() != anim) ++k;
+    ++k;
+    for (bool first = true; at < entities_.size(); ++at, k = 0, first = false) {
+      Entity* e = entities_[at].get();
+      if (!first && !live(e)) continue;
+      for (; k < e->components_.size(); ++k)
+        if (auto* a = As<Animation>(e->components_[k].get())) advance(a);
+    }
+    return;
   }
 }
 
@@ -289,6 +325,7 @@ void Engine::Flush() {
     for (Entity* e : dead)
       if (e->parent_ && !e->parent_->destroyed_) std::erase(e->parent_->children_, e);
     std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->destroyed_; });
+    ++structureVersion_;
   }
   std::erase_if(behaviours_, [](const Ref<Behaviour>& r) { return !r; });
 }
@@ -379,15 +416,10 @@ Rect Engine::CanvasRect(const Entity& uiEntity) const { return Place(uiEntity, c
 void Engine::ClickButtons() {
   if (!input_.pointerPressed && !input_.pointerReleased) return;
   const Vec2 p = ScreenToCanvas(input_.pointerPosition);
+  // A blocking overlay over the button takes the press and clicks nothing.
   auto hit = [&]() -> Entity* {
-    Entity* top = nullptr;  // later in drawing order is on top
-    for (const auto& e : entities_) {
-      if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
-      auto* b = e->Get<UIButton>();
-      if (!b || !b->enabled || !b->interactable || !e->Get<UIRect>()) continue;
-      if (CanvasRect(*e).Contains(p)) top = e.get();
-    }
-    return top;
+    Entity* top = CanvasInputAt(p);
+    return top && top->Get<UIButton>() ? top : nullptr;
   };
   if (input_.pointerPressed) pressedButton_ = hit();
   if (input_.pointerReleased) {
@@ -484,8 +516,21 @@ void Engine::BuildDrawList(DrawList& out) const {
     Vec3 scale;
     float rotation;
   };
-  auto collect = [&items, &out](auto& self, const Entity& e, const Placement& parent, bool root, int clip) -> void {
+  // The camera's view, for cull groups.
+  const Camera* viewCam = mainCamera();
+  Vec2 viewCentre, viewHalf;
+  if (viewCam) {
+    viewCentre = viewCam->entity().position().xy();
+    const float aspect = static_cast<float>(std::max(1, input_.screenWidth)) /
+                         static_cast<float>(std::max(1, input_.screenHeight));
+    viewHalf = {viewCam->orthographicSize * aspect, viewCam->orthographicSize};
+  }
+  std::vector<const Entity*>& uiRoots = uiRoots_;
+  uiRoots.clear();
+  auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root,
+                              size_t depth, int clip) -> void {
     if (e.destroyed_ || e.template_ || !e.active_) return;
+    if (e.Get<UIRect>() && (root || !e.parent_->Get<UIRect>())) uiRoots.push_back(&e);
     Placement here;
     if (root) {
       here = {e.localPosition, e.localScale, e.localEuler.z};
@@ -539,10 +584,25 @@ void Engine::BuildDrawList(DrawList& out) const {
         items.push_back({std::move(w), order, e.serial_});
       }
     }
-    for (const Entity* c : e.children()) self(self, *c, here, false, clip);
+    const CullGroup* group = viewCam ? e.Get<CullGroup>() : nullptr;
+    if (!group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
+      for (const Entity* c : e.children()) self(self, *c, here, false, depth + 1, clip);
+      return;
+    }
+    const float m = group->margin;
+    const float lo = (viewCentre.y - viewHalf.y - m - here.position.y) / here.scale.y;
+    const float hi = (viewCentre.y + viewHalf.y + m - here.position.y) / here.scale.y;
+    const float xlo = viewCentre.x - viewHalf.x - m, xhi = viewCentre.x + viewHalf.x + m;
+    if (cullScratch_.size() <= depth) cullScratch_.resize(depth + 1);
+    std::vector<uint32_t>& visible = cullScratch_[depth];
+    group->Visible(e, lo, hi, visible);
+    for (uint32_t i : visible) {
+      const Entity* c = e.children()[i];
+      const float x = here.position.x + c->localPosition.x * here.scale.x;
+      if (x >= xlo && x <= xhi) self(self, *c, here, false, depth + 1, clip);
+    }
   };
-  for (const auto& e : entities_)
-    if (!e->parent_) collect(collect, *e, Placement{}, true, -1);
+  for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, 0, -1);
   // Back to front; ties keep their collection order; sorting indices
   // moves no strings around.
   std::vector<uint32_t>& order = drawOrder_;
@@ -558,13 +618,20 @@ void Engine::BuildDrawList(DrawList& out) const {
   });
   out.world.reserve(items.size());
   for (uint32_t i : order) out.world.push_back(std::move(items[i].item));
-  for (const auto& e : entities_) {
-    if (e->destroyed_ || e->isTemplate() || !e->Get<UIRect>()) continue;
-    const Entity* p = e->parent();
-    if (p && p->Get<UIRect>()) continue;
-    if (!e->activeInHierarchy()) continue;
-    CollectUI(*e, out);
+  // Canvas roots draw in creation order, which is serial order.
+  std::sort(uiRoots.begin(), uiRoots.end(),
+            [](const Entity* a, const Entity* b) { return a->serial_ < b->serial_; });
+  for (const Entity* e : uiRoots) CollectUI(*e, out);
+}
+
+const std::vector<Entity*>& Engine::CachedRoots() const {
+  if (rootsVersion_ != structureVersion_) {
+    roots_.clear();
+    for (const auto& e : entities_)
+      if (!e->parent_) roots_.push_back(e.get());
+    rootsVersion_ = structureVersion_;
   }
+  return roots_;
 }
 
 }  // namespace eng

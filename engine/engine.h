@@ -2,7 +2,8 @@
 // clock, the random source, the task scheduler, input and services, and runs
 // one frame at a time in a fixed order of phases:
 //
-//   1. input        the backend's input; canvas buttons are clicked
+//   1. input        the backend's input; canvas buttons are clicked, then
+//                   world colliders get pointer down / up
 //   2. start        Start of behaviours created since the last frame
 //   3. update       Update of every enabled, started, active behaviour
 //   4. tasks        tasks whose timed or next-frame wait has ended
@@ -24,6 +25,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/backend.h"
@@ -38,6 +40,7 @@
 
 namespace eng {
 
+class Animation;
 class BoxCollider2D;
 class Camera;
 
@@ -105,6 +108,11 @@ class Engine {
   // the one created last).
   BoxCollider2D* OverlapPoint(Vec2 world) const;
   Rect CanvasRect(const Entity& uiEntity) const;
+  // The canvas element that takes a press at this canvas point: the last
+  // created interactable button or blocking UIInputBlocker containing it, or
+  // null. With `above`, only elements created after it and outside its own
+  // subtree count (what lies over a scroll view).
+  Entity* CanvasInputAt(Vec2 canvasPoint, const Entity* above = nullptr) const;
 
   void BuildDrawList(DrawList& out) const;
 
@@ -134,6 +142,8 @@ class Engine {
   void Flush();
   void ApplySceneLoad(bool boot = false);
   void ClickButtons();
+  void DispatchWorldPointer();
+  const std::vector<Entity*>& CachedRoots() const;
   Entity* CloneTree(const Entity& original, Entity* parent);
   void CollectUI(const Entity& e, DrawList& out) const;
   friend class Entity;
@@ -156,6 +166,16 @@ class Engine {
   bool animating_ = false;  // a clip moved on in this frame's animation phase
   Resources resources_;
   EntityRef pressedButton_;
+  EntityRef pressedCollider_;
+  // Bumped whenever an entity is made, reparented or removed, or gets a
+  // component: the caches below are rebuilt only then.
+  uint64_t structureVersion_ = 1;
+  mutable uint64_t rootsVersion_ = 0;
+  mutable std::vector<Entity*> roots_;
+  uint64_t animationsVersion_ = 0;
+  std::vector<std::pair<Entity*, Animation*>> animations_;
+  mutable std::vector<const Entity*> uiRoots_;
+  mutable std::vector<std::vector<uint32_t>> cullScratch_;  // one per nesting depth
   std::unordered_map<std::type_index, void*> services_;
   DrawList lastDrawList_;
   // Reused every frame so that building the draw list allocates nothing

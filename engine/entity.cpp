@@ -77,6 +77,7 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  ++engine_->structureVersion_;
   if (keepWorld) SetPosition(world);
 }
 

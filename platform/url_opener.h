@@ -12,7 +12,9 @@ class UrlOpener {
   virtual void Open(const std::string& url) = 0;
 };
 
-// Hands the address to xdg-open as a single argument (no shell involved).
+// Hands the address to xdg-open as a single argument (no shell involved) and
+// returns without waiting for it. When xdg-open cannot run, or runs and finds
+// nothing that opens the address, one line on stderr says so.
 class DesktopUrlOpener final : public UrlOpener {
  public:
   void Open(const std::string& url) override;

@@ -63,6 +63,14 @@ constexpr Picture kPictures[] = {
     {"ui_nomove", 360, 120}, {"ui_header", 480, 110},
 };
 
+// The level map's pictures.
+constexpr Picture kMapPictures[] = {
+    {"map_tile_0", 1000, 1400}, {"map_tile_1", 1000, 1400}, {"map_tile_2", 1000, 1400},
+    {"map_button_locked", 140, 140}, {"map_button_open", 140, 140}, {"map_button_won", 140, 140},
+    {"map_marker", 100, 130}, {"bar_fill_load", 300, 28}, {"map_popup", 400, 460},
+    {"map_button_play", 200, 72}, {"map_button_close", 64, 64}, {"map_rate_panel", 400, 460},
+};
+
 constexpr std::array<std::string_view, 7> kJewels = {
     "jewel_0", "jewel_1", "jewel_2", "jewel_3", "jewel_4", "jewel_5", "jewel_6"};
 
@@ -278,6 +286,10 @@ TEST_P(EveryPicture, UsesOnlyWhatTheSvgLoaderDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Art, EveryPicture, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& param) {
+                           return std::string(param.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(MapArt, EveryPicture, ::testing::ValuesIn(kMapPictures),
                          [](const ::testing::TestParamInfo<Picture>& param) {
                            return std::string(param.param.name);
                          });
@@ -699,6 +711,97 @@ TEST(Interface, IconsAreLightOnTransparent) {
     EXPECT_LT(meanAlpha(icon, 0, 0, 64, 64), 0.6) << name;
     EXPECT_GT(lumaStats(solidLumas(icon)).mean, 0.75) << name;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Level map
+
+// The map is these tiles stacked: any two must meet without a seam, and all of
+// them stay calm behind the buttons.
+TEST(MapTiles, StackWithoutSeamsAndStayCalm) {
+  std::vector<double> jewelLumas;
+  for (std::string_view name : kJewels) {
+    const std::vector<double> l = solidLumas(mustRender(name, 64, 64));
+    jewelLumas.insert(jewelLumas.end(), l.begin(), l.end());
+  }
+  const Stats jewels = lumaStats(jewelLumas);
+  const std::array<std::string_view, 3> names = {"map_tile_0", "map_tile_1", "map_tile_2"};
+  std::vector<Image> tiles;
+  for (std::string_view name : names) tiles.push_back(mustRender(name, 200, 280));
+  for (const Image& t : tiles) {
+    int holes = 0;
+    std::vector<double> l;
+    for (int y = 0; y + 1 < t.height(); ++y)
+      for (int x = 0; x + 1 < t.width(); ++x) {
+        holes += t.alpha(x, y) < 255;
+        l.push_back(luma(t.at(x, y)));
+      }
+    EXPECT_EQ(holes, 0);
+    EXPECT_LT(lumaStats(l).deviation, jewels.deviation / 2) << "too busy behind the buttons";
+    EXPECT_LT(lumaStats(l).mean, jewels.mean - 0.15);
+  }
+  // Bottom row of each against the top row of each.
+  for (std::size_t i = 0; i < tiles.size(); ++i)
+    for (std::size_t j = 0; j < tiles.size(); ++j) {
+      const Image& a = tiles[i];
+      const Image& b = tiles[j];
+      int worst = 0, at = 0;
+      for (int x = 0; x + 1 < a.width(); ++x) {
+        const Rgba p = a.at(x, a.height() - 1), q = b.at(x, 0);
+        const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        if (d > worst) {
+          worst = d;
+          at = x;
+        }
+      }
+      EXPECT_LE(worst, 16) << "a seam where " << names[i] << " meets " << names[j] << " above it, at x " << at;
+    }
+}
+
+// Locked, open and won must read at a glance, by shape as well as colour.
+TEST(MapButtons, FacesDifferInShapeAndColourAt40px) {
+  const std::array<std::string_view, 3> faces = {"map_button_locked", "map_button_open", "map_button_won"};
+  std::array<std::vector<bool>, 3> masks;
+  std::array<Rgba, 3> centre{};
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const Image img = mustRender(faces[i], 40, 40);
+    masks[i] = mask(img);
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 12; y < 28; ++y)
+      for (int x = 12; x < 28; ++x)
+        if (img.alpha(x, y) >= kSolid) {
+          r += img.at(x, y).r;
+          g += img.at(x, y).g;
+          b += img.at(x, y).b;
+          ++n;
+        }
+    ASSERT_GT(n, 100) << faces[i] << " is solid in the middle, where the number goes";
+    centre[i] = Rgba{static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
+                     static_cast<std::uint8_t>(b / n), 255};
+  }
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    for (std::size_t j = i + 1; j < faces.size(); ++j) {
+      EXPECT_GT(silhouetteDifference(masks[i], masks[j]), 0.12) << faces[i] << " vs " << faces[j];
+      const int colour = std::abs(centre[i].r - centre[j].r) + std::abs(centre[i].g - centre[j].g) +
+                         std::abs(centre[i].b - centre[j].b);
+      EXPECT_GT(colour, 90) << faces[i] << " vs " << faces[j];
+    }
+  // The locked stone is grey: no hue to read as playable.
+  EXPECT_LT(std::max({centre[0].r, centre[0].g, centre[0].b}) - std::min({centre[0].r, centre[0].g, centre[0].b}), 40);
+}
+
+TEST(MapMarker, PointsDownAtTheBottomCentre) {
+  const Image pin = mustRender("map_marker", 100, 130);
+  int lowest = -1, lowestX = 0;
+  for (int y = 0; y < pin.height(); ++y)
+    for (int x = 0; x < pin.width(); ++x)
+      if (pin.alpha(x, y) >= kSolid && y > lowest) {
+        lowest = y;
+        lowestX = x;
+      }
+  EXPECT_GE(lowest, pin.height() - 8);
+  EXPECT_NEAR(lowestX, pin.width() / 2, 3);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/advertising.h"
+#include "platform/app_identity.h"
 #include "platform/audio_out.h"
 #include "platform/consent.h"
 #include "platform/settings_store.h"
@@ -187,6 +189,47 @@ TEST(DesktopUrlOpener, MissingXdgOpenIsLoggedNotFatal) {
   EXPECT_NE(err.find("xdg-open"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST(ApplicationIdentifier, IsAReverseDomainNameTheStoreAddressCanCarry) {
+  const std::string id(plat::ApplicationIdentifier());
+  EXPECT_EQ(id, "app.facet.game");
+  EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._"), std::string::npos);
+}
+
+// A desktop has nothing for market: addresses; xdg-open then exits non-zero.
+TEST(DesktopUrlOpener, AnAddressNothingOpensIsLoggedOnceAndOpenDoesNotWait) {
+  TempDir dir;
+  std::string started = dir.File("started");
+  std::string script = dir.File("xdg-open");
+  WriteFile(script, "#!/bin/sh\ntouch '" + started + "'\nsleep 0.3\nexit 4\n");
+  fs::permissions(script, fs::perms::owner_all);
+  PathOverride path(dir.Path().string() + ":/usr/bin:/bin");
+  const std::string log = dir.File("stderr.txt");
+
+  const int saved = ::dup(STDERR_FILENO);
+  const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+  const auto before = std::chrono::steady_clock::now();
+  plat::DesktopUrlOpener opener;
+  opener.Open("market://details?id=app.facet.game\n");
+  const auto took = std::chrono::steady_clock::now() - before;
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  EXPECT_LT(took, std::chrono::milliseconds(250)) << "Open must not wait for xdg-open";
+  EXPECT_TRUE(NoChildrenLeft());
+
+  std::string err;
+  for (int i = 0; i < 400 && err.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    err = ReadFile(log);
+  }
+  EXPECT_TRUE(fs::exists(started));
+  EXPECT_EQ(err.rfind("facet: ", 0), 0u) << err;
+  EXPECT_NE(err.find("'market://details?id=app.facet.game?'"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// Engine cost of a built level map: 2000 buttons of six entities each (the
+// button with its collider, a face, a number and three stars) under a cull
+// group, a canvas scroll view driving the camera, and a marker whose idle clip
+// loops. The target is 0.2 ms of engine time for a scrolling frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/animation.h"
+#include "engine/box_collider.h"
+#include "engine/camera.h"
+#include "engine/cull_group.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/scroll_view.h"
+#include "engine/sprite_renderer.h"
+#include "engine/text_mesh.h"
+#include "engine/ui.h"
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr float kOrigin = 33834.01f;
+constexpr float kPerUnit = 0.009990171f;
+
+class LevelButton : public eng::BehaviourOf<LevelButton> {
+ public:
+  void OnPointerDown() override { ++presses; }
+  int presses = 0;
+};
+
+struct MapScene {
+  explicit MapScene(bool culled) {
+    camera = engine.Create("Map Camera");
+    camera->localPosition = {0, 0, -10};
+    camera->Add<eng::Camera>();
+    for (int t = 0; t < 50; ++t) {  // the background tiles
+      eng::Entity* tile = engine.Create("tile", nullptr);
+      tile->localPosition = {0, t * 13.5f, 5};
+      tile->Add<eng::SpriteRenderer>(eng::Picture("map_tile_" + std::to_string(t % 3)));
+    }
+    eng::Entity* parent = engine.Create("mapParent");
+    if (culled) parent->Add<eng::CullGroup>(1.0f);
+    for (int i = 0; i < 2000; ++i) {
+      eng::Entity* b = engine.Create(std::to_string(i + 1), parent);
+      b->localPosition = {(i % 9) * 0.45f - 1.9f, -3.587f + i * 0.3341f, 0};
+      b->Add<eng::BoxCollider2D>(eng::Vec2{0.9f, 0.9f});
+      b->Add<LevelButton>();
+      eng::Entity* face = engine.Create("face", b);
+      face->localScale = {0.5f, 0.5f, 1};
+      face->Add<eng::SpriteRenderer>(eng::Picture(i < 300 ? "map_button_won" : "map_button_locked"));
+      engine.Create("number", b)->Add<eng::TextMesh>()->text = std::to_string(i + 1);
+      for (int s = 0; s < 3; ++s) {
+        eng::Entity* star = engine.Create("star", b);
+        star->localPosition = {(s - 1) * 0.3f, -0.45f, -0.01f};
+        star->Add<eng::SpriteRenderer>(eng::Picture(s < 2 ? "star_gold" : "star_empty"));
+      }
+    }
+    eng::Entity* marker = engine.Create("StarPoint");
+    eng::Entity* glow = engine.Create("glow", marker);
+    glow->Add<eng::SpriteRenderer>(eng::Picture("map_marker"));
+    auto clip = std::make_shared<eng::AnimationClip>();
+    clip->wrap = eng::WrapMode::Loop;
+    clip->SetCurve("", "localPosition.y", {{0, 0.619f}, {0.5f, 0.75f}, {1, 0.619f}});
+    auto* anim = glow->Add<eng::Animation>();
+    anim->AddClip(clip, "StarPoint");
+    anim->Play("StarPoint");
+
+    eng::Entity* view = engine.Create("Scroll View");
+    view->Add<eng::UIRect>(eng::Vec2{0.5f, 0.5f}, eng::Vec2{0, 0}, eng::Vec2{480, 800});
+    eng::Entity* content = engine.Create("container", view);
+    content->Add<eng::UIRect>(eng::Vec2{0.5f, 0.5f}, eng::Vec2{0, -kOrigin}, eng::Vec2{480, 2 * kOrigin + 800});
+    scroll = view->Add<eng::ScrollView>();
+    scroll->content = content->ref();
+    scroll->onValueChanged = [this] {
+      camera->localPosition.y = -kPerUnit * (scroll->position() - kOrigin);
+    };
+    scroll->SetPosition(kOrigin - 300 / kPerUnit);
+    scroll->onValueChanged();
+    for (int i = 0; i < 3; ++i) engine.Step(kStep, {});
+  }
+  eng::Engine engine;
+  eng::Entity* camera;
+  eng::ScrollView* scroll;
+};
+
+// Nothing but the marker's idle clip moves.
+void BM_MapIdleFrame(benchmark::State& state) {
+  MapScene map(state.range(0) != 0);
+  for (auto _ : state) map.engine.Step(kStep, {});
+}
+BENCHMARK(BM_MapIdleFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A finger held on the map, going up and down 6 pixels a frame: the content,
+// the camera and every button on screen move every frame.
+void BM_MapScrollingFrame(benchmark::State& state) {
+  MapScene map(state.range(0) != 0);
+  eng::InputState in;
+  in.pointerPosition = {240, 200};
+  in.pointerPressed = in.pointerHeld = true;
+  map.engine.Step(kStep, in);
+  in.pointerPressed = false;
+  int frame = 0;
+  for (auto _ : state) {
+    in.pointerPosition.y = 200 + 6.0f * static_cast<float>(frame % 200 < 100 ? frame % 100 : 100 - frame % 100);
+    ++frame;
+    map.engine.Step(kStep, in);
+  }
+  state.counters["cameraY"] = map.camera->localPosition.y;
+}
+BENCHMARK(BM_MapScrollingFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "engine/cull_group.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/entity.h"
+
+namespace eng {
+namespace {
+float Key(float y) { return std::isnan(y) ? std::numeric_limits<float>::infinity() : y; }
+}  // namespace
+
+void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint32_t>& out) const {
+  const std::vector<Entity*>& children = self.children();
+  bool same = snapshot_.size() == children.size();
+  for (size_t i = 0; same && i < children.size(); ++i) {
+    const Snap& s = snapshot_[i];
+    same = s.child == children[i] && s.y == Key(children[i]->localPosition.y);
+  }
+  if (!same) {
+    snapshot_.resize(children.size());
+    byY_.resize(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+      snapshot_[i] = {children[i], Key(children[i]->localPosition.y)};
+      byY_[i] = static_cast<uint32_t>(i);
+    }
+    std::stable_sort(byY_.begin(), byY_.end(),
+                     [this](uint32_t a, uint32_t b) { return snapshot_[a].y < snapshot_[b].y; });
+    sortedY_.resize(byY_.size());
+    for (size_t i = 0; i < byY_.size(); ++i) sortedY_[i] = snapshot_[byY_[i]].y;
+  }
+  out.clear();
+  const auto first = std::lower_bound(sortedY_.begin(), sortedY_.end(), lo);
+  const auto last = std::upper_bound(first, sortedY_.end(), hi);
+  for (auto it = first; it != last; ++it) out.push_back(byY_[static_cast<size_t>(it - sortedY_.begin())]);
+  std::sort(out.begin(), out.end());
+}
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+// Marks a parent of many static children (a map's level buttons, its
+// background tiles) whose children the draw list takes only near the camera.
+//
+// Contract:
+// - A child's subtree is drawn when the child's own world anchor lies within
+//   `margin` world units of the main camera's view; `margin` must cover the
+//   farthest any picture or text of that subtree reaches from the child's
+//   anchor. Whatever is drawn, is drawn exactly as without the group.
+// - Children may move, come and go: the engine notices by comparing each
+//   child's place with what it last indexed (a pass over the child list, no
+//   deeper), and re-sorts only then. The group's own entity may move freely.
+// - A group turned about z, mirrored or flattened (scale y <= 0) is not
+//   culled, nor anything while there is no camera.
+// - Canvas elements do not belong under a group: they would be culled too.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace eng {
+
+class Entity;
+
+class CullGroup : public ComponentOf<CullGroup> {
+ public:
+  CullGroup() = default;
+  explicit CullGroup(float margin_) : margin(margin_) {}
+  CullGroup(const CullGroup& o) : ComponentOf<CullGroup>(o), margin(o.margin) {}  // the index is not copied
+  CullGroup& operator=(const CullGroup&) = delete;
+
+  float margin = 2;
+
+  // Children indices whose local y lies in [lo, hi], in child order. The
+  // engine's draw-list building calls it; `out` is reused.
+  void Visible(const Entity& self, float lo, float hi, std::vector<uint32_t>& out) const;
+
+ private:
+  struct Snap {
+    const Entity* child;
+    float y;  // NaN is kept as +infinity, which no view reaches
+  };
+  mutable std::vector<Snap> snapshot_;    // children in child order, as indexed
+  mutable std::vector<uint32_t> byY_;     // child indices sorted by local y
+  mutable std::vector<float> sortedY_;    // their local y, same order
+};
+
+}  // namespace eng

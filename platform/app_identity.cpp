@@ -1,0 +1,7 @@
+#include "platform/app_identity.h"
+
+namespace plat {
+
+std::string_view ApplicationIdentifier() { return kDesktopApplicationId; }
+
+}  // namespace plat

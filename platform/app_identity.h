@@ -1,0 +1,14 @@
+// The installed application's identifier, as its store knows it (the store
+// page's address is built from it). A desktop build has no store of its own
+// and reports ours.
+#pragma once
+
+#include <string_view>
+
+namespace plat {
+
+inline constexpr std::string_view kDesktopApplicationId = "app.facet.game";
+
+std::string_view ApplicationIdentifier();
+
+}  // namespace plat
