@@ -606,6 +606,7 @@ int Regen(const Args& a) {
       std::optional<Board> again = row && row->seed >= 0 ? levels::Generate(w, n, static_cast<uint32_t>(row->seed), error)
                                                          : std::nullopt;
       ++checked;
+      if (!row) error = "no row in the report";
       if (!row || !file || !again || *file != *again) {
         ++wrong;
         std::printf("%s level %d does not regenerate from its seed%s\n", std::string(levels::WorldName(w)).c_str(), n,
