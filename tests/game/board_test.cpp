@@ -254,7 +254,8 @@ TEST(Outline, CellsTouchingAtACornerGetNoOuterCornerThere) {
 
 TEST(PlayStart, ARejectedLevelBuildsNoBoardButPlayStillBegins) {
   PlayFixture::Options o;
-  o.level = 1999;  // no such file ships
+  o.level = 7;
+  o.levelText = "not a level\n";  // every level number ships a file, so refuse one
   PlayFixture f(o);
   f.Seconds(2);
   for (int x = 0; x < 7; ++x)
@@ -263,7 +264,7 @@ TEST(PlayStart, ARejectedLevelBuildsNoBoardButPlayStillBegins) {
   EXPECT_FALSE(GameController::action->NoSelect->activeSelf());
   const auto& log = eng::LogLines();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& l) { return l.find("Maps/1999") != std::string::npos; }),
+                          [](const std::string& l) { return l.find("Maps/7") != std::string::npos; }),
             1);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -125,12 +126,17 @@ std::string Join(const std::vector<std::string>& parts) {
   return s;
 }
 
-std::vector<std::string> LevelFileNames() {
-  std::vector<std::string> names;
-  for (const char* folder : {"Maps/", "Maps1/"}) {
-    for (int n = 1; n <= 10; ++n) names.push_back(folder + std::to_string(n));
-  }
-  return names;
+constexpr int kLevelsPerWorld = 2000;
+
+// The same board and its mirror image give the same key.
+std::string KeyOf(const Grid& g) {
+  std::string a, b;
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) {
+      a += std::to_string(g[x][y]) + ',';
+      b += std::to_string(g[kColumns - 1 - x][y]) + ',';
+    }
+  return std::min(a, b);
 }
 
 Grid Loaded(const std::string& name) {
@@ -142,25 +148,33 @@ Grid Loaded(const std::string& name) {
   return grid.value_or(Grid{});
 }
 
-std::string TestNameOf(const ::testing::TestParamInfo<std::string>& param) {
-  std::string n = param.param;
-  std::replace(n.begin(), n.end(), '/', '_');
-  return n;
-}
-
-class LevelFile : public ::testing::TestWithParam<std::string> {};
-
 }  // namespace
 
-TEST_P(LevelFile, IsExactFormatAndWinnable) {
-  const std::string& name = GetParam();
-  const Grid grid = Loaded(name);
-  if (HasFailure()) return;
-  const std::vector<std::string> problems = PlayabilityProblems(grid);
-  EXPECT_TRUE(problems.empty()) << name << ": " << Join(problems);
+// One test over all files: a failure names every bad file, and 4000 files
+// cost one process, not 4000.
+TEST(ShippedLevelFiles, AreExactFormatPlayableAndAllDifferent) {
+  for (const char* folder : {"Maps/", "Maps1/"}) {
+    std::map<std::string, int> seen;
+    for (int n = 1; n <= kLevelsPerWorld; ++n) {
+      const std::string name = folder + std::to_string(n);
+      const std::optional<std::string> text = ReadFile(AssetsDir() + "/" + name + ".txt");
+      if (!text) {
+        ADD_FAILURE() << name << ".txt is missing under " << AssetsDir();
+        continue;
+      }
+      std::string why;
+      const std::optional<Grid> grid = ParseExact(*text, why);
+      if (!grid) {
+        ADD_FAILURE() << name << ": " << why;
+        continue;
+      }
+      const std::vector<std::string> problems = PlayabilityProblems(*grid);
+      EXPECT_TRUE(problems.empty()) << name << ": " << Join(problems);
+      const auto [it, fresh] = seen.emplace(KeyOf(*grid), n);
+      EXPECT_TRUE(fresh) << name << " is the board of level " << it->second << " or its mirror image";
+    }
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelFile, ::testing::ValuesIn(LevelFileNames()), TestNameOf);
 
 TEST(ClassicLevelFile, IsAFullBoardOfPlainCells) {
   const Grid grid = Loaded("Maps/classic");
