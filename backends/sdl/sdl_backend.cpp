@@ -1,11 +1,13 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -136,6 +138,18 @@ std::string RasterisingGL(SDL_Renderer* renderer) {
   return {};
 }
 
+// OpenGL is worth trying only with a graphics processor: without one Mesa
+// rasterises on the processor, and loading it just to find that out leaves
+// its driver and threads in the process after we fall back. A GPU that Mesa
+// or a vendor driver can use shows as a DRM render node.
+bool MayHaveGpu() {
+  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string_view(soft) != "0")
+    return false;
+  for (int node = 128; node < 136; ++node)
+    if (access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0) return true;
+  return false;
+}
+
 int WrappedAlign(eng::TextAlign a) {
   switch (a) {
     case eng::TextAlign::Left:
@@ -189,14 +203,17 @@ SdlBackend::SdlBackend(Options options)
       return;
     }
     videoInit_ = true;
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+    // Asking for OpenGL up front spares SDL making the window a second time
+    // for the renderer.
+    const bool tryGl = !options_.softwareRenderer && MayHaveGpu();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (tryGl ? SDL_WINDOW_OPENGL : 0) |
                          (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     window_ = SDL_CreateWindow("Facet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
       error_ = std::string("window: ") + SDL_GetError();
       return;
     }
-    if (!options_.softwareRenderer) {
+    if (tryGl) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
       if (!renderer_) {
         eng::LogLine(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
