@@ -50,6 +50,7 @@ Entity* Engine::CloneTree(const Entity& original, Entity* parent) {
   copy->localEuler = original.localEuler;
   copy->localScale = original.localScale;
   copy->active_ = original.active_;
+  copy->animated_ = original.animated_;
   copy->parent_ = parent;
   if (parent) parent->children_.push_back(copy);
   for (const auto& c : original.components_) {
@@ -195,12 +196,16 @@ void Engine::Frame(Backend& backend) {
   scheduler_.RunPhase(FramePhase::Tasks);
   AdvanceAnimations();
   Flush();
-  DrawList& list = frameList_;
-  BuildDrawList(list);
-  list.inMotion = animating_;
-  const bool changed = !(list == lastDrawList_);
-  backend.Render(list, changed);
-  if (changed) std::swap(lastDrawList_, frameList_);
+  if (backend.WantsDrawList()) {
+    DrawList& list = frameList_;
+    BuildDrawList(list);
+    list.inMotion = animating_;
+    const bool changed = !(list == lastDrawList_);
+    backend.Render(list, changed);
+    if (changed) std::swap(lastDrawList_, frameList_);
+  } else {
+    backend.Render(lastDrawList_, false);
+  }
   scheduler_.RunPhase(FramePhase::EndOfFrame);
   ApplySceneLoad();
 }
@@ -212,6 +217,7 @@ class InputOnlyBackend final : public Backend {
   void PollInput(InputState& input) override { input = in_; }
   double FrameDelta() override { return delta_; }
   void Render(const DrawList&, bool) override {}
+  bool WantsDrawList() const override { return false; }
 
  private:
   double delta_;
@@ -252,7 +258,11 @@ void Engine::AdvanceAnimations() {
   animating_ = false;
   for (size_t i = 0; i < entities_.size(); ++i) {
     Entity* e = entities_[i].get();
-    if (e->destroyed_ || e->isTemplate() || !e->activeInHierarchy()) continue;
+    if (!e->animated_) continue;
+    // One walk up for what isTemplate and activeInHierarchy would each walk.
+    bool live = true;
+    for (const Entity* p = e; p && live; p = p->parent_) live = p->active_ && !p->destroyed_ && !p->template_;
+    if (!live) continue;
     for (size_t k = 0; k < e->components_.size(); ++k)
       if (auto* a = As<Animation>(e->components_[k].get())) {
         a->Advance(dt);
