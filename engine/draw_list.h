@@ -26,7 +26,7 @@ struct WorldItem {
 };
 
 struct UIItem {
-  enum class Kind : uint8_t { Image, Text };
+  enum class Kind : uint8_t { Image, Text, Fill };
   Kind kind = Kind::Image;
   Rect rect;  // canvas pixels
   std::string picture;

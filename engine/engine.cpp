@@ -408,6 +408,13 @@ void Engine::ClickButtons() {
 void Engine::CollectUI(const Entity& e, DrawList& out) const {
   if (!e.activeSelf() || e.destroyed()) return;
   const Rect rect = CanvasRect(e);
+  if (auto* fill = e.Get<UIFill>(); fill && fill->enabled && fill->color.a > 0) {
+    UIItem item;
+    item.kind = UIItem::Kind::Fill;
+    item.rect = rect;
+    item.color = fill->color;
+    out.ui.push_back(std::move(item));
+  }
   if (auto* img = e.Get<UIImage>(); img && img->enabled && !img->shown().empty()) {
     UIItem item;
     item.kind = UIItem::Kind::Image;

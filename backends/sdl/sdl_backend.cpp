@@ -725,6 +725,22 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
 PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw) {
   const float k = static_cast<float>(vp.h) / std::max(1.0f, canvasHeight);
   SDL_FRect dst{item.rect.x * k, item.rect.y * k, item.rect.w * k, item.rect.h * k};
+  if (item.kind == eng::UIItem::Kind::Fill) {
+    // Whole pixels, so that a part redrawn under a clip matches the whole.
+    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+    const SDL_Rect at{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::round(dst.x + dst.w) - x0),
+                      static_cast<int>(std::round(dst.y + dst.h) - y0)};
+    if (at.w <= 0 || at.h <= 0) return {};
+    if (draw) {
+      SDL_SetRenderDrawBlendMode(renderer_, item.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, Channel(item.color.r), Channel(item.color.g), Channel(item.color.b),
+                             Channel(item.color.a));
+      SDL_RenderFillRect(renderer_, &at);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
+                     static_cast<float>(at.y + at.h), vp, true);
+  }
   if (item.kind == eng::UIItem::Kind::Image) {
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
     Image* img = Picture(item.picture, dst.w, dst.h);
