@@ -51,6 +51,10 @@ struct DrawList {
   // one did not (a pause inside a looping clip): a backend keeps its full
   // frame rate rather than slowing down while the picture is still.
   bool inMotion = false;
+  // The game clock stands still (time scale 0, as while paused): nothing in
+  // the game runs on unscaled time, so only input can change the picture
+  // and a backend may sleep until it comes.
+  bool clockStopped = false;
   bool operator==(const DrawList&) const = default;
 };
 

@@ -200,6 +200,7 @@ void Engine::Frame(Backend& backend) {
     DrawList& list = frameList_;
     BuildDrawList(list);
     list.inMotion = animating_;
+    list.clockStopped = time_.timeScale == 0;
     const bool changed = !(list == lastDrawList_);
     backend.Render(list, changed);
     if (changed) std::swap(lastDrawList_, frameList_);

@@ -396,6 +396,9 @@ constexpr int kStillFrames = 6;        // a tenth of a second at 60 frames a sec
 constexpr int kStillStepMs = 50;
 constexpr int kLongStillFrames = 46;   // two seconds more at 20 steps a second
 constexpr int kLongStillStepMs = 100;
+// With the game clock stopped only input changes the picture; the step is a
+// safety net: at most one wake-up a second.
+constexpr int kStoppedStepMs = 1000;
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
@@ -409,6 +412,7 @@ void SdlBackend::PollInput(eng::InputState& input) {
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
       const int wait = lastInMotion_                        ? 1000 / 60
+                       : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
                        : unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
                        : unchangedFrames_ >= kStillFrames   ? kStillStepMs
                                                             : 1000 / 60;
@@ -856,6 +860,7 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, cons
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
   lastInMotion_ = list.inMotion;
+  lastClockStopped_ = list.clockStopped;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
     ++unchangedFrames_;
