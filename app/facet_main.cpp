@@ -17,6 +17,7 @@
 #include "engine/scene_registry.h"
 #include "engine/text_parse.h"
 #include "platform/advertising.h"
+#include "platform/background_audio_out.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "scenes/boot_scene.h"
@@ -114,7 +115,9 @@ int Run(const Args& args) {
   services.settings = std::make_unique<plat::SettingsStore>(prefs);
   services.ads = std::make_unique<plat::RecordingAdvertising>();
   services.url = std::make_unique<plat::DesktopUrlOpener>();
-  services.audio = std::make_unique<SdlAudioOut>();
+  auto audio = std::make_unique<plat::BackgroundAudioOut>(std::make_unique<SdlAudioOut>());
+  plat::BackgroundAudioOut& sounds = *audio;
+  services.audio = std::move(audio);
 
   SdlBackend::Options options;
   options.assetsDir = assets;
@@ -135,6 +138,8 @@ int Run(const Args& args) {
   // after any whole frame leaves nothing half-written.
   for (long frame = 1; !engine.quitRequested(); ++frame) {
     engine.Frame(backend);
+    // The sounds are made once the first picture is up.
+    if (frame == 1) sounds.Start();
     if (!args.screenshot.empty() && frame >= args.afterFrames) {
       if (!backend.SaveScreenshot(args.screenshot)) return 1;
       break;

@@ -1,6 +1,9 @@
 // Frame and move-finder costs through the headless runner. A frame must stay
 // far inside the 16.7 ms of a 60 Hz display on a phone; these numbers are the
-// desktop baseline to compare a change against.
+// desktop baseline to compare a change against. Frames are measured twice:
+// with their draw list (/draw: what a window pays before drawing) and
+// without (/headless: what a verifier pays), so neither figure hides the
+// other. A whole 250 s level headless should take under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include "backends/headless/game_hooks.h"
@@ -33,10 +36,13 @@ void BM_BootPlayScene(benchmark::State& state) {
 }
 BENCHMARK(BM_BootPlayScene)->Unit(benchmark::kMillisecond);
 
+enum Path : int { kHeadless = 0, kDraw = 1 };
+
 // A settled board while the clock runs: the common frame.
 void BM_QuietFrame(benchmark::State& state) {
   eng::SetLogEcho(false);
   HeadlessRunner run(Level(static_cast<int>(state.range(0)), 9));
+  run.backend().KeepDrawLists(state.range(1) == kDraw);
   run.Boot();
   run.RunUntil(3);
   for (auto _ : state) {
@@ -44,7 +50,10 @@ void BM_QuietFrame(benchmark::State& state) {
     run.Frames(1);
   }
 }
-BENCHMARK(BM_QuietFrame)->Arg(1)->Arg(10)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuietFrame)
+    ->ArgNames({"mode", "draw"})
+    ->ArgsProduct({{1, 10, 0}, {kHeadless, kDraw}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Frames of real play: a move every 1.2 s, lines, falls, refills, cascades
 // and powers. Reported per frame.
@@ -52,6 +61,7 @@ void BM_PlayingFrame(benchmark::State& state) {
   eng::SetLogEcho(false);
   InstallGameHooks();
   HeadlessRunner run(Level(1, 9));
+  run.backend().KeepDrawLists(state.range(0) == kDraw);
   run.Boot();
   run.RunUntil(2.5);
   int frame = 0, moves = 0;
@@ -64,7 +74,30 @@ void BM_PlayingFrame(benchmark::State& state) {
   state.counters["moves"] = moves;
   state.counters["score"] = PLayerInfo::Info ? PLayerInfo::Info->Score : 0;
 }
-BENCHMARK(BM_PlayingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayingFrame)->ArgName("draw")->Arg(kHeadless)->Arg(kDraw)->Unit(benchmark::kMicrosecond);
+
+// A whole 250 s level headless, boot included: left alone (the clock runs
+// out and the lose screen waits) or played with a move every 1.2 s while
+// the clock is kept going.
+void BM_Level250s(benchmark::State& state) {
+  eng::SetLogEcho(false);
+  InstallGameHooks();
+  const bool playing = state.range(0) == 1;
+  for (auto _ : state) {
+    HeadlessRunner run(Level(1, 1));
+    run.Boot();
+    int moves = 0;
+    for (int frame = 0; frame < 250 * 60; ++frame) {
+      if (playing && frame % 72 == 0 && GameController::action && GameController::action->GameState == PLAYING) {
+        if (Timer::timer) Timer::timer->GameTime = 200;
+        moves += QueueFinderMove(run) ? 1 : 0;
+      }
+      run.Frames(1);
+    }
+    state.counters["moves"] = moves;
+  }
+}
+BENCHMARK(BM_Level250s)->ArgName("playing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The full search for a move on a dealt board.
 void BM_MoveFinder(benchmark::State& state) {

@@ -16,6 +16,10 @@ class Backend {
   virtual double FrameDelta() = 0;
   // Shows the frame; `changed` is false when it equals the previous one.
   virtual void Render(const DrawList& list, bool changed) = 0;
+  // False when nothing will draw or read this frame's list (a headless run):
+  // the engine then builds none and calls Render with the last list it built
+  // and `changed` false.
+  virtual bool WantsDrawList() const { return true; }
 };
 
 }  // namespace eng

@@ -27,7 +27,7 @@ struct WorldItem {
 };
 
 struct UIItem {
-  enum class Kind : uint8_t { Image, Text };
+  enum class Kind : uint8_t { Image, Text, Fill };
   Kind kind = Kind::Image;
   Rect rect;  // canvas pixels
   std::string picture;
@@ -55,6 +55,10 @@ struct DrawList {
   // one did not (a pause inside a looping clip): a backend keeps its full
   // frame rate rather than slowing down while the picture is still.
   bool inMotion = false;
+  // The game clock stands still (time scale 0, as while paused): nothing in
+  // the game runs on unscaled time, so only input can change the picture
+  // and a backend may sleep until it comes.
+  bool clockStopped = false;
   bool operator==(const DrawList&) const = default;
 };
 

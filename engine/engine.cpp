@@ -53,6 +53,7 @@ Entity* Engine::CloneTree(const Entity& original, Entity* parent) {
   copy->localEuler = original.localEuler;
   copy->localScale = original.localScale;
   copy->active_ = original.active_;
+  copy->animated_ = original.animated_;
   copy->parent_ = parent;
   if (parent) parent->children_.push_back(copy);
   for (const auto& c : original.components_) {
@@ -204,12 +205,17 @@ void Engine::Frame(Backend& backend) {
   scheduler_.RunPhase(FramePhase::Tasks);
   AdvanceAnimations();
   Flush();
-  DrawList& list = frameList_;
-  BuildDrawList(list);
-  list.inMotion = animating_;
-  const bool changed = !(list == lastDrawList_);
-  backend.Render(list, changed);
-  if (changed) std::swap(lastDrawList_, frameList_);
+  if (backend.WantsDrawList()) {
+    DrawList& list = frameList_;
+    BuildDrawList(list);
+    list.inMotion = animating_;
+    list.clockStopped = time_.timeScale == 0;
+    const bool changed = !(list == lastDrawList_);
+    backend.Render(list, changed);
+    if (changed) std::swap(lastDrawList_, frameList_);
+  } else {
+    backend.Render(lastDrawList_, false);
+  }
   scheduler_.RunPhase(FramePhase::EndOfFrame);
   if (quitRequested_)
     requestedScene_.clear();  // the game ends with the scene that asked to quit
@@ -224,6 +230,7 @@ class InputOnlyBackend final : public Backend {
   void PollInput(InputState& input) override { input = in_; }
   double FrameDelta() override { return delta_; }
   void Render(const DrawList&, bool) override {}
+  bool WantsDrawList() const override { return false; }
 
  private:
   double delta_;
@@ -438,6 +445,13 @@ void Engine::ClickButtons() {
 void Engine::CollectUI(const Entity& e, DrawList& out) const {
   if (!e.activeSelf() || e.destroyed()) return;
   const Rect rect = CanvasRect(e);
+  if (auto* fill = e.Get<UIFill>(); fill && fill->enabled && fill->color.a > 0) {
+    UIItem item;
+    item.kind = UIItem::Kind::Fill;
+    item.rect = rect;
+    item.color = fill->color;
+    out.ui.push_back(std::move(item));
+  }
   if (auto* img = e.Get<UIImage>(); img && img->enabled && !img->shown().empty()) {
     UIItem item;
     item.kind = UIItem::Kind::Image;

@@ -9,7 +9,8 @@
 //   4. tasks        tasks whose timed or next-frame wait has ended
 //   5. animation    clips advance by scaled time
 //   6. flush        destroyed entities are removed (OnDestroy, tasks stopped)
-//   7. render       the draw list goes to the backend
+//   7. render       the draw list goes to the backend (built only when the
+//                   backend wants one)
 //   8. end of frame tasks waiting for the end of the frame
 //   9. scene load   a requested scene replaces the running one
 //

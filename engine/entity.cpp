@@ -148,6 +148,7 @@ bool Entity::isTemplate() const {
 Component* Entity::AddComponent(std::unique_ptr<Component> c) {
   c->entity_ = this;
   Component* raw = c.get();
+  if (As<Animation>(raw)) animated_ = true;
   components_.push_back(std::move(c));
   engine_->RegisterComponent(raw);
   return raw;

@@ -88,6 +88,7 @@ class Entity {
   bool template_ = false;
   bool destroyed_ = false;
   bool persistent_ = false;
+  bool animated_ = false;  // has had an Animation: the animation phase skips the rest
 
   friend class EntityRef;
 };

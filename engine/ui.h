@@ -46,6 +46,15 @@ class UIImage : public ComponentOf<UIImage> {
   const Picture& shown() const { return overridePicture.empty() ? picture : overridePicture; }
 };
 
+// A flat colour over the whole rectangle (a dimming layer): drawn as a filled
+// rectangle, so it costs no picture however large it is.
+class UIFill : public ComponentOf<UIFill> {
+ public:
+  UIFill() = default;
+  explicit UIFill(Color c) : color(c) {}
+  Color color;
+};
+
 enum class TextAlign : uint8_t { Left, Center, Right };
 
 class UIText : public ComponentOf<UIText> {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct AudioClip {
   std::string name;
   std::vector<int16_t> samples;  // mono, kAudioRate
 };
+
+// Makes a batch of clips, one per name asked for and in that order.
+using ClipMaker = std::function<std::vector<AudioClip>()>;
 
 class AudioOut {
  public:
@@ -35,7 +39,16 @@ class AudioOut {
   // holds its place; effects asked for meanwhile are dropped, music asked
   // for starts on resume. An output that plays nothing may ignore it.
   virtual void SetPaused(bool /*paused*/) {}
+  // Adds clips that `make` produces, returning their ids at once. Here they
+  // are made on the spot (only named when nothing is audible);
+  // BackgroundAudioOut makes them on its worker thread instead.
+  virtual std::vector<int> AddClipsLater(AudioSource source, const std::vector<std::string>& names,
+                                         const ClipMaker& make);
 };
+
+// `made` cut or padded to one clip per name, unnamed ones named; a mismatch
+// is logged (the extra clips are dropped, the missing ones are silent).
+std::vector<AudioClip> MatchClips(const std::vector<std::string>& names, std::vector<AudioClip> made);
 
 // Records what would be heard; used by tests and when no device opens.
 class SilentAudioOut final : public AudioOut {

@@ -37,9 +37,12 @@ eng::UIImage* IconButton(eng::Engine& e, eng::Entity* parent, std::string name, 
   return Image(e, &plate->entity(), "Icon", std::move(icon), {0.5f, 0.5f}, {0, 0}, {size * 0.62f, size * 0.62f});
 }
 
+// The dim under the pause, win and lose screens: a flat colour, not a picture.
+constexpr eng::Color kDimColor{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.62f};
+
 eng::Entity* Screen(eng::Engine& e, std::string name) {
   eng::Entity* s = Rect(e, nullptr, std::move(name), {0.5f, 0.5f}, {0, 0}, {2000, 800});
-  s->Add<eng::UIImage>("ui_dim");
+  s->Add<eng::UIFill>(kDimColor);
   // The dim layer swallows clicks meant for the play screen's own buttons.
   s->Add<eng::UIButton>();
   return s;

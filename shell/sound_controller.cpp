@@ -19,20 +19,13 @@ constexpr std::array<const char*, 10> kEffectNames = {"Click", "JewelCrash", "Lo
                                                       "Lose",  "StarIn",     "Fire",      "Gun",      "Boom"};
 constexpr std::array<const char*, 2> kMusicNames = {"MenuMusic", "PlayMusic"};
 
-// Synthesis takes seconds; an output nobody hears only needs the names.
+// Synthesis takes a while: the output may make the clips in the background
+// (effects first), and one nobody hears only needs the names.
 template <size_t N>
 std::vector<int> AddClips(plat::AudioOut& out, const std::array<const char*, N>& names,
                           std::vector<plat::AudioClip> (*synthesize)()) {
-  std::vector<plat::AudioClip> clips;
-  if (out.Audible()) {
-    clips = synthesize();
-  } else {
-    for (const char* name : names) clips.push_back(plat::AudioClip{name, {}});
-  }
-  std::vector<int> ids;
-  ids.reserve(clips.size());
-  for (plat::AudioClip& clip : clips) ids.push_back(out.AddClip(std::move(clip)));
-  return ids;
+  const auto source = synthesize == plat::SynthesizeMusic ? plat::AudioSource::Music : plat::AudioSource::Effects;
+  return out.AddClipsLater(source, {names.begin(), names.end()}, synthesize);
 }
 
 // The persistence rule: the first instance survives scene loads and

@@ -128,6 +128,7 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   o.mode = shot.mode;
   o.level = shot.level;
   HeadlessRunner run(o);
+  run.backend().KeepDrawLists(true);  // the last frame is drawn below
   if (!run.Boot()) return false;
   run.RunUntil(2.5);  // dealt, shown, playing
 

@@ -218,7 +218,7 @@ void HeadlessBackend::ApplyDrag(const ScriptEvent& ev, eng::InputState& input) {
 void HeadlessBackend::Render(const eng::DrawList& list, bool changed) {
   ++rendered_;
   // An unchanged list equals the one kept already.
-  if (changed) {
+  if (changed && keepDrawLists_) {
     last_ = list;
     ++changed_;
   }

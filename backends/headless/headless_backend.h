@@ -1,6 +1,7 @@
 // The backend of the headless runner: a fixed 1/60 s step, a 480 by 800
 // screen, input from a queue of timed events, and a render that only counts
-// frames and keeps the last draw list.
+// frames and, when asked to, keeps the last draw list (building one costs
+// more than the rest of a headless frame).
 //
 // Frame k (counting from 0) starts at k/60 s. An event is applied to the
 // first frame whose start time has reached the event's time, so an event at
@@ -42,6 +43,11 @@ class HeadlessBackend final : public eng::Backend {
   void PollInput(eng::InputState& input) override;
   double FrameDelta() override { return kStep; }
   void Render(const eng::DrawList& list, bool changed) override;
+  bool WantsDrawList() const override { return keepDrawLists_; }
+  // Off by default: frames then build no draw list, lastDrawList() stays
+  // empty and changedFrames() zero. Turn it on before the frames whose
+  // picture is wanted.
+  void KeepDrawLists(bool keep) { keepDrawLists_ = keep; }
 
   // The index of the next frame to run, i.e. the number of frames run.
   uint64_t frameIndex() const { return polled_; }
@@ -79,5 +85,6 @@ class HeadlessBackend final : public eng::Backend {
   uint64_t polled_ = 0;
   int rendered_ = 0;
   int changed_ = 0;
+  bool keepDrawLists_ = false;
   eng::DrawList last_;
 };

@@ -1,11 +1,13 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -136,6 +138,18 @@ std::string RasterisingGL(SDL_Renderer* renderer) {
   return {};
 }
 
+// OpenGL is worth trying only with a graphics processor: without one Mesa
+// rasterises on the processor, and loading it just to find that out leaves
+// its driver and threads in the process after we fall back. A GPU that Mesa
+// or a vendor driver can use shows as a DRM render node.
+bool MayHaveGpu() {
+  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::string_view(soft) != "0")
+    return false;
+  for (int node = 128; node < 136; ++node)
+    if (access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0) return true;
+  return false;
+}
+
 int WrappedAlign(eng::TextAlign a) {
   switch (a) {
     case eng::TextAlign::Left:
@@ -189,14 +203,17 @@ SdlBackend::SdlBackend(Options options)
       return;
     }
     videoInit_ = true;
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+    // Asking for OpenGL up front spares SDL making the window a second time
+    // for the renderer.
+    const bool tryGl = !options_.softwareRenderer && MayHaveGpu();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (tryGl ? SDL_WINDOW_OPENGL : 0) |
                          (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     window_ = SDL_CreateWindow("Facet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
       error_ = std::string("window: ") + SDL_GetError();
       return;
     }
-    if (!options_.softwareRenderer) {
+    if (tryGl) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
       if (!renderer_) {
         eng::LogLine(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
@@ -409,6 +426,9 @@ constexpr int kStillFrames = 6;        // a tenth of a second at 60 frames a sec
 constexpr int kStillStepMs = 50;
 constexpr int kLongStillFrames = 46;   // two seconds more at 20 steps a second
 constexpr int kLongStillStepMs = 100;
+// With the game clock stopped only input changes the picture; the step is a
+// safety net: at most one wake-up a second.
+constexpr int kStoppedStepMs = 1000;
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
@@ -422,6 +442,7 @@ void SdlBackend::PollInput(eng::InputState& input) {
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
       const int wait = lastInMotion_                        ? 1000 / 60
+                       : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
                        : unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
                        : unchangedFrames_ >= kStillFrames   ? kStillStepMs
                                                             : 1000 / 60;
@@ -782,6 +803,22 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
 PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw) {
   const float k = static_cast<float>(vp.h) / std::max(1.0f, canvasHeight);
   SDL_FRect dst{item.rect.x * k, item.rect.y * k, item.rect.w * k, item.rect.h * k};
+  if (item.kind == eng::UIItem::Kind::Fill) {
+    // Whole pixels, so that a part redrawn under a clip matches the whole.
+    const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+    const SDL_Rect at{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::round(dst.x + dst.w) - x0),
+                      static_cast<int>(std::round(dst.y + dst.h) - y0)};
+    if (at.w <= 0 || at.h <= 0) return {};
+    if (draw) {
+      SDL_SetRenderDrawBlendMode(renderer_, item.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, Channel(item.color.r), Channel(item.color.g), Channel(item.color.b),
+                             Channel(item.color.a));
+      SDL_RenderFillRect(renderer_, &at);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
+                     static_cast<float>(at.y + at.h), vp, true);
+  }
   if (item.kind == eng::UIItem::Kind::Image) {
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
     Image* img = Picture(item.picture, dst.w, dst.h);
@@ -902,6 +939,7 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, cons
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
   lastInMotion_ = list.inMotion;
+  lastClockStopped_ = list.clockStopped;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
     ++unchangedFrames_;

@@ -155,6 +155,7 @@ class SdlBackend final : public eng::Backend {
   bool lastUnchanged_ = false;
   int unchangedFrames_ = 0;  // frames in a row that showed nothing new
   bool lastInMotion_ = false;
+  bool lastClockStopped_ = false;
   bool hasFrame_ = false;
   eng::DrawList lastList_;
 

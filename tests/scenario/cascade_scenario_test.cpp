@@ -169,6 +169,14 @@ TEST_F(Cascade, TheSameSeedAndScriptReplayTheSameGame) {
   }
   EXPECT_EQ(first, second);
   {
+    // Keeping the draw lists (a window would) changes nothing the game does.
+    auto run = Start(8, script);
+    run->backend().KeepDrawLists(true);
+    run->RunUntil(7);
+    EXPECT_EQ(run->Dump(), first);
+    EXPECT_GT(run->backend().changedFrames(), 0);
+  }
+  {
     auto run = Start(9, script);
     run->RunUntil(7);
     EXPECT_NE(run->Dump(), first) << "another seed refills differently";

@@ -223,7 +223,11 @@ TEST(HeadlessBackendRender, CountsFramesAndKeepsTheLastDrawList) {
   eng::Engine engine;
   HeadlessBackend backend(&engine);
   auto* sprite = engine.Create("Jewel")->Add<eng::SpriteRenderer>(eng::Picture("jewel_1"));
-  for (int i = 0; i < 3; ++i) engine.Frame(backend);
+  engine.Frame(backend);
+  EXPECT_TRUE(backend.lastDrawList().world.empty()) << "no draw list is built unless asked for";
+  EXPECT_EQ(backend.changedFrames(), 0);
+  backend.KeepDrawLists(true);
+  for (int i = 0; i < 2; ++i) engine.Frame(backend);
   EXPECT_EQ(backend.renderedFrames(), 3);
   EXPECT_EQ(backend.changedFrames(), 1);
   ASSERT_EQ(backend.lastDrawList().world.size(), 1u);

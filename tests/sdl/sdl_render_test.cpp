@@ -497,6 +497,25 @@ TEST_F(SdlRender, PicturesAreRasterisedAtWholeSizesAndTurnedOnesShareSteps) {
   EXPECT_EQ(backend.cachedPictureCount(), 3u);
 }
 
+TEST_F(SdlRender, AFillBlendsOverItsRectangleAndCostsNoPicture) {
+  // A dim as large as a screen is; at 960x1600 the canvas is scaled by 2.
+  SdlBackend backend(Offscreen(960, 1600));
+  eng::DrawList list = sdltest::EmptyList();
+  list.ui.push_back(sdltest::Image("square", {100, 100, 100, 100}));
+  eng::UIItem dim;
+  dim.kind = eng::UIItem::Kind::Fill;
+  dim.rect = {-760, 200, 2000, 400};
+  dim.color = {0, 0, 1, 0.5f};
+  list.ui.push_back(dim);
+  backend.Render(list, true);
+  const SDL_Surface* s = backend.targetSurface();
+  EXPECT_TRUE(Near(PixelAt(s, 20, 300), kBackgroundRgb)) << "above the fill";
+  EXPECT_TRUE(Near(PixelAt(s, 20, 500), {26, 26, 153})) << ToString(PixelAt(s, 20, 500));
+  EXPECT_TRUE(Near(PixelAt(s, 959, 1199), {26, 26, 153})) << "the fill runs to its last whole pixel";
+  EXPECT_TRUE(Near(PixelAt(s, 20, 1200), kBackgroundRgb)) << "below the fill";
+  EXPECT_EQ(backend.cachedPictureCount(), 1u) << "only the square is a picture";
+}
+
 TEST_F(SdlRender, CachesEvictTheLeastRecentlyUsedAndStillDraw) {
   SdlBackend::Options o = Offscreen();
   o.textureCacheLimit = 3;

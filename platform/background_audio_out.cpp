@@ -1,0 +1,146 @@
+#include "platform/background_audio_out.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace plat {
+
+namespace {
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+BackgroundAudioOut::BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock)
+    : out_(std::move(out)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)), audible_(out_->Audible()) {}
+
+BackgroundAudioOut::~BackgroundAudioOut() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void BackgroundAudioOut::Start() {
+  const std::lock_guard lock(mutex_);
+  if (started_) return;
+  started_ = true;
+  worker_ = std::thread([this] { Work(); });
+}
+
+int BackgroundAudioOut::AddClip(AudioClip clip) {
+  const std::lock_guard lock(mutex_);
+  inner_.push_back(out_->AddClip(std::move(clip)));
+  return static_cast<int>(inner_.size()) - 1;
+}
+
+std::vector<int> BackgroundAudioOut::AddClipsLater(AudioSource source, const std::vector<std::string>& names,
+                                                   const ClipMaker& make) {
+  if (!audible_ || !make) return AudioOut::AddClipsLater(source, names, nullptr);
+  Batch batch{source, names, {}, make};
+  {
+    const std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < names.size(); ++i) {
+      batch.ids.push_back(static_cast<int>(inner_.size()));
+      inner_.push_back(kNotMade);
+    }
+    std::vector<int> ids = batch.ids;
+    // Effects go before any music still waiting: a missing click is heard,
+    // music a moment late is not.
+    auto at = source == AudioSource::Effects
+                  ? std::find_if(queue_.begin(), queue_.end(),
+                                 [](const Batch& b) { return b.source == AudioSource::Music; })
+                  : queue_.end();
+    queue_.insert(at, std::move(batch));
+    changed_.notify_all();
+    return ids;
+  }
+}
+
+bool BackgroundAudioOut::Made(int clip) const {
+  return clip >= 0 && static_cast<size_t>(clip) < inner_.size() && inner_[static_cast<size_t>(clip)] != kNotMade;
+}
+
+void BackgroundAudioOut::PlayMusic(int clip) {
+  const std::lock_guard lock(mutex_);
+  const bool known = clip >= 0 && static_cast<size_t>(clip) < inner_.size();
+  if (known && !Made(clip)) {
+    waitingMusic_ = clip;
+    return;
+  }
+  waitingMusic_ = -1;
+  out_->PlayMusic(known ? inner_[static_cast<size_t>(clip)] : -1);  // an unknown id is the output's to report
+}
+
+void BackgroundAudioOut::PlayEffect(int clip, float volume) {
+  const std::lock_guard lock(mutex_);
+  const bool known = clip >= 0 && static_cast<size_t>(clip) < inner_.size();
+  if (known && !Made(clip)) {
+    waitingEffects_.push_back({clip, volume, clock_() + kEffectWait});
+    return;
+  }
+  out_->PlayEffect(known ? inner_[static_cast<size_t>(clip)] : -1, volume);
+}
+
+void BackgroundAudioOut::SetMuted(AudioSource source, bool muted) {
+  const std::lock_guard lock(mutex_);
+  out_->SetMuted(source, muted);
+}
+
+void BackgroundAudioOut::SetPaused(bool paused) {
+  const std::lock_guard lock(mutex_);
+  out_->SetPaused(paused);
+}
+
+bool BackgroundAudioOut::IsMuted(AudioSource source) const {
+  const std::lock_guard lock(mutex_);
+  return out_->IsMuted(source);
+}
+
+bool BackgroundAudioOut::Idle() const {
+  const std::lock_guard lock(mutex_);
+  return queue_.empty() && !busy_;
+}
+
+bool BackgroundAudioOut::WaitIdle(double seconds) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return queue_.empty() && !busy_; });
+}
+
+void BackgroundAudioOut::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    Batch batch = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    std::vector<AudioClip> clips = MatchClips(batch.names, batch.make());
+    lock.lock();
+    Install(batch, std::move(clips));
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+// Called with the lock held.
+void BackgroundAudioOut::Install(Batch& batch, std::vector<AudioClip> clips) {
+  for (size_t i = 0; i < clips.size(); ++i) inner_[static_cast<size_t>(batch.ids[i])] = out_->AddClip(std::move(clips[i]));
+  const double now = clock_();
+  std::erase_if(waitingEffects_, [&](const Waiting& w) {
+    if (now > w.deadline) return true;  // too late to belong to what asked for it
+    if (!Made(w.clip)) return false;
+    out_->PlayEffect(inner_[static_cast<size_t>(w.clip)], w.volume);
+    return true;
+  });
+  if (Made(waitingMusic_)) {
+    out_->PlayMusic(inner_[static_cast<size_t>(waitingMusic_)]);
+    waitingMusic_ = -1;
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,93 @@
+// An audio out that makes its clips on a worker thread, so that synthesis
+// never delays a frame. It wraps the output that plays them and forwards
+// every call to it under one lock (the worker adds clips to it too).
+//
+// Contract:
+// - AddClipsLater returns the ids at once; the clips are made in the order
+//   asked for, except that effect batches go before music batches.
+// - Nothing is made before Start(): the app calls it once the first frame is
+//   shown, so start-up does not compete with synthesis. Batches asked for
+//   later start at once.
+// - PlayEffect of a clip not made yet plays it when it is made, if that is
+//   within kEffectWait of the request; later it is dropped.
+// - PlayMusic of a clip not made yet starts it when it is made, unless
+//   another PlayMusic came in between.
+// - Without an audible output nothing is made: clips are only named.
+// - The destructor waits for the batch being made and drops the rest.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_out.h"
+
+namespace plat {
+
+class BackgroundAudioOut final : public AudioOut {
+ public:
+  static constexpr double kEffectWait = 0.1;  // seconds
+  using Clock = std::function<double()>;       // seconds, steady
+
+  explicit BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock = {});
+  ~BackgroundAudioOut() override;
+  BackgroundAudioOut(const BackgroundAudioOut&) = delete;
+  BackgroundAudioOut& operator=(const BackgroundAudioOut&) = delete;
+
+  void Start();
+
+  int AddClip(AudioClip clip) override;
+  std::vector<int> AddClipsLater(AudioSource source, const std::vector<std::string>& names,
+                                 const ClipMaker& make) override;
+  void PlayMusic(int clip) override;
+  void PlayEffect(int clip, float volume) override;
+  void SetMuted(AudioSource source, bool muted) override;
+  bool IsMuted(AudioSource source) const override;
+  void SetPaused(bool paused) override;
+  bool Audible() const override { return audible_; }
+
+  // True once every batch asked for has been made (for tools and tests).
+  bool Idle() const;
+  // Blocks until Idle() or `seconds` have passed; true when idle.
+  bool WaitIdle(double seconds) const;
+  AudioOut& output() { return *out_; }
+
+ private:
+  struct Batch {
+    AudioSource source;
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    ClipMaker make;
+  };
+  struct Waiting {
+    int clip;
+    float volume;
+    double deadline;
+  };
+  static constexpr int kNotMade = -1;
+  void Work();
+  void Install(Batch& batch, std::vector<AudioClip> clips);
+  bool Made(int clip) const;
+
+  std::unique_ptr<AudioOut> out_;
+  Clock clock_;
+  const bool audible_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<int> inner_;  // our id -> the output's id, kNotMade until made
+  std::deque<Batch> queue_;
+  std::vector<Waiting> waitingEffects_;
+  int waitingMusic_ = -1;
+  bool started_ = false;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace plat
