@@ -97,6 +97,21 @@ bool SvgSize(const std::string& svg, float& w, float& h) {
   return w > 0 && h > 0;
 }
 
+// The picture with its root told to fill exactly w by h pixels, its user
+// units stretched to fit (the loader then scales by one); empty when it has
+// no root tag.
+std::string ExactSizeSvg(const std::string& svg, int w, int h) {
+  const size_t start = svg.find("<svg");
+  if (start == std::string::npos) return {};
+  size_t end = svg.find('>', start);
+  if (end == std::string::npos) return {};
+  if (end > start && svg[end - 1] == '/') --end;
+  // Written last in the tag, so they override the root's own size.
+  const std::string size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                           "\" preserveAspectRatio=\"none\"";
+  return svg.substr(0, end) + size + svg.substr(end);
+}
+
 // True when every pixel has full alpha.
 bool IsOpaque(SDL_Surface* surf) {
   if (!surf->format->Amask) return true;
@@ -492,30 +507,25 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   const float wholeW = std::round(pixelWidth), wholeH = std::round(pixelHeight);
   const bool whole = std::fabs(pixelWidth - wholeW) < 0.01f && std::fabs(pixelHeight - wholeH) < 0.01f &&
                      wholeW >= 1 && wholeH >= 1 && wholeW <= kMaxPictureSide && wholeH <= kMaxPictureSide;
-  // Stretched to another aspect: rasterise covering and resample once here.
-  const float fit = std::min(wholeW / src->width, wholeH / src->height);
-  const bool stretched = whole && (wholeW - src->width * fit > 0.5f || wholeH - src->height * fit > 0.5f);
-  if (whole && !stretched) {
+  if (whole) {
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const std::string key = picture + '|' + std::to_string(whole ? static_cast<int>(wholeW) : w) + 'x' +
-                          std::to_string(whole ? static_cast<int>(wholeH) : h);
+  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h);
   if (Image* hit = pictures_.Find(key)) return hit;
 
-  SDL_RWops* rw = SDL_RWFromConstMem(src->svg.data(), static_cast<int>(src->svg.size()));
+  // A whole size is drawn by the rasteriser itself, the picture's user units
+  // mapped onto exactly w by h pixels even where that bends the aspect a
+  // little (a frame band one cell long): an edge of the art then falls on a
+  // pixel edge. Stretching a raster afterwards, or rasterising at a size the
+  // art does not fill, leaves half-covered rows and columns at the edges,
+  // and two pieces side by side show a dark seam between them.
+  const std::string exact = whole ? ExactSizeSvg(src->svg, w, h) : std::string();
+  const std::string& svg = exact.empty() ? src->svg : exact;
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
-  if (surf && stretched) {
-    SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(wholeW), static_cast<int>(wholeH), 32,
-                                                        surf->format->format);
-    if (sized && SDL_SoftStretchLinear(surf, nullptr, sized, nullptr) == 0) {
-      SDL_FreeSurface(surf);
-      surf = sized;
-    } else if (sized) {
-      SDL_FreeSurface(sized);
-    }
-  } else if (surf && (surf->w > w || surf->h > h)) {
+  if (surf && (surf->w > w || surf->h > h)) {
     // The loader rounds its size up, so float error can add a nearly empty
     // column or row; cut it so the raster is the size asked for.
     SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -722,7 +732,12 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         return {};
       // Upright pictures land on whole pixels, rasterised at exactly that size.
       const bool upright = angle == 0 && !flipX && !flipY;
-      const int wholeW = std::max(1, static_cast<int>(std::lround(w))), wholeH = std::max(1, static_cast<int>(std::lround(h)));
+      // Both edges are rounded, not the left edge and the width: pieces that
+      // meet in the world then meet on screen, whatever the scale.
+      const int left = static_cast<int>(std::lround(sx - item.pivot.x * w));
+      const int top = static_cast<int>(std::lround(sy - (1 - item.pivot.y) * h));
+      const int wholeW = std::max(1, static_cast<int>(std::lround(sx + (1 - item.pivot.x) * w)) - left);
+      const int wholeH = std::max(1, static_cast<int>(std::lround(sy + item.pivot.y * h)) - top);
       Image* img = upright ? Picture(item.picture, static_cast<float>(wholeW), static_cast<float>(wholeH))
                            : Picture(item.picture, w, h);
       if (!img) return {};
@@ -733,8 +748,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
       if (angle == 0 && !flipX && !flipY) {
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
-        const SDL_Rect at{static_cast<int>(std::lround(sx - pivot.x)), static_cast<int>(std::lround(sy - pivot.y)),
-                          static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+        const SDL_Rect at{left, top, wholeW, wholeH};
         if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
         return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
                          static_cast<float>(at.y + at.h), vp, at.w == img->w && at.h == img->h);
