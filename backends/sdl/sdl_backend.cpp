@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kShapeW = 480, kShapeH = 800;
+constexpr int kTallestW = 9, kTallestH = 21;  // the tallest screen the world fills
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // DejaVu Sans: capital height as a fraction of the em.
@@ -286,6 +287,23 @@ SdlBackend::Viewport SdlBackend::viewport() const {
   int w = options_.width, h = options_.height;
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
   return LetterboxViewport(w, h);
+}
+
+SdlBackend::DrawArea SdlBackend::StageArea(int outputWidth, int outputHeight) {
+  const Viewport play = LetterboxViewport(outputWidth, outputHeight);
+  const int oh = std::max(1, outputHeight);
+  // The play backgrounds are drawn to cover this shape; taller than that the
+  // rest stays black.
+  const int tallest = static_cast<int>(std::lround(static_cast<double>(play.w) * kTallestH / kTallestW));
+  const int h = std::clamp(tallest, play.h, std::max(play.h, oh));
+  const int y = std::max(0, (oh - h) / 2);
+  return {play.x, y, play.w, h, play.y - y, play.h};
+}
+
+SdlBackend::DrawArea SdlBackend::drawArea() const {
+  int w = options_.width, h = options_.height;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return StageArea(w, h);
 }
 
 eng::Vec2 SdlBackend::MouseToViewport(int x, int y) const {
@@ -646,7 +664,7 @@ namespace {
 // Pixels around a drawn rectangle that linear filtering may still touch.
 constexpr float kBoxMargin = 2;
 
-PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::Viewport& vp, bool cuttable = false) {
+PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::DrawArea& vp, bool cuttable = false) {
   PixelBox b{static_cast<int>(std::floor(x0 - kBoxMargin)), static_cast<int>(std::floor(y0 - kBoxMargin)),
              static_cast<int>(std::ceil(x1 + kBoxMargin)), static_cast<int>(std::ceil(y1 + kBoxMargin)), cuttable};
   b.x0 = std::max(b.x0, 0), b.y0 = std::max(b.y0, 0);
@@ -654,7 +672,7 @@ PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::Vie
   return b.empty() ? PixelBox{} : b;
 }
 
-PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::Viewport& vp, bool cuttable = false) {
+PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::DrawArea& vp, bool cuttable = false) {
   return BoxAround(r.x, r.y, r.x + r.w, r.y + r.h, vp, cuttable);
 }
 
@@ -666,10 +684,11 @@ bool OneToOne(const SDL_FRect& r, int w, int h) {
 
 }  // namespace
 
-void SdlBackend::PlaceClips(const eng::DrawList& list, const Viewport& vp) {
-  const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
+void SdlBackend::PlaceClips(const eng::DrawList& list, const DrawArea& vp) {
+  const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  const float cy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2;
   auto px = [&](float x) { return static_cast<int>(std::lround((x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2)); };
-  auto py = [&](float y) { return static_cast<int>(std::lround(static_cast<float>(vp.h) / 2 - (y - list.cameraPosition.y) * ppu)); };
+  auto py = [&](float y) { return static_cast<int>(std::lround(cy - (y - list.cameraPosition.y) * ppu)); };
   clipRects_.resize(list.clips.size());
   clipBounds_.assign(list.clips.size(), PixelBox{});
   for (size_t i = 0; i < list.clips.size(); ++i) {
@@ -685,7 +704,7 @@ void SdlBackend::PlaceClips(const eng::DrawList& list, const Viewport& vp) {
   }
 }
 
-PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
+PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
   if (item.clip < 0) return DrawUnclipped(item, list, vp, draw);
   if (static_cast<size_t>(item.clip) >= clipRects_.size()) return {};
@@ -710,12 +729,13 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
   return box;
 }
 
-PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
+PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
-  const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
-  // World y is up, screen y is down.
+  const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  // World y is up, screen y is down; the camera looks at the play viewport's centre.
   const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
-  const float sy = static_cast<float>(vp.h) / 2 - (item.position.y - list.cameraPosition.y) * ppu;
+  const float sy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2 -
+                   (item.position.y - list.cameraPosition.y) * ppu;
   const bool flipX = item.scale.x < 0, flipY = item.scale.y < 0;
   // SDL turns clockwise on screen; world angles turn counter-clockwise.
   const double angle = -static_cast<double>(item.rotation);
@@ -793,9 +813,9 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
   return {};
 }
 
-PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw) {
-  const float k = static_cast<float>(vp.h) / std::max(1.0f, canvasHeight);
-  SDL_FRect dst{item.rect.x * k, item.rect.y * k, item.rect.w * k, item.rect.h * k};
+PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, float canvasHeight, bool draw) {
+  const float k = static_cast<float>(vp.playH) / std::max(1.0f, canvasHeight);
+  SDL_FRect dst{item.rect.x * k, item.rect.y * k + static_cast<float>(vp.playY), item.rect.w * k, item.rect.h * k};
   if (item.kind == eng::UIItem::Kind::Image) {
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
     Image* img = Picture(item.picture, dst.w, dst.h);
@@ -851,7 +871,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, flo
 }
 
 void SdlBackend::DrawFrame(const eng::DrawList& list) {
-  const Viewport vp = viewport();
+  const DrawArea vp = drawArea();
   SDL_RenderSetViewport(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -869,7 +889,7 @@ void SdlBackend::DrawFrame(const eng::DrawList& list) {
   for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
 }
 
-void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
+void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
   worldBoxes_.clear();
   uiBoxes_.clear();
   PlaceClips(list, vp);
@@ -877,7 +897,7 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
   for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
 }
 
-bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) {
+bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty) {
   // Anything that moves every item at once needs the whole picture.
   if (!keepsPicture_ || !hasFrame_ || redrawNeeded_ || vp != lastViewport_ ||
       list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
@@ -893,7 +913,7 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std:
   return CoverUncuttable(dirty, allBoxes_, screen);
 }
 
-void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty) {
+void SdlBackend::DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty) {
   const SDL_Rect area{vp.x, vp.y, vp.w, vp.h};
   SDL_RenderSetViewport(renderer_, &area);
   for (const PixelBox& box : dirty) {
@@ -922,7 +942,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     return;
   }
   unchangedFrames_ = 0;
-  const Viewport vp = viewport();
+  const DrawArea vp = drawArea();
   MeasureFrame(list, vp);
   dirty_.clear();
   bool presentWhole = true;

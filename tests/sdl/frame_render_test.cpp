@@ -98,3 +98,76 @@ TEST(FrameRender, PiecesJoinWithoutSeamsAtEveryScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phone taller than 480:800 (19.5:9): the background reaches the window's
+// top and bottom, while the board and the canvas keep the middle.
+TEST(FrameRender, TallScreenIsFilledAndThePlayAreaCentred) {
+  eng::SetLogEcho(false);
+  const char* env = std::getenv("FACET_ASSETS");
+  const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
+  eng::SceneRegistry registry;
+  scenes::RegisterAll(registry);
+  GameServices services = GameServices::ForTests();
+  eng::Engine engine(&registry, 5);
+  engine.resources().SetRoot(assets);
+  services.ProvideTo(engine);
+  PreparePlayState(1, 8, *services.settings);
+  ASSERT_TRUE(engine.Boot("PlayScene"));
+  SdlBackend::Options o;
+  o.assetsDir = assets;
+  o.offscreenSurface = true;
+  o.fixedStep = 1.0 / 60;
+  o.width = 480;
+  o.height = 1040;
+  SdlBackend backend(o);
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  Recorder recorder(backend);
+  for (int i = 0; i < 90; ++i) engine.Frame(recorder);
+  EXPECT_EQ(engine.screenWidth(), 480);
+  EXPECT_EQ(engine.screenHeight(), 800) << "the game sees the 480:800 middle";
+  const SDL_Surface* s = backend.targetSurface();
+
+  // No black bar: every row, the first and last included, shows the background.
+  int blackRows = 0;
+  for (int y = 0; y < s->h; ++y) {
+    int dark = 0;
+    for (int x = 0; x < s->w; x += 8) dark += Brightness(sdltest::PixelAt(s, x, y)) < 30;
+    blackRows += dark * 8 > s->w / 2;
+  }
+  EXPECT_EQ(blackRows, 0);
+
+  // The frame's gold, found on screen, is centred across and down the window.
+  int minX = s->w, maxX = -1, minY = s->h, maxY = -1;
+  for (const eng::WorldItem& w : recorder.last.world) {
+    if (w.picture.rfind("border_", 0) != 0) continue;
+    const eng::Vec2 p = engine.WorldToScreen(w.position.xy());
+    const sdltest::Rgb c = sdltest::PixelAt(s, static_cast<int>(p.x), static_cast<int>(p.y) + 120);
+    EXPECT_GT(c.r, c.b + 60) << "no gold frame at " << p.x << "," << p.y + 120 << ": " << sdltest::ToString(c);
+    minX = std::min(minX, static_cast<int>(p.x)), maxX = std::max(maxX, static_cast<int>(p.x));
+    minY = std::min(minY, static_cast<int>(p.y) + 120), maxY = std::max(maxY, static_cast<int>(p.y) + 120);
+  }
+  ASSERT_GE(maxX, 0);
+  EXPECT_NEAR((minX + maxX) / 2.0, 240, 4);
+  EXPECT_NEAR((minY + maxY) / 2.0, 520, 40) << "the board sits in the middle of the window";
+  eng::SetLogEcho(true);
+}
+
+TEST(FrameRender, WorldAreaReachesTheEdgesOfTallScreensOnly) {
+  struct Case {
+    int outW, outH;
+    SdlBackend::DrawArea area;
+  };
+  const Case cases[] = {
+      {480, 800, {0, 0, 480, 800, 0, 800}},
+      {480, 1040, {0, 0, 480, 1040, 120, 800}},     // 19.5:9
+      {1080, 2340, {0, 0, 1080, 2340, 270, 1800}},  // 19.5:9 at full size
+      {480, 1200, {0, 40, 480, 1120, 160, 800}},    // past 21:9 the rest stays black
+      {1000, 800, {260, 0, 480, 800, 0, 800}},      // wider: bars at the sides
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SdlBackend::StageArea(c.outW, c.outH), c.area) << c.outW << "x" << c.outH;
+}
+
+}  // namespace
