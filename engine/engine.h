@@ -105,6 +105,8 @@ class Engine {
   // the one created last).
   BoxCollider2D* OverlapPoint(Vec2 world) const;
   Rect CanvasRect(const Entity& uiEntity) const;
+  // The button the held pointer went down on, while the pointer is over it.
+  Entity* pressedButton() const;
 
   void BuildDrawList(DrawList& out) const;
 
@@ -135,7 +137,11 @@ class Engine {
   void ApplySceneLoad(bool boot = false);
   void ClickButtons();
   Entity* CloneTree(const Entity& original, Entity* parent);
-  void CollectUI(const Entity& e, DrawList& out) const;
+  struct ButtonLook {
+    const Rect* pressed = nullptr;  // the pressed button's rectangle, shrunk about its centre
+    bool greyed = false;
+  };
+  void CollectUI(const Entity& e, DrawList& out, ButtonLook look) const;
   friend class Entity;
   friend class Behaviour;
 

@@ -113,6 +113,28 @@ std::string ExactSizeSvg(const std::string& svg, int w, int h) {
   return svg.substr(0, end) + size + svg.substr(end);
 }
 
+// Each pixel's colour replaced by its lightness, a little dimmed; alpha kept.
+void Desaturate(SDL_Surface* surf) {
+  if (surf->format->BytesPerPixel != 4 || SDL_LockSurface(surf) != 0) return;
+  const SDL_PixelFormat* f = surf->format;
+  for (int y = 0; y < surf->h; ++y) {
+    auto* row = static_cast<uint8_t*>(surf->pixels) + y * surf->pitch;
+    for (int x = 0; x < surf->w; ++x) {
+      Uint32* px = reinterpret_cast<Uint32*>(row + x * f->BytesPerPixel);
+      Uint8 r = 0, g = 0, b = 0, a = 0;
+      SDL_GetRGBA(*px, f, &r, &g, &b, &a);
+      const auto l = static_cast<Uint8>(std::lround((0.299 * r + 0.587 * g + 0.114 * b) * 0.85));
+      *px = SDL_MapRGBA(f, l, l, l, a);
+    }
+  }
+  SDL_UnlockSurface(surf);
+}
+
+eng::Color Greyed(const eng::Color& c) {
+  const float l = (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) * 0.85f;
+  return {l, l, l, c.a};
+}
+
 // True when every pixel has full alpha.
 bool IsOpaque(SDL_Surface* surf) {
   if (!surf->format->Amask) return true;
@@ -508,7 +530,7 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
   return it->second.ok ? &it->second : nullptr;
 }
 
-SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight) {
+SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed) {
   const PictureSource* src = Source(picture);
   if (!src) return nullptr;
   // The SVG rasteriser keeps the aspect: rasterise at the larger of the two
@@ -529,7 +551,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h);
+  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h) + (greyed ? "|grey" : "");
   if (Image* hit = pictures_.Find(key)) return hit;
 
   // A whole size is drawn by the rasteriser itself, the picture's user units
@@ -554,6 +576,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
       surf = cut;
     }
   }
+  if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
   if (surf) {
@@ -818,7 +841,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, flo
   SDL_FRect dst{item.rect.x * k, item.rect.y * k + static_cast<float>(vp.playY), item.rect.w * k, item.rect.h * k};
   if (item.kind == eng::UIItem::Kind::Image) {
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
-    Image* img = Picture(item.picture, dst.w, dst.h);
+    Image* img = Picture(item.picture, dst.w, dst.h, item.greyed);
     if (!img) return {};
     if (draw) ApplyColor(*img, item.color);
     if (item.fillAmount >= 1) {
@@ -856,7 +879,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, flo
   }
   const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(item.fontSize * k)));
   if (px < 2) return {};
-  Image* img = Text(item.text, px, item.color, item.outline, item.align);
+  Image* img = Text(item.text, px, item.greyed ? Greyed(item.color) : item.color, item.outline, item.align);
   if (!img) return {};
   const float w = static_cast<float>(img->w), h = static_cast<float>(img->h);
   float x = dst.x + (dst.w - w) / 2;

@@ -133,7 +133,8 @@ class SdlBackend final : public eng::Backend {
   bool FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty);
   void DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty);
   const PictureSource* Source(const std::string& picture);
-  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight);
+  // `greyed`: the raster without its colours (a disabled button).
+  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
   TTF_Font* Font(int pixelSize, int outline);
   SDL_Texture* Glow();
