@@ -38,6 +38,8 @@ struct UIItem {
   float fontSize = 0;
   TextAlign align = TextAlign::Center;
   bool outline = false;
+  // Part of a button that cannot be clicked now: drawn without its colours.
+  bool greyed = false;
   bool operator==(const UIItem&) const = default;
 };
 

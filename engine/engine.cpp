@@ -440,11 +440,40 @@ void Engine::ClickButtons() {
   }
 }
 
+Entity* Engine::pressedButton() const {
+  Entity* e = pressedButton_.get();
+  if (!e || !input_.pointerHeld || e->destroyed() || !e->activeInHierarchy()) return nullptr;
+  const auto* b = e->Get<UIButton>();
+  if (!b || !b->enabled || !b->interactable || !b->onClick) return nullptr;
+  return CanvasRect(*e).Contains(ScreenToCanvas(input_.pointerPosition)) ? e : nullptr;
+}
+
 // ---- drawing --------------------------------------------------------------
 
-void Engine::CollectUI(const Entity& e, DrawList& out) const {
+namespace {
+constexpr float kPressedScale = 0.94f;
+constexpr float kPressedShade = 0.8f;
+
+Rect ShrinkAbout(const Rect& r, const Rect& button) {
+  const float cx = button.x + button.w / 2, cy = button.y + button.h / 2;
+  return {cx + (r.x - cx) * kPressedScale, cy + (r.y - cy) * kPressedScale, r.w * kPressedScale, r.h * kPressedScale};
+}
+
+Color Shaded(Color c) { return {c.r * kPressedShade, c.g * kPressedShade, c.b * kPressedShade, c.a}; }
+}  // namespace
+
+void Engine::CollectUI(const Entity& e, DrawList& out, ButtonLook look) const {
   if (!e.activeSelf() || e.destroyed()) return;
-  const Rect rect = CanvasRect(e);
+  Rect rect = CanvasRect(e);
+  Rect pressedRect;
+  if (const auto* b = e.Get<UIButton>(); b && b->enabled && b->onClick) {
+    if (!b->interactable) look.greyed = true;
+    else if (pressedButton() == &e) {
+      pressedRect = rect;
+      look.pressed = &pressedRect;
+    }
+  }
+  if (look.pressed) rect = ShrinkAbout(rect, *look.pressed);
   if (auto* fill = e.Get<UIFill>(); fill && fill->enabled && fill->color.a > 0) {
     UIItem item;
     item.kind = UIItem::Kind::Fill;
@@ -465,6 +494,8 @@ void Engine::CollectUI(const Entity& e, DrawList& out) const {
                          static_cast<float>(std::max(1, input_.screenHeight)) / 800.0f;
     const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
     item.fillAmount = extent >= 1 ? std::round(fill * extent) / extent : fill;
+    if (look.pressed) item.color = Shaded(item.color);
+    item.greyed = look.greyed;
     out.ui.push_back(std::move(item));
   }
   if (auto* txt = e.Get<UIText>(); txt && txt->enabled && !txt->text.empty()) {
@@ -476,10 +507,12 @@ void Engine::CollectUI(const Entity& e, DrawList& out) const {
     item.fontSize = txt->fontSize * (rect.h / std::max(1e-3f, e.Get<UIRect>()->size.y));
     item.align = txt->align;
     item.outline = txt->outline;
+    if (look.pressed) item.color = Shaded(item.color);
+    item.greyed = look.greyed;
     out.ui.push_back(std::move(item));
   }
   for (const Entity* c : e.children())
-    if (c->Get<UIRect>()) CollectUI(*c, out);
+    if (c->Get<UIRect>()) CollectUI(*c, out, look);
 }
 
 namespace {
@@ -635,7 +668,7 @@ void Engine::BuildDrawList(DrawList& out) const {
   // Canvas roots draw in creation order, which is serial order.
   std::sort(uiRoots.begin(), uiRoots.end(),
             [](const Entity* a, const Entity* b) { return a->serial_ < b->serial_; });
-  for (const Entity* e : uiRoots) CollectUI(*e, out);
+  for (const Entity* e : uiRoots) CollectUI(*e, out, {});
 }
 
 const std::vector<Entity*>& Engine::CachedRoots() const {

@@ -114,6 +114,8 @@ class Engine {
   // null. With `above`, only elements created after it and outside its own
   // subtree count (what lies over a scroll view).
   Entity* CanvasInputAt(Vec2 canvasPoint, const Entity* above = nullptr) const;
+  // The button the held pointer went down on, while the pointer is over it.
+  Entity* pressedButton() const;
 
   void BuildDrawList(DrawList& out) const;
 
@@ -146,7 +148,11 @@ class Engine {
   void DispatchWorldPointer();
   const std::vector<Entity*>& CachedRoots() const;
   Entity* CloneTree(const Entity& original, Entity* parent);
-  void CollectUI(const Entity& e, DrawList& out) const;
+  struct ButtonLook {
+    const Rect* pressed = nullptr;  // the pressed button's rectangle, shrunk about its centre
+    bool greyed = false;
+  };
+  void CollectUI(const Entity& e, DrawList& out, ButtonLook look) const;
   friend class Entity;
   friend class Behaviour;
 

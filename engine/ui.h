@@ -69,7 +69,11 @@ class UIText : public ComponentOf<UIText> {
   bool outline = true;
 };
 
-// Clicked when the pointer goes down and comes up again inside it.
+// Clicked when the pointer goes down and comes up again inside it. While the
+// pointer that went down on it is held over it, the button and everything
+// under it are drawn a little smaller and darker; while it is not
+// interactable, greyed. A button without a handler (a layer that only
+// swallows clicks) shows neither.
 class UIButton : public ComponentOf<UIButton> {
  public:
   std::function<void()> onClick;

@@ -41,7 +41,7 @@ eng::UIImage* IconButton(eng::Engine& e, eng::Entity* parent, std::string name, 
 constexpr eng::Color kDimColor{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.62f};
 
 eng::Entity* Screen(eng::Engine& e, std::string name) {
-  eng::Entity* s = Rect(e, nullptr, std::move(name), {0.5f, 0.5f}, {0, 0}, {2000, 800});
+  eng::Entity* s = Rect(e, nullptr, std::move(name), {0.5f, 0.5f}, {0, 0}, {640, 1200});
   s->Add<eng::UIFill>(kDimColor);
   // The dim layer swallows clicks meant for the play screen's own buttons.
   s->Add<eng::UIButton>();

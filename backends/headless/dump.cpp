@@ -81,6 +81,10 @@ void WriteEntity(JsonWriter& w, const eng::Entity& e) {
   else if (const auto* ut = e.Get<eng::UIText>())
     w.Key("text").String(ut->text);
   if (const auto* col = e.Get<eng::BoxCollider2D>()) w.Key("collider").Bool(col->enabled);
+  if (const auto* b = e.Get<eng::UIButton>(); b && b->onClick)
+    w.Key("button").String(!b->interactable                ? "disabled"
+                           : e.engine().pressedButton() == &e ? "pressed"
+                                                              : "up");
   w.Key("children").BeginArray();
   for (const eng::Entity* c : e.children())
     if (!c->destroyed() && !c->isTemplate()) WriteEntity(w, *c);

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kShapeW = 480, kShapeH = 800;
+constexpr int kTallestW = 9, kTallestH = 21;  // the tallest screen the world fills
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // DejaVu Sans: capital height as a fraction of the em.
@@ -97,6 +98,43 @@ bool SvgSize(const std::string& svg, float& w, float& h) {
   w = std::strtof(ws.c_str(), nullptr);
   h = std::strtof(hs.c_str(), nullptr);
   return w > 0 && h > 0;
+}
+
+// The picture with its root told to fill exactly w by h pixels, its user
+// units stretched to fit (the loader then scales by one); empty when it has
+// no root tag.
+std::string ExactSizeSvg(const std::string& svg, int w, int h) {
+  const size_t start = svg.find("<svg");
+  if (start == std::string::npos) return {};
+  size_t end = svg.find('>', start);
+  if (end == std::string::npos) return {};
+  if (end > start && svg[end - 1] == '/') --end;
+  // Written last in the tag, so they override the root's own size.
+  const std::string size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                           "\" preserveAspectRatio=\"none\"";
+  return svg.substr(0, end) + size + svg.substr(end);
+}
+
+// Each pixel's colour replaced by its lightness, a little dimmed; alpha kept.
+void Desaturate(SDL_Surface* surf) {
+  if (surf->format->BytesPerPixel != 4 || SDL_LockSurface(surf) != 0) return;
+  const SDL_PixelFormat* f = surf->format;
+  for (int y = 0; y < surf->h; ++y) {
+    auto* row = static_cast<uint8_t*>(surf->pixels) + y * surf->pitch;
+    for (int x = 0; x < surf->w; ++x) {
+      Uint32* px = reinterpret_cast<Uint32*>(row + x * f->BytesPerPixel);
+      Uint8 r = 0, g = 0, b = 0, a = 0;
+      SDL_GetRGBA(*px, f, &r, &g, &b, &a);
+      const auto l = static_cast<Uint8>(std::lround((0.299 * r + 0.587 * g + 0.114 * b) * 0.85));
+      *px = SDL_MapRGBA(f, l, l, l, a);
+    }
+  }
+  SDL_UnlockSurface(surf);
+}
+
+eng::Color Greyed(const eng::Color& c) {
+  const float l = (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) * 0.85f;
+  return {l, l, l, c.a};
 }
 
 // True when every pixel has full alpha.
@@ -288,6 +326,23 @@ SdlBackend::Viewport SdlBackend::viewport() const {
   int w = options_.width, h = options_.height;
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
   return LetterboxViewport(w, h);
+}
+
+SdlBackend::DrawArea SdlBackend::StageArea(int outputWidth, int outputHeight) {
+  const Viewport play = LetterboxViewport(outputWidth, outputHeight);
+  const int oh = std::max(1, outputHeight);
+  // The play backgrounds are drawn to cover this shape; taller than that the
+  // rest stays black.
+  const int tallest = static_cast<int>(std::lround(static_cast<double>(play.w) * kTallestH / kTallestW));
+  const int h = std::clamp(tallest, play.h, std::max(play.h, oh));
+  const int y = std::max(0, (oh - h) / 2);
+  return {play.x, y, play.w, h, play.y - y, play.h};
+}
+
+SdlBackend::DrawArea SdlBackend::drawArea() const {
+  int w = options_.width, h = options_.height;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return StageArea(w, h);
 }
 
 eng::Vec2 SdlBackend::MouseToViewport(int x, int y) const {
@@ -496,7 +551,7 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
   return it->second.ok ? &it->second : nullptr;
 }
 
-SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight) {
+SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed) {
   const PictureSource* src = Source(picture);
   if (!src) return nullptr;
   // The SVG rasteriser keeps the aspect: rasterise at the larger of the two
@@ -513,30 +568,25 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   const float wholeW = std::round(pixelWidth), wholeH = std::round(pixelHeight);
   const bool whole = std::fabs(pixelWidth - wholeW) < 0.01f && std::fabs(pixelHeight - wholeH) < 0.01f &&
                      wholeW >= 1 && wholeH >= 1 && wholeW <= kMaxPictureSide && wholeH <= kMaxPictureSide;
-  // Stretched to another aspect: rasterise covering and resample once here.
-  const float fit = std::min(wholeW / src->width, wholeH / src->height);
-  const bool stretched = whole && (wholeW - src->width * fit > 0.5f || wholeH - src->height * fit > 0.5f);
-  if (whole && !stretched) {
+  if (whole) {
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const std::string key = picture + '|' + std::to_string(whole ? static_cast<int>(wholeW) : w) + 'x' +
-                          std::to_string(whole ? static_cast<int>(wholeH) : h);
+  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h) + (greyed ? "|grey" : "");
   if (Image* hit = pictures_.Find(key)) return hit;
 
-  SDL_RWops* rw = SDL_RWFromConstMem(src->svg.data(), static_cast<int>(src->svg.size()));
+  // A whole size is drawn by the rasteriser itself, the picture's user units
+  // mapped onto exactly w by h pixels even where that bends the aspect a
+  // little (a frame band one cell long): an edge of the art then falls on a
+  // pixel edge. Stretching a raster afterwards, or rasterising at a size the
+  // art does not fill, leaves half-covered rows and columns at the edges,
+  // and two pieces side by side show a dark seam between them.
+  const std::string exact = whole ? ExactSizeSvg(src->svg, w, h) : std::string();
+  const std::string& svg = exact.empty() ? src->svg : exact;
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
-  if (surf && stretched) {
-    SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(wholeW), static_cast<int>(wholeH), 32,
-                                                        surf->format->format);
-    if (sized && SDL_SoftStretchLinear(surf, nullptr, sized, nullptr) == 0) {
-      SDL_FreeSurface(surf);
-      surf = sized;
-    } else if (sized) {
-      SDL_FreeSurface(sized);
-    }
-  } else if (surf && (surf->w > w || surf->h > h)) {
+  if (surf && (surf->w > w || surf->h > h)) {
     // The loader rounds its size up, so float error can add a nearly empty
     // column or row; cut it so the raster is the size asked for.
     SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -547,6 +597,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
       surf = cut;
     }
   }
+  if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
   if (surf) {
@@ -657,7 +708,7 @@ namespace {
 // Pixels around a drawn rectangle that linear filtering may still touch.
 constexpr float kBoxMargin = 2;
 
-PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::Viewport& vp, bool cuttable = false) {
+PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::DrawArea& vp, bool cuttable = false) {
   PixelBox b{static_cast<int>(std::floor(x0 - kBoxMargin)), static_cast<int>(std::floor(y0 - kBoxMargin)),
              static_cast<int>(std::ceil(x1 + kBoxMargin)), static_cast<int>(std::ceil(y1 + kBoxMargin)), cuttable};
   b.x0 = std::max(b.x0, 0), b.y0 = std::max(b.y0, 0);
@@ -665,7 +716,7 @@ PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::Vie
   return b.empty() ? PixelBox{} : b;
 }
 
-PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::Viewport& vp, bool cuttable = false) {
+PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::DrawArea& vp, bool cuttable = false) {
   return BoxAround(r.x, r.y, r.x + r.w, r.y + r.h, vp, cuttable);
 }
 
@@ -677,10 +728,11 @@ bool OneToOne(const SDL_FRect& r, int w, int h) {
 
 }  // namespace
 
-void SdlBackend::PlaceClips(const eng::DrawList& list, const Viewport& vp) {
-  const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
+void SdlBackend::PlaceClips(const eng::DrawList& list, const DrawArea& vp) {
+  const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  const float cy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2;
   auto px = [&](float x) { return static_cast<int>(std::lround((x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2)); };
-  auto py = [&](float y) { return static_cast<int>(std::lround(static_cast<float>(vp.h) / 2 - (y - list.cameraPosition.y) * ppu)); };
+  auto py = [&](float y) { return static_cast<int>(std::lround(cy - (y - list.cameraPosition.y) * ppu)); };
   clipRects_.resize(list.clips.size());
   clipBounds_.assign(list.clips.size(), PixelBox{});
   for (size_t i = 0; i < list.clips.size(); ++i) {
@@ -696,7 +748,7 @@ void SdlBackend::PlaceClips(const eng::DrawList& list, const Viewport& vp) {
   }
 }
 
-PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
+PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
   if (item.clip < 0) return DrawUnclipped(item, list, vp, draw);
   if (static_cast<size_t>(item.clip) >= clipRects_.size()) return {};
@@ -721,12 +773,13 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
   return box;
 }
 
-PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp,
+PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
-  const float ppu = static_cast<float>(vp.h) / (2.0f * std::max(1e-4f, list.orthographicSize));
-  // World y is up, screen y is down.
+  const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  // World y is up, screen y is down; the camera looks at the play viewport's centre.
   const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
-  const float sy = static_cast<float>(vp.h) / 2 - (item.position.y - list.cameraPosition.y) * ppu;
+  const float sy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2 -
+                   (item.position.y - list.cameraPosition.y) * ppu;
   const bool flipX = item.scale.x < 0, flipY = item.scale.y < 0;
   // SDL turns clockwise on screen; world angles turn counter-clockwise.
   const double angle = -static_cast<double>(item.rotation);
@@ -743,7 +796,12 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         return {};
       // Upright pictures land on whole pixels, rasterised at exactly that size.
       const bool upright = angle == 0 && !flipX && !flipY;
-      const int wholeW = std::max(1, static_cast<int>(std::lround(w))), wholeH = std::max(1, static_cast<int>(std::lround(h)));
+      // Both edges are rounded, not the left edge and the width: pieces that
+      // meet in the world then meet on screen, whatever the scale.
+      const int left = static_cast<int>(std::lround(sx - item.pivot.x * w));
+      const int top = static_cast<int>(std::lround(sy - (1 - item.pivot.y) * h));
+      const int wholeW = std::max(1, static_cast<int>(std::lround(sx + (1 - item.pivot.x) * w)) - left);
+      const int wholeH = std::max(1, static_cast<int>(std::lround(sy + item.pivot.y * h)) - top);
       Image* img = upright ? Picture(item.picture, static_cast<float>(wholeW), static_cast<float>(wholeH))
                            : Picture(item.picture, w, h);
       if (!img) return {};
@@ -754,8 +812,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
       if (angle == 0 && !flipX && !flipY) {
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
-        const SDL_Rect at{static_cast<int>(std::lround(sx - pivot.x)), static_cast<int>(std::lround(sy - pivot.y)),
-                          static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+        const SDL_Rect at{left, top, wholeW, wholeH};
         if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
         return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
                          static_cast<float>(at.y + at.h), vp, at.w == img->w && at.h == img->h);
@@ -800,9 +857,9 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
   return {};
 }
 
-PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw) {
-  const float k = static_cast<float>(vp.h) / std::max(1.0f, canvasHeight);
-  SDL_FRect dst{item.rect.x * k, item.rect.y * k, item.rect.w * k, item.rect.h * k};
+PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, float canvasHeight, bool draw) {
+  const float k = static_cast<float>(vp.playH) / std::max(1.0f, canvasHeight);
+  SDL_FRect dst{item.rect.x * k, item.rect.y * k + static_cast<float>(vp.playY), item.rect.w * k, item.rect.h * k};
   if (item.kind == eng::UIItem::Kind::Fill) {
     // Whole pixels, so that a part redrawn under a clip matches the whole.
     const float x0 = std::round(dst.x), y0 = std::round(dst.y);
@@ -821,7 +878,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, flo
   }
   if (item.kind == eng::UIItem::Kind::Image) {
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
-    Image* img = Picture(item.picture, dst.w, dst.h);
+    Image* img = Picture(item.picture, dst.w, dst.h, item.greyed);
     if (!img) return {};
     if (draw) ApplyColor(*img, item.color);
     if (item.fillAmount >= 1) {
@@ -859,7 +916,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, flo
   }
   const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(item.fontSize * k)));
   if (px < 2) return {};
-  Image* img = Text(item.text, px, item.color, item.outline, item.align);
+  Image* img = Text(item.text, px, item.greyed ? Greyed(item.color) : item.color, item.outline, item.align);
   if (!img) return {};
   const float w = static_cast<float>(img->w), h = static_cast<float>(img->h);
   float x = dst.x + (dst.w - w) / 2;
@@ -874,7 +931,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const Viewport& vp, flo
 }
 
 void SdlBackend::DrawFrame(const eng::DrawList& list) {
-  const Viewport vp = viewport();
+  const DrawArea vp = drawArea();
   SDL_RenderSetViewport(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -892,7 +949,7 @@ void SdlBackend::DrawFrame(const eng::DrawList& list) {
   for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
 }
 
-void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
+void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
   worldBoxes_.clear();
   uiBoxes_.clear();
   PlaceClips(list, vp);
@@ -900,7 +957,7 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const Viewport& vp) {
   for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
 }
 
-bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty) {
+bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty) {
   // Anything that moves every item at once needs the whole picture.
   if (!keepsPicture_ || !hasFrame_ || redrawNeeded_ || vp != lastViewport_ ||
       list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
@@ -916,7 +973,7 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const Viewport& vp, std:
   return CoverUncuttable(dirty, allBoxes_, screen);
 }
 
-void SdlBackend::DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty) {
+void SdlBackend::DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty) {
   const SDL_Rect area{vp.x, vp.y, vp.w, vp.h};
   SDL_RenderSetViewport(renderer_, &area);
   for (const PixelBox& box : dirty) {
@@ -946,7 +1003,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     return;
   }
   unchangedFrames_ = 0;
-  const Viewport vp = viewport();
+  const DrawArea vp = drawArea();
   MeasureFrame(list, vp);
   dirty_.clear();
   bool presentWhole = true;

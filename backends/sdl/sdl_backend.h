@@ -2,9 +2,12 @@
 // tests), input from mouse, touch and keys, and the draw list rendered with
 // SDL_Renderer. Pictures are SVG files rasterised at their on-screen size.
 //
-// The game viewport keeps the 480:800 shape, centred in the window with black
-// bars; input positions and the screen size the engine sees are in real
-// pixels of that viewport.
+// The game viewport keeps the 480:800 shape, centred in the window; input
+// positions and the screen size the engine sees are in real pixels of that
+// viewport. On a screen taller than that the world (the background) is drawn
+// on up and down to the window's edges, up to a 21:9 shape; the canvas and
+// the camera's scale stay with the viewport, so the play area keeps the safe
+// middle. Elsewhere the bars are black.
 #pragma once
 
 #include <SDL.h>
@@ -70,6 +73,15 @@ class SdlBackend final : public eng::Backend {
   // The largest 480:800 rectangle centred in an output of this size.
   static Viewport LetterboxViewport(int outputWidth, int outputHeight);
   Viewport viewport() const;
+  // Where a frame is drawn in the output: the world fills x, y, w, h; the
+  // 480:800 viewport lies playY pixels down in it and is playH high.
+  struct DrawArea {
+    int x = 0, y = 0, w = 0, h = 0;
+    int playY = 0, playH = 0;
+    bool operator==(const DrawArea&) const = default;
+  };
+  static DrawArea StageArea(int outputWidth, int outputHeight);
+  DrawArea drawArea() const;
 
   // Applies one SDL event to the input state; PollInput feeds every pending
   // event through here, tests feed their own. Window events fill the focus
@@ -110,18 +122,19 @@ class SdlBackend final : public eng::Backend {
   void DrawFrame(const eng::DrawList& list);
   // Each returns the pixel box the item covers in the viewport (empty when it
   // shows nothing) and draws it only when `draw` is set.
-  PixelBox DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp, bool draw);
-  PixelBox DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const Viewport& vp, bool draw);
+  PixelBox DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp, bool draw);
+  PixelBox DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp, bool draw);
   // The list's clip shapes in viewport pixels, into clipRects_.
-  void PlaceClips(const eng::DrawList& list, const Viewport& vp);
-  PixelBox DrawUIItem(const eng::UIItem& item, const Viewport& vp, float canvasHeight, bool draw);
+  void PlaceClips(const eng::DrawList& list, const DrawArea& vp);
+  PixelBox DrawUIItem(const eng::UIItem& item, const DrawArea& vp, float canvasHeight, bool draw);
   // Fills worldBoxes_ and uiBoxes_ for the list.
-  void MeasureFrame(const eng::DrawList& list, const Viewport& vp);
+  void MeasureFrame(const eng::DrawList& list, const DrawArea& vp);
   // The boxes to redraw since the last frame; false when the whole picture must be.
-  bool FindChanges(const eng::DrawList& list, const Viewport& vp, std::vector<PixelBox>& dirty);
-  void DrawRegions(const eng::DrawList& list, const Viewport& vp, const std::vector<PixelBox>& dirty);
+  bool FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty);
+  void DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty);
   const PictureSource* Source(const std::string& picture);
-  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight);
+  // `greyed`: the raster without its colours (a disabled button).
+  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
   TTF_Font* Font(int pixelSize, int outline);
   SDL_Texture* Glow();
@@ -161,7 +174,7 @@ class SdlBackend final : public eng::Backend {
 
   // Partial redraws, where the target keeps its picture between frames.
   bool keepsPicture_ = false;
-  Viewport lastViewport_;
+  DrawArea lastViewport_;
   std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_, allBoxes_;
   std::vector<SDL_Rect> windowRects_;
   // Clip shapes of the list being drawn, and the part of the viewport being

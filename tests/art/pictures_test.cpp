@@ -47,7 +47,7 @@ constexpr Picture kPictures[] = {
     {"corner_out_bl", 14, 14}, {"corner_out_br", 14, 14},
     {"corner_in_4", 14, 14}, {"corner_in_5", 14, 14},
     {"corner_in_6", 14, 14}, {"corner_in_7", 14, 14},
-    {"bg_0", 800, 1334}, {"bg_1", 800, 1334}, {"bg_2", 800, 1334}, {"bg_3", 800, 1334},
+    {"bg_0", 800, 1868}, {"bg_1", 800, 1868}, {"bg_2", 800, 1868}, {"bg_3", 800, 1868},
     {"selector", 110, 110},
     {"fx_crash", 140, 140}, {"fx_boom", 300, 300}, {"fx_enchant", 100, 100},
     {"fx_rowmark", 100, 100}, {"fx_arrow", 700, 60}, {"fx_clock", 40, 40},

@@ -140,3 +140,70 @@ TEST(ScreenMapping, ScreenAndWorldRoundTripThroughTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// The look a button shows, read from the draw list: a plate with a label
+// under it, both following the button.
+struct Shown {
+  eng::Rect plate, label;
+  eng::Color plateColor, labelColor;
+  bool greyed = false;
+};
+Shown Look(eng::Engine& engine) {
+  eng::DrawList list;
+  engine.BuildDrawList(list);
+  EXPECT_EQ(list.ui.size(), 2u);
+  if (list.ui.size() != 2) return {};
+  return {list.ui[0].rect, list.ui[1].rect, list.ui[0].color, list.ui[1].color, list.ui[0].greyed && list.ui[1].greyed};
+}
+
+TEST(CanvasButton, ShowsWhenHeldDownAndWhenItCannotBeClicked) {
+  ButtonScene scene;
+  scene.button->Add<eng::UIImage>("ui_button");
+  eng::Entity* label = scene.engine.Create("Label", scene.button);
+  label->Add<eng::UIRect>(eng::Vec2{0.5f, 0.5f}, eng::Vec2{0, 20}, eng::Vec2{100, 40});
+  label->Add<eng::UIText>("PLAY", 20);
+  eng::Engine& e = scene.engine;
+  e.Step(kStep, Pointer(480, 800, {0, 0}, false, false, false));
+  const Shown up = Look(e);
+  EXPECT_FALSE(up.greyed);
+
+  // Held down on it: smaller about the button's centre, children too, and darker.
+  e.Step(kStep, Pointer(480, 800, {240, 400}, true, true, false));
+  const Shown down = Look(e);
+  EXPECT_EQ(e.pressedButton(), scene.button);
+  EXPECT_LT(down.plate.w, up.plate.w);
+  EXPECT_FLOAT_EQ(down.plate.x + down.plate.w / 2, 240);
+  EXPECT_FLOAT_EQ(down.plate.y + down.plate.h / 2, 400);
+  EXPECT_LT(down.label.h, up.label.h);
+  EXPECT_LT(down.label.y + down.label.h / 2, up.label.y + up.label.h / 2) << "the label moves in towards the centre";
+  EXPECT_LT(down.plateColor.r, up.plateColor.r);
+  EXPECT_LT(down.labelColor.g, up.labelColor.g);
+
+  // The finger slides off: up again (a release there would not click), and back on: down.
+  e.Step(kStep, Pointer(480, 800, {240, 600}, false, true, false));
+  EXPECT_EQ(Look(e).plate, up.plate);
+  e.Step(kStep, Pointer(480, 800, {240, 410}, false, true, false));
+  EXPECT_EQ(Look(e).plate, down.plate);
+  e.Step(kStep, Pointer(480, 800, {240, 410}, false, false, true));
+  EXPECT_EQ(scene.clicks, 1);
+  EXPECT_EQ(Look(e).plate, up.plate) << "released";
+
+  // Not interactable: greyed, and a press shows nothing and clicks nothing.
+  scene.button->Get<eng::UIButton>()->interactable = false;
+  e.Step(kStep, Pointer(480, 800, {240, 400}, true, true, false));
+  const Shown off = Look(e);
+  EXPECT_TRUE(off.greyed);
+  EXPECT_EQ(off.plate, up.plate);
+  EXPECT_EQ(e.pressedButton(), nullptr);
+
+  // A button without a handler (a layer that swallows clicks) never shows a press.
+  scene.button->Get<eng::UIButton>()->interactable = true;
+  scene.button->Get<eng::UIButton>()->onClick = nullptr;
+  e.Step(kStep, Pointer(480, 800, {240, 400}, true, true, false));
+  EXPECT_EQ(Look(e).plate, up.plate);
+  EXPECT_FALSE(Look(e).greyed);
+}
+
+}  // namespace

@@ -632,3 +632,24 @@ TEST_F(SdlRender, HiddenWindowRendersAndSavesAScreenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disabled button's picture and label are drawn without their colours.
+TEST_F(SdlRender, GreyedCanvasItemsLoseTheirColours) {
+  SdlBackend backend(Offscreen());
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  eng::DrawList list = sdltest::EmptyList();
+  list.ui.push_back(sdltest::Image("halves", {40, 40, 100, 100}));
+  list.ui.push_back(sdltest::Image("halves", {240, 40, 100, 100}));
+  list.ui.back().greyed = true;
+  backend.Render(list, true);
+  const SDL_Surface* s = backend.targetSurface();
+  const Rgb green = PixelAt(s, 60, 90), grey = PixelAt(s, 260, 90), greyBlue = PixelAt(s, 320, 90);
+  EXPECT_TRUE(Near(green, kGreen)) << ToString(green);
+  EXPECT_TRUE(grey.r == grey.g && grey.g == grey.b) << ToString(grey);
+  EXPECT_TRUE(greyBlue.r == greyBlue.g && greyBlue.g == greyBlue.b) << ToString(greyBlue);
+  EXPECT_GT(grey.g, greyBlue.g) << "green is lighter than blue, and stays so";
+}
+
+}  // namespace
