@@ -125,7 +125,7 @@ int Run(const Args& args) {
   eng::Engine engine(&registry, seed);
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  if (scene.starts_with("PlayScene")) PreparePlayState(args.mode, args.level, *services.settings);
+  if (scene.starts_with("PlayScene")) PreparePlayState(engine, args.mode, args.level, *services.settings);
   if (!engine.Boot(scene)) return 1;  // the engine has logged why
 
   for (long frame = 1; !engine.input().quit; ++frame) {

@@ -106,7 +106,6 @@ bool ReadFile(const std::string& path, std::string& out) {
 }
 
 int Run(const Args& args) {
-  InstallGameHooks();
   std::vector<ScriptEvent> events;
   if (!args.script.empty()) {
     std::string text, error;
@@ -125,6 +124,7 @@ int Run(const Args& args) {
   options.scene = args.scene ? *args.scene : args.mode == 10 ? "PlayScene1" : scenes::kFirstScene;
   options.mode = args.mode;
   options.level = args.level;
+  UseGameHooks(options);
   HeadlessRunner runner(options);
   if (!runner.Boot()) return 1;  // the engine has logged why
   for (const ScriptEvent& ev : events) runner.Queue(ev);

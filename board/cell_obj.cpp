@@ -11,8 +11,8 @@
 #include "shell/sound_controller.h"
 
 namespace {
-const eng::Picture* CellPicture(int index) {
-  GribManager* grid = GribManager::cell.get();
+const eng::Picture* CellPicture(eng::Engine& engine, int index) {
+  GribManager* grid = GribManager::cell.find(engine);
   if (!grid || index < 0 || index >= static_cast<int>(grid->CellSprite.size())) return nullptr;
   return &grid->CellSprite[static_cast<size_t>(index)];
 }
@@ -22,7 +22,7 @@ eng::Entity* Overlay(const eng::Entity& cell) { return cell.child(0); }
 
 void CellObj::SetSprite(int index) {
   if (auto* sr = entity().Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(index)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), index)) sr->picture = *p;
   setChilEffectSprite(cell.CellEffect);
 }
 
@@ -34,7 +34,7 @@ void CellObj::setChilEffectSprite(int celleffect) {
     return;
   }
   if (auto* sr = overlay->Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(celleffect)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), celleffect)) sr->picture = *p;
 }
 
 void CellObj::SetSpriteEvent() { SetSprite(cell.CellType - 1); }
@@ -61,15 +61,15 @@ void CellObj::CelltypeProcess() {
   --cell.CellType;
   runAnim();
   if (cell.CellType == 1)
-    if (GameController* gc = GameController::action.get()) {
+    if (GameController* gc = GameController::action.find(engine())) {
       --gc->CellNotEmpty;
       if (gc->CellNotEmpty == 0) gc->isShowStar = true;
     }
 }
 
 namespace {
-JewelObj* JewelOn(const Cell& c) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
+JewelObj* JewelOn(eng::Engine& engine, const Cell& c) {
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
   if (!spawner) return nullptr;
   const int x = static_cast<int>(c.CellPosition.x), y = static_cast<int>(c.CellPosition.y);
   return OnBoard(x, y) ? spawner->JewelGribScript[x][y].get() : nullptr;
@@ -79,16 +79,16 @@ JewelObj* JewelOn(const Cell& c) {
 void CellObj::RemoveEffect() {
   if (cell.CellEffect < 1) return;
   if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(false);
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
   if (cell.CellEffect == 5) {
     if (fx) fx->IceCrash(cell.CellPosition);
-    if (SoundController* s = Sounds()) s->IceCrash();
+    if (SoundController* s = Sounds(engine())) s->IceCrash();
   } else if (cell.CellEffect == 4) {
     if (fx) fx->LockCrash(cell.CellPosition);
-    if (SoundController* s = Sounds()) s->LockCrash();
+    if (SoundController* s = Sounds(engine())) s->LockCrash();
   }
   cell.CellEffect = 0;
-  if (JewelObj* j = JewelOn(cell)) j->RuleChecker();
+  if (JewelObj* j = JewelOn(engine(), cell)) j->RuleChecker();
 }
 
 void CellObj::AddEffect() {
@@ -96,14 +96,14 @@ void CellObj::AddEffect() {
   cell.CellEffect = 5;
   if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(true);
   SetSpriteEventCC();
-  if (JewelObj* j = JewelOn(cell)) j->RuleChecker();
+  if (JewelObj* j = JewelOn(engine(), cell)) j->RuleChecker();
 }
 
 void CellObj::SetSpriteEventCC() { SetSpriteCC(cell.CellType - 1); }
 
 void CellObj::SetSpriteCC(int index) {
   if (auto* sr = entity().Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(index)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), index)) sr->picture = *p;
   setChilEffectSpriteCC(5);
 }
 
@@ -111,5 +111,5 @@ void CellObj::setChilEffectSpriteCC(int celleffect) {
   eng::Entity* overlay = Overlay(entity());
   if (!overlay) return;
   if (auto* sr = overlay->Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(celleffect)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), celleffect)) sr->picture = *p;
 }

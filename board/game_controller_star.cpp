@@ -12,8 +12,8 @@
 #include "shell/sound_controller.h"
 
 void GameController::ShowStar() {
-  const GribManager* grid = GribManager::cell.get();
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  const GribManager* grid = GribManager::cell.find(engine());
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
   if (!grid || !spawner) return;
   // The top row that has any cell at all.
   std::vector<eng::Vec2> row;
@@ -23,7 +23,7 @@ void GameController::ShowStar() {
   if (row.empty()) return;
   const eng::Vec2 pos = row[static_cast<size_t>(random().Range(0, static_cast<int>(row.size())))];
   spawner->SpawnStar(pos);
-  if (SoundController* s = Sounds()) s->StarIn();
+  if (SoundController* s = Sounds(engine())) s->StarIn();
 }
 
 void GameController::WinChecker() {
@@ -32,11 +32,11 @@ void GameController::WinChecker() {
   // A game that has already ended stays as it ended.
   if (GameState == WIN || GameState == LOST) return;
   const int x = star->X(), y = star->Y();
-  const GribManager* grid = GribManager::cell.get();
+  const GribManager* grid = GribManager::cell.find(engine());
   const int goal = grid && OnBoard(x, 0) ? grid->LowestCellRow(x) : 0;
   if (y != goal) return;
-  if (Timer* t = Timer::timer.get()) t->Win();
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get(); spawner && OnBoard(x, y) &&
+  if (Timer* t = Timer::timer.find(engine())) t->Win();
+  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine()); spawner && OnBoard(x, y) &&
                                                            spawner->JewelGribScript[x][y] == star) {
     spawner->JewelGrib[x][y] = nullptr;
     spawner->JewelGribScript[x][y] = nullptr;
@@ -48,7 +48,7 @@ eng::Vec2 GameController::posUnderStar() {
   const JewelObj* star = JewelStar.get();
   // The star has left the board (won): no position to offer.
   if (!star) return {-1, -1};
-  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+  const JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
   const int x = star->X(), y = star->Y();
   std::vector<eng::Vec2> below;
   if (spawner && OnBoard(x, y))

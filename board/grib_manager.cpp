@@ -29,7 +29,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
-void GribManager::Awake() { cell = this; }
+void GribManager::Awake() { cell.Register(engine(), this); }
 
 std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::string& error) {
   std::vector<std::string_view> pieces;
@@ -69,15 +69,15 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
 }
 
 std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
-  const std::string path = std::string(PLayerInfo::Profile().MapFolder) + mapName;
+  const std::string path = std::string(PLayerInfo::Profile(engine()).MapFolder) + mapName;
   const std::optional<std::string> text = engine().resources().LoadText(path);
   if (!text) {
-    eng::LogLine("level file " + path + " rejected: it does not exist");
+    engine().log().Line("level file " + path + " rejected: it does not exist");
     return std::nullopt;
   }
   std::string error;
   std::optional<Grid<int>> map = ParseLevel(*text, error);
-  if (!map) eng::LogLine("level file " + path + " rejected: " + error);
+  if (!map) engine().log().Line("level file " + path + " rejected: " + error);
   return map;
 }
 
@@ -93,19 +93,19 @@ eng::Task GribManager::GribMapCreate(std::string MapName) {
   co_await eng::EndOfFrame{};
   EffectCrash(Map);
   co_await eng::WaitSeconds(1.0);
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->JewelMapCreate(Map);
+  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine())) spawner->JewelMapCreate(Map);
   co_await eng::EndOfFrame{};
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->EnableAllJewel();
+  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine())) spawner->EnableAllJewel();
 }
 
 void GribManager::GribCreate(const Grid<int>& map) {
-  if (GameController* gc = GameController::action.get()) gc->CellNotEmpty = 0;
+  if (GameController* gc = GameController::action.find(engine())) gc->CellNotEmpty = 0;
   GribCellObj = {};
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
       if (map[x][y] > 1)
-        if (GameController* gc = GameController::action.get()) ++gc->CellNotEmpty;
+        if (GameController* gc = GameController::action.find(engine())) ++gc->CellNotEmpty;
       if (map[x][y] > 0) CellInstantiate(x, y, map[x][y]);
       if (fx) fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
     }
@@ -141,7 +141,7 @@ Cell GribManager::SetCell(int type, int x, int y) {
 }
 
 void GribManager::EffectCrash(const Grid<int>& map) {
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
   if (!fx) return;
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)

@@ -9,6 +9,7 @@
 #include "core/grid.h"
 #include "core/records.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
@@ -17,7 +18,8 @@ class CellObj;
 
 class GribManager : public eng::BehaviourOf<GribManager> {
  public:
-  static inline eng::Ref<GribManager> cell;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<GribManager> cell{"GribManager.cell"};
 
   Grid<eng::EntityRef> GribCell{};
   Grid<eng::Ref<CellObj>> GribCellObj{};

@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
+namespace eng {
+class Engine;
+}
+
 // Lays `text` over the dealt board: 9 lines of 7 tokens, top row first. On a
 // fault returns false with `error` naming the line and column, and leaves the
 // board unchanged. Afterwards the hint pair is searched anew.
-bool ApplyJewelLayout(std::string_view text, std::string& error);
+bool ApplyJewelLayout(eng::Engine& engine, std::string_view text, std::string& error);
 
 // True once the board has been dealt (also when the level has no cells), so
 // a layout can be applied.
-bool JewelLayoutReady();
+bool JewelLayoutReady(eng::Engine& engine);

@@ -21,7 +21,7 @@ bool Resources::IsSafePath(std::string_view path) {
 
 std::optional<std::string> Resources::LoadText(std::string_view path) const {
   if (!IsSafePath(path)) {
-    LogLine("resource path refused: \"" + std::string(path) + "\"");
+    if (log_) log_->Line("resource path refused: \"" + std::string(path) + "\"");
     return std::nullopt;
   }
   std::ifstream in(root_ + "/" + std::string(path) + ".txt", std::ios::binary);

@@ -10,6 +10,8 @@
 
 namespace eng {
 
+class Log;
+
 class Resources {
  public:
   explicit Resources(std::string root = "assets") : root_(std::move(root)) {}
@@ -17,9 +19,12 @@ class Resources {
   const std::string& root() const { return root_; }
   void SetRoot(std::string root) { root_ = std::move(root); }
   static bool IsSafePath(std::string_view path);
+  // Where refusals are told; none keeps them silent.
+  void SetLog(Log* log) { log_ = log; }
 
  private:
   std::string root_;
+  Log* log_ = nullptr;
 };
 
 }  // namespace eng

@@ -52,8 +52,8 @@ eng::Task SpawnController::DropAndSpawn() {
 }
 
 void SpawnController::Drop() {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
+  GribManager* grid = GribManager::cell.find(engine());
   if (!spawner || !grid) return;
   // Bottom rows first, so every jewel finds the rows below it compacted.
   for (int y = 0; y < kRows; ++y)
@@ -64,11 +64,11 @@ void SpawnController::Drop() {
 }
 
 void SpawnController::Spawn() {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
-  const GameController* gc = GameController::action.get();
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  const bool levelGame = PLayerInfo::IsLevelGame();
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
+  GribManager* grid = GribManager::cell.find(engine());
+  const GameController* gc = GameController::action.find(engine());
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
+  const bool levelGame = PLayerInfo::IsLevelGame(engine());
   if (spawner && grid)
     for (int x = 0; x < kColumns; ++x) {
       int counter = 0;
@@ -98,14 +98,14 @@ void SpawnController::Spawn() {
 }
 
 void SpawnController::BonusPower() {
-  GameController* gc = GameController::action.get();
+  GameController* gc = GameController::action.find(engine());
   if (!gc || !gc->isAddPower) return;
   gc->AddBonusPower();
   gc->isAddPower = false;
 }
 
 void SpawnController::ShowStar() {
-  GameController* gc = GameController::action.get();
+  GameController* gc = GameController::action.find(engine());
   if (!gc || !gc->isShowStar) return;
   // A game already lost gets no star; while paused it waits for the next pass.
   if (gc->GameState != PLAYING) return;

@@ -61,7 +61,7 @@ void GameController::SwapJewelPosition(eng::Entity* jewel1, eng::Entity* jewel2)
   JewelObj* j1 = JewelOf(jewel1);
   JewelObj* j2 = JewelOf(jewel2);
   assert(j1 && j2 && "SwapJewelPosition: both entities must be jewels");
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
   assert(spawner && "SwapJewelPosition: the play scene has no JewelSpawner");
   if (!j1 || !j2 || !spawner) return;
 
@@ -118,7 +118,7 @@ void GameController::ListProcess(const JewelList& list, eng::Entity* obj, eng::E
   assert(JewelScript && "ListProcess: the placing jewel must be given");
   if (!JewelScript) return;
   const eng::Vec2 pos = JewelScript->jewel.JewelPosition;
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
   assert(fx && "ListProcess: the play scene has no EffectSpawner");
 
   const size_t count = list.size();
@@ -142,15 +142,15 @@ void GameController::ListProcess(const JewelList& list, eng::Entity* obj, eng::E
 }
 
 void GameController::DestroyJewel(const JewelList& list) {
-  if (SoundController* s = Sounds()) s->JewelCrash();
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->glass();
+  if (SoundController* s = Sounds(engine())) s->JewelCrash();
+  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->glass();
   for (const eng::Ref<JewelObj>& j : list)
     if (j) j->Destroy();
 }
 
 void GameController::ReGroup(const JewelList& list, int type, int power, eng::Vec2 pos) {
-  if (SoundController* s = Sounds()) s->JewelCrash();
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->glass();
+  if (SoundController* s = Sounds(engine())) s->JewelCrash();
+  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->glass();
   for (const eng::Ref<JewelObj>& j : list)
     if (j) j->ReGroup(pos);
   StartTask(SpawnJewelPower(type, power, pos));
@@ -161,11 +161,11 @@ eng::Task GameController::SpawnJewelPower(int type, int power, eng::Vec2 pos) {
   // The line's own powers fire 0.385 s in; when one frame covers both moments
   // they must still go first, or a bomb in the line would take the new jewel.
   co_await eng::EndOfFrame{};
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
   if (!spawner) co_return;
   const eng::EntityRef created = spawner->SpawnJewelPower(type, power, eng::Vec3(pos, 0));
   co_await eng::WaitSeconds(kSpecialTouchWait);
-  spawner = JewelSpawner::spawn.get();
+  spawner = JewelSpawner::spawn.find(engine());
   eng::Entity* e = created.get();
   JewelObj* j = JewelOf(e);
   // A special jewel already caught by a power stays untouchable.

@@ -33,7 +33,7 @@ void JewelObj::Destroy() {
 void JewelObj::RemoveFromList(int x, int y) {
   // Only this jewel's own entry goes: a jewel removed twice must not take
   // whatever has moved into its old cell since.
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get(); spawner && OnBoard(x, y) &&
+  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine()); spawner && OnBoard(x, y) &&
                                                           spawner->JewelGribScript[x][y] == this) {
     spawner->JewelGribScript[x][y] = nullptr;
     spawner->JewelGrib[x][y] = nullptr;
@@ -54,32 +54,32 @@ eng::Task JewelObj::_ReGroup(eng::Vec2 pos) {
 
 eng::Task JewelObj::_Destroy() {
   const int x = X(), y = Y();
-  if (GribManager* grid = GribManager::cell.get(); grid && OnBoard(x, y))
+  if (GribManager* grid = GribManager::cell.find(engine()); grid && OnBoard(x, y))
     if (CellObj* cell = grid->GribCellObj[x][y].get()) cell->CelltypeProcess();
-  if (GameController* gc = GameController::action.get()) gc->CellRemoveEffect(x, y);
+  if (GameController* gc = GameController::action.find(engine())) gc->CellRemoveEffect(x, y);
   co_await eng::WaitSeconds(DELAY);
 
   if (jewel.JewelPower > 0) PowerProcess(jewel.JewelPower);
   // Postpones a pending drop; an idle drop controller stays idle.
-  if (GameController* gc = GameController::action.get())
+  if (GameController* gc = GameController::action.find(engine()))
     if (SpawnController* drop = gc->drop.get()) drop->DELAY = GameController::DROP_DELAY;
   JewelCrash();
   co_await eng::EndOfFrame{};
 
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->ScoreInc(entity().position(), jewel);
+  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->ScoreInc(entity().position(), jewel);
   co_await eng::EndOfFrame{};
 
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->ContinueCombo();
+  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->ContinueCombo();
   co_await eng::EndOfFrame{};
 
-  if (Supporter* sp = Supporter::sp.get()) sp->RefreshTime();
+  if (Supporter* sp = Supporter::sp.find(engine())) sp->RefreshTime();
   // Ends the other removal tasks of this jewel too, whatever step they are at.
   StopAllTasks();
   engine().Destroy(&entity());
 }
 
 void JewelObj::JewelCrash() {
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
   const int x = X(), y = Y();
   if (!fx || !OnBoard(x, y)) return;
   eng::Entity* crash = fx->JewelCrashArray[x][y].get();
@@ -92,7 +92,7 @@ void JewelObj::JewelCrash() {
 }
 
 void JewelObj::SetBackAnimation(eng::Entity* Obj) {
-  if (Supporter* sp = Supporter::sp.get(); sp && sp->isNomove) return;
+  if (Supporter* sp = Supporter::sp.find(engine()); sp && sp->isNomove) return;
   assert(Obj && "SetBackAnimation: the partner jewel must be given");
   if (!Obj) return;
   eng::Entity* picture = entity().child(0);
@@ -116,8 +116,8 @@ void JewelObj::SetBackAnimation(eng::Entity* Obj) {
 }
 
 void JewelObj::PowerProcess(int power) {
-  GameController* gc = GameController::action.get();
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  GameController* gc = GameController::action.find(engine());
+  EffectSpawner* fx = EffectSpawner::effect.find(engine());
   assert(gc && fx && "PowerProcess: a power fires only in a play scene");
   if (!gc || !fx) return;
   const int x = X(), y = Y();

@@ -82,7 +82,7 @@ void PlayerUtils::Save(const std::vector<Player>& list) {
   store_.SetString(KEY_DATA, data);
 }
 
-std::vector<Player> PlayerUtils::Load() {
+std::vector<Player> PlayerUtils::Load(eng::Log& log) {
   const bool present = store_.HasKey(KEY_DATA);
   const std::string text = store_.GetString(KEY_DATA);
   dataSplit = SplitAtCommas(text);
@@ -147,7 +147,7 @@ std::vector<Player> PlayerUtils::Load() {
     store_.SetString(backupKey, text);
     line += "; original kept under \"" + backupKey + "\"";
   }
-  eng::LogLine(line);
+  log.Line(line);
 
   std::string repaired;
   for (const Player& record : list) repaired += record.ToSaveString();

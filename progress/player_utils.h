@@ -8,6 +8,7 @@
 
 #include "core/records.h"
 #include "core/world_profile.h"
+#include "engine/log.h"
 #include "platform/settings_store.h"
 
 class PlayerUtils {
@@ -26,8 +27,9 @@ class PlayerUtils {
 
   // Exactly 2000 records. A stored text that cannot be read in full is kept
   // under KEY_DATA + ".damaged", repaired (every readable record survives,
-  // the rest take their defaults), written back and reported in one log line.
-  std::vector<Player> Load();
+  // the rest take their defaults), written back and reported in one line of
+  // `log`.
+  std::vector<Player> Load(eng::Log& log);
 
  private:
   plat::SettingsStore& store_;
