@@ -35,7 +35,7 @@ void GameController::WinChecker() {
   const GribManager* grid = GribManager::cell.find(engine());
   const int goal = grid && OnBoard(x, 0) ? grid->LowestCellRow(x) : 0;
   if (y != goal) return;
-  if (Timer* t = Timer::timer.find(engine())) t->Win();
+  Timer::timer(engine()).Win();
   if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine()); spawner && OnBoard(x, y) &&
                                                            spawner->JewelGribScript[x][y] == star) {
     spawner->JewelGrib[x][y] = nullptr;

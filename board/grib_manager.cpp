@@ -93,13 +93,13 @@ eng::Task GribManager::GribMapCreate(std::string MapName) {
   co_await eng::EndOfFrame{};
   EffectCrash(Map);
   co_await eng::WaitSeconds(1.0);
-  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine())) spawner->JewelMapCreate(Map);
+  JewelSpawner::spawn(engine()).JewelMapCreate(Map);
   co_await eng::EndOfFrame{};
-  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine())) spawner->EnableAllJewel();
+  JewelSpawner::spawn(engine()).EnableAllJewel();
 }
 
 void GribManager::GribCreate(const Grid<int>& map) {
-  if (GameController* gc = GameController::action.find(engine())) gc->CellNotEmpty = 0;
+  GameController::action(engine()).CellNotEmpty = 0;
   GribCellObj = {};
   EffectSpawner* fx = EffectSpawner::effect.find(engine());
   for (int x = 0; x < kColumns; ++x)

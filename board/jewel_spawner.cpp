@@ -43,7 +43,7 @@ bool MoveExists(eng::Engine& engine) {
 }
 
 void MarkDealExhausted(eng::Engine& engine, bool exhausted) {
-  if (Supporter* sp = Supporter::sp.find(engine)) sp->isDealExhausted = exhausted;
+  Supporter::sp(engine).isDealExhausted = exhausted;
 }
 
 }  // namespace

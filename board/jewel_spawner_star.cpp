@@ -36,6 +36,6 @@ void JewelSpawner::SpawnStar(eng::Vec2 pos) {
   obj->jewel.JewelPosition = {static_cast<float>(x), static_cast<float>(y)};
   JewelGribScript[x][y] = obj;
   JewelGrib[x][y] = e;
-  if (GameController* gc = GameController::action.find(engine())) gc->JewelStar = obj;
+  GameController::action(engine()).JewelStar = obj;
   if (eng::Entity* effect = StarEffect.get()) effect->SetActive(true);
 }

@@ -25,7 +25,7 @@ eng::Task GameController::StartPlay() {
   if (GribManager* grid = GribManager::cell.find(engine())) StartTask(grid->GribMapCreate(name));
   co_await eng::WaitSeconds(1.5);
   if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) StartTask(fx->ComboTick());
-  if (Timer* t = Timer::timer.find(engine())) t->TimeTick(true);
+  Timer::timer(engine()).TimeTick(true);
   GameState = PLAYING;
   if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(false);
 }

@@ -75,9 +75,9 @@ void EffectSpawner::ScoreInc(eng::Vec3 pos, Jewel jewel) {
   } else if (info) {
     const int target = PLayerInfo::MapPlayer(engine()).Level * Timer::ClassicBaseScore;
     if (info->Score < target) {
-      if (Timer* t = Timer::timer.find(engine())) t->ScoreBarProcess(s);
+      Timer::timer(engine()).ScoreBarProcess(s);
     } else if (Playing(engine())) {
-      if (Timer* t = Timer::timer.find(engine())) t->ClassicLvUp();
+      Timer::timer(engine()).ClassicLvUp();
     }
   }
   ScoreEff(s, pos);
@@ -90,7 +90,7 @@ void EffectSpawner::BonusEffect() {
   EnergyStack += kEnergyPerJewel;
   EnergyInc();
   if (ThunderCount > kThunderJewels) {
-    if (GameController* gc = GameController::action.find(engine())) gc->DestroyRandom();
+    GameController::action(engine()).DestroyRandom();
     ThunderCount = 0;
     if (Energy) Energy->fillAmount = 0;
     EnergyStack = 0;
@@ -98,7 +98,7 @@ void EffectSpawner::BonusEffect() {
   if (PowerCount >= kPowerJewels) {
     PowerCount = 0;
     // Applied by the next drop, not at once.
-    if (GameController* gc = GameController::action.find(engine())) gc->isAddPower = true;
+    GameController::action(engine()).isAddPower = true;
   }
 }
 

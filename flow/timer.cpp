@@ -33,7 +33,7 @@ int State(eng::Engine& engine) {
 }
 
 void SetState(eng::Engine& engine, int state) {
-  if (GameController* gc = GameController::action.find(engine)) gc->GameState = state;
+  GameController::action(engine).GameState = state;
 }
 
 void Show(const eng::EntityRef& e, bool shown) {
@@ -112,7 +112,7 @@ eng::Task Timer::IEWin() {
   DisableJewel(true);
   if (GameController* gc = GameController::action.find(engine())) {
     if (JewelObj* star = gc->JewelStar.get()) {
-      if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->StarWinEffect(star->entity().position());
+      EffectSpawner::effect(engine()).StarWinEffect(star->entity().position());
     }
   }
   if (SoundController* s = Sounds(engine())) s->Win();
@@ -194,7 +194,7 @@ void Timer::Restart() {
     ButtonActionController::For(engine(), false).ClassicScene(1);
     return;
   }
-  if (PLayerInfo* info = PLayerInfo::Info.find(engine())) info->Score = 0;
+  PLayerInfo::Info(engine()).Score = 0;
   Buttons(engine()).ArcadeScene(PLayerInfo::MapPlayer(engine()));
 }
 
@@ -293,5 +293,5 @@ eng::Task Timer::IEScoreBarProcess() {
 }
 
 void TimerUpdate::Update() {
-  if (Timer* t = Timer::timer.find(engine())) t->Tick();
+  Timer::timer(engine()).Tick();
 }

@@ -24,7 +24,7 @@ void GameController::JewelSelecter() {
     ishold = true;
     // A press never replaces an earlier selection: that is what makes a tap swap.
     if (!Pointer) Pointer = JewelTouchChecker(in.pointerPosition);
-    if (Supporter* s = Supporter::sp.find(engine())) s->StopSuggestionAnim();
+    Supporter::sp(engine()).StopSuggestionAnim();
     if (Pointer && !IsJewel(Pointer.get())) Pointer = nullptr;
   } else if (in.pointerHeld && ishold) {
     if (!Pointer) return;

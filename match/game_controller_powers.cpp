@@ -42,7 +42,7 @@ int CellEffectAt(eng::Engine& engine, int x, int y) {
 
 // The Thunder strike lands on the cell's own entity.
 void ThunderAt(eng::Engine& engine, const CellObj& c) {
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine)) fx->Thunder(c.entity().position());
+  EffectSpawner::effect(engine).Thunder(c.entity().position());
 }
 
 // Rows from the bottom, columns from the left within a row.

@@ -143,14 +143,14 @@ void GameController::ListProcess(const JewelList& list, eng::Entity* obj, eng::E
 
 void GameController::DestroyJewel(const JewelList& list) {
   if (SoundController* s = Sounds(engine())) s->JewelCrash();
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->glass();
+  EffectSpawner::effect(engine()).glass();
   for (const eng::Ref<JewelObj>& j : list)
     if (j) j->Destroy();
 }
 
 void GameController::ReGroup(const JewelList& list, int type, int power, eng::Vec2 pos) {
   if (SoundController* s = Sounds(engine())) s->JewelCrash();
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->glass();
+  EffectSpawner::effect(engine()).glass();
   for (const eng::Ref<JewelObj>& j : list)
     if (j) j->ReGroup(pos);
   StartTask(SpawnJewelPower(type, power, pos));

@@ -80,7 +80,7 @@ int JewelObj::getListcount() { return static_cast<int>(getList().size()); }
 
 void JewelObj::RuleChecker() {
   if (jewel.JewelType == kStarType) {
-    if (GameController* gc = GameController::action.find(engine())) gc->WinChecker();
+    GameController::action(engine()).WinChecker();
     return;
   }
   const JewelList list = getList();
@@ -106,5 +106,5 @@ void JewelObj::listProcess(const JewelList& list) {
   }
   if (!chosen) return;
   const JewelList lineSet = chosen->getList();
-  if (GameController* gc = GameController::action.find(engine())) gc->JewelProcess(lineSet, &entity());
+  GameController::action(engine()).JewelProcess(lineSet, &entity());
 }

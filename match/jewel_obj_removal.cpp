@@ -56,7 +56,7 @@ eng::Task JewelObj::_Destroy() {
   const int x = X(), y = Y();
   if (GribManager* grid = GribManager::cell.find(engine()); grid && OnBoard(x, y))
     if (CellObj* cell = grid->GribCellObj[x][y].get()) cell->CelltypeProcess();
-  if (GameController* gc = GameController::action.find(engine())) gc->CellRemoveEffect(x, y);
+  GameController::action(engine()).CellRemoveEffect(x, y);
   co_await eng::WaitSeconds(DELAY);
 
   if (jewel.JewelPower > 0) PowerProcess(jewel.JewelPower);
@@ -66,13 +66,13 @@ eng::Task JewelObj::_Destroy() {
   JewelCrash();
   co_await eng::EndOfFrame{};
 
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->ScoreInc(entity().position(), jewel);
+  EffectSpawner::effect(engine()).ScoreInc(entity().position(), jewel);
   co_await eng::EndOfFrame{};
 
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) fx->ContinueCombo();
+  EffectSpawner::effect(engine()).ContinueCombo();
   co_await eng::EndOfFrame{};
 
-  if (Supporter* sp = Supporter::sp.find(engine())) sp->RefreshTime();
+  Supporter::sp(engine()).RefreshTime();
   // Ends the other removal tasks of this jewel too, whatever step they are at.
   StopAllTasks();
   engine().Destroy(&entity());
