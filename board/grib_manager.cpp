@@ -101,13 +101,12 @@ eng::Task GribManager::GribMapCreate(std::string MapName) {
 void GribManager::GribCreate(const Grid<int>& map) {
   GameController::action(engine()).CellNotEmpty = 0;
   GribCellObj = {};
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
+  EffectSpawner& fx = EffectSpawner::effect(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      if (map[x][y] > 1)
-        if (GameController* gc = GameController::action.find(engine())) ++gc->CellNotEmpty;
+      if (map[x][y] > 1) ++GameController::action(engine()).CellNotEmpty;
       if (map[x][y] > 0) CellInstantiate(x, y, map[x][y]);
-      if (fx) fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+      fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
     }
 }
 
@@ -141,14 +140,13 @@ Cell GribManager::SetCell(int type, int x, int y) {
 }
 
 void GribManager::EffectCrash(const Grid<int>& map) {
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
-  if (!fx) return;
+  EffectSpawner& fx = EffectSpawner::effect(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (map[x][y] > 0) {
         // The slot made by GribCreate is replaced; the old one must not linger on screen.
-        engine().Destroy(fx->JewelCrashArray[x][y]);
-        fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+        engine().Destroy(fx.JewelCrashArray[x][y]);
+        fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
       }
 }
 

@@ -27,8 +27,7 @@ constexpr int kColourDraws = 101;
 eng::Vec2 GridPos(int x, int y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
 JewelObj* StarPiece(eng::Engine& engine) {
-  GameController* gc = GameController::action.find(engine);
-  return gc ? gc->JewelStar.get() : nullptr;
+  return GameController::action(engine).JewelStar.get();
 }
 
 void LogDealExhausted(eng::Engine& engine) {
@@ -53,10 +52,10 @@ void JewelSpawner::Awake() { spawn.Register(engine(), this); }
 int JewelSpawner::ColourCount() const { return PLayerInfo::IsLevelGame(engine()) ? 6 : 7; }
 
 int JewelSpawner::StartRow(int x) const {
-  GribManager* grid = GribManager::cell.find(engine());
-  if (!grid || x < 0 || x >= kColumns) return 0;
+  const GribManager& grid = GribManager::cell(engine());
+  if (x < 0 || x >= kColumns) return 0;
   for (int y = kRows - 1; y >= 0; --y) {
-    const CellObj* c = grid->GribCellObj[x][y].get();
+    const CellObj* c = grid.GribCellObj[x][y].get();
     if (c && c->cell.CellEffect == 4) return y;
   }
   return 0;
@@ -179,11 +178,11 @@ void JewelSpawner::RemakeGrib() {
 }
 
 eng::Task JewelSpawner::Respawn() {
-  GribManager* grid = GribManager::cell.find(engine());
+  const GribManager& grid = GribManager::cell(engine());
   bool found = false;
   for (int round = 1;; ++round) {
     RemakeGrib();
-    if (grid) Deal(grid->Map);
+    Deal(grid.Map);
     found = MoveExists(engine());
     if (found) break;
     if (round >= kMaxDealRounds) {
@@ -196,13 +195,11 @@ eng::Task JewelSpawner::Respawn() {
   MarkDealExhausted(engine(), !found);
   EnableAllJewel();
   co_await eng::WaitSeconds(0.75);
-  if (Timer* t = Timer::timer.find(engine())) {
-    // Only a running game gets its touches back; pause and end screens keep the blocker.
-    const GameController* gc = GameController::action.find(engine());
-    if (!gc || gc->GameState == PLAYING)
-      if (eng::Entity* blocker = t->NoSelect.get()) blocker->SetActive(false);
-    if (eng::Entity* notice = t->Nomove.get()) notice->SetActive(false);
-  }
+  const Timer& t = Timer::timer(engine());
+  // Only a running game gets its touches back; pause and end screens keep the blocker.
+  if (GameController::action(engine()).GameState == PLAYING)
+    if (eng::Entity* blocker = t.NoSelect.get()) blocker->SetActive(false);
+  if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(false);
 }
 
 eng::Entity* JewelSpawner::JewelInstantiate(int x, int y) {
