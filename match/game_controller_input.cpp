@@ -72,8 +72,7 @@ bool GameController::DistanceChecker(eng::Entity* obj1, eng::Entity* obj2) {
 
 void GameController::backpress() {
   if (!engine().input().backPressed) return;
-  Timer* t = Timer::timer.find(engine());
-  if (!t) return;
+  Timer* t = &Timer::timer(engine());
   if (GameState == PLAYING)
     t->Pause();
   else if (GameState == PAUSE)

@@ -26,13 +26,11 @@ constexpr int kBonusPowerAttempts = 62;
 constexpr int kSecondaryEffectTarget = 5;
 
 JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
-  return spawner && OnBoard(x, y) ? spawner->JewelGribScript[x][y].get() : nullptr;
+  return OnBoard(x, y) ? JewelSpawner::spawn(engine).JewelGribScript[x][y].get() : nullptr;
 }
 
 CellObj* CellAt(eng::Engine& engine, int x, int y) {
-  GribManager* grid = GribManager::cell.find(engine);
-  return grid && OnBoard(x, y) ? grid->GribCellObj[x][y].get() : nullptr;
+  return OnBoard(x, y) ? GribManager::cell(engine).GribCellObj[x][y].get() : nullptr;
 }
 
 int CellEffectAt(eng::Engine& engine, int x, int y) {
@@ -109,15 +107,15 @@ void GameController::PDestroyCollumn(int x, int _y) {
 eng::Task GameController::DestroyType(int type, eng::Vec3 pos) {
   if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(true);
   dropjewel();
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
-  if (fx) fx->Blur(pos);
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
+  fx->Blur(pos);
   const bool secondary = PLayerInfo::Profile(engine()).secondary;
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
-  for (int x = 0; spawner && x < kColumns; ++x)
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
       JewelObj* j = spawner->JewelGribScript[x][y].get();
       if (!j || j->jewel.JewelType != type) continue;
-      if (eng::Entity* target = spawner->JewelGrib[x][y].get(); fx && target) {
+      if (eng::Entity* target = spawner->JewelGrib[x][y].get()) {
         if (secondary)
           fx->MGE2(pos, target->position(), false);
         else
@@ -135,8 +133,7 @@ void GameController::PBonusTime() { StartTask(TimeInc()); }
 
 eng::Task GameController::TimeInc() {
   for (int step = kBonusTimeSteps; step > 0; --step) {
-    Timer* t = Timer::timer.find(engine());
-    if (!t) co_return;
+    Timer* t = &Timer::timer(engine());
     t->GameTime += kBonusTimeStep;
     if (t->GameTime >= kMaxGameTime) {
       t->GameTime = kMaxGameTime;
@@ -218,16 +215,14 @@ void GameController::DestroyRandom() {
 }
 
 void GameController::AddBonusPower() {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
-  if (!spawner) return;
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
   for (int attempt = 0; attempt < kBonusPowerAttempts; ++attempt) {
     const int x = random().Range(0, kColumns);
     const int y = random().Range(0, kRows);
     JewelObj* j = spawner->JewelGribScript[x][y].get();
     if (!j || j->jewel.JewelType == kMagicType || j->jewel.JewelPower != 0 || CellEffectAt(engine(), x, y) != 0) continue;
     j->jewel.JewelPower = random().Range(ROW_LIGHTING, COLLUMN_LIGHTING + 1);
-    if (EffectSpawner* fx = EffectSpawner::effect.find(engine()))
-      fx->ThunderRow(spawner->JewelGrib[x][y].get(), j->jewel.JewelPower);
+    EffectSpawner::effect(engine()).ThunderRow(spawner->JewelGrib[x][y].get(), j->jewel.JewelPower);
     return;
   }
 }

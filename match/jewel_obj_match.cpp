@@ -12,14 +12,12 @@
 namespace {
 
 JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
-  return spawner ? spawner->At(x, y) : nullptr;
+  return JewelSpawner::spawn(engine).At(x, y);
 }
 
 // A jewel under ice or a lock never joins a neighbour's line.
 bool CellFree(eng::Engine& engine, int x, int y) {
-  GribManager* grid = GribManager::cell.find(engine);
-  const CellObj* c = grid ? grid->GribCellObj[x][y].get() : nullptr;
+  const CellObj* c = GribManager::cell(engine).GribCellObj[x][y].get();
   return !c || c->cell.CellEffect == 0;
 }
 

@@ -33,10 +33,9 @@ void JewelObj::Destroy() {
 void JewelObj::RemoveFromList(int x, int y) {
   // Only this jewel's own entry goes: a jewel removed twice must not take
   // whatever has moved into its old cell since.
-  if (JewelSpawner* spawner = JewelSpawner::spawn.find(engine()); spawner && OnBoard(x, y) &&
-                                                          spawner->JewelGribScript[x][y] == this) {
-    spawner->JewelGribScript[x][y] = nullptr;
-    spawner->JewelGrib[x][y] = nullptr;
+  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == this) {
+    spawner.JewelGribScript[x][y] = nullptr;
+    spawner.JewelGrib[x][y] = nullptr;
   }
   if (auto* collider = entity().Get<eng::BoxCollider2D>()) collider->enabled = false;
 }
@@ -54,15 +53,14 @@ eng::Task JewelObj::_ReGroup(eng::Vec2 pos) {
 
 eng::Task JewelObj::_Destroy() {
   const int x = X(), y = Y();
-  if (GribManager* grid = GribManager::cell.find(engine()); grid && OnBoard(x, y))
-    if (CellObj* cell = grid->GribCellObj[x][y].get()) cell->CelltypeProcess();
+  if (OnBoard(x, y))
+    if (CellObj* cell = GribManager::cell(engine()).GribCellObj[x][y].get()) cell->CelltypeProcess();
   GameController::action(engine()).CellRemoveEffect(x, y);
   co_await eng::WaitSeconds(DELAY);
 
   if (jewel.JewelPower > 0) PowerProcess(jewel.JewelPower);
   // Postpones a pending drop; an idle drop controller stays idle.
-  if (GameController* gc = GameController::action.find(engine()))
-    if (SpawnController* drop = gc->drop.get()) drop->DELAY = GameController::DROP_DELAY;
+  if (SpawnController* drop = GameController::action(engine()).drop.get()) drop->DELAY = GameController::DROP_DELAY;
   JewelCrash();
   co_await eng::EndOfFrame{};
 
@@ -79,9 +77,9 @@ eng::Task JewelObj::_Destroy() {
 }
 
 void JewelObj::JewelCrash() {
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
   const int x = X(), y = Y();
-  if (!fx || !OnBoard(x, y)) return;
+  if (!OnBoard(x, y)) return;
   eng::Entity* crash = fx->JewelCrashArray[x][y].get();
   if (!crash) return;
   const eng::Vec3 p = entity().position();
@@ -92,7 +90,7 @@ void JewelObj::JewelCrash() {
 }
 
 void JewelObj::SetBackAnimation(eng::Entity* Obj) {
-  if (Supporter* sp = Supporter::sp.find(engine()); sp && sp->isNomove) return;
+  if (Supporter::sp(engine()).isNomove) return;
   assert(Obj && "SetBackAnimation: the partner jewel must be given");
   if (!Obj) return;
   eng::Entity* picture = entity().child(0);
@@ -116,10 +114,8 @@ void JewelObj::SetBackAnimation(eng::Entity* Obj) {
 }
 
 void JewelObj::PowerProcess(int power) {
-  GameController* gc = GameController::action.find(engine());
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
-  assert(gc && fx && "PowerProcess: a power fires only in a play scene");
-  if (!gc || !fx) return;
+  GameController* gc = &GameController::action(engine());
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
   const int x = X(), y = Y();
   const eng::Vec3 p = entity().position();
   switch (power) {
