@@ -13,9 +13,8 @@
 #include "flow/supporter.h"
 
 void JewelObj::getNewPosition() {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
-  GribManager* grid = GribManager::cell.find(engine());
-  if (!spawner || !grid) return;
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const GribManager* grid = &GribManager::cell(engine());
   const int x = X(), y = Y();
   if (!OnBoard(x, y)) return;
 
@@ -39,8 +38,8 @@ void JewelObj::getNewPosition() {
 }
 
 void JewelObj::Bounce() {
-  if (const GameController* gc = GameController::action.find(engine()); gc && gc->GameState != PLAYING) return;
-  if (const Supporter* s = Supporter::sp.find(engine()); s && s->isNomove) return;
+  if (GameController::action(engine()).GameState != PLAYING) return;
+  if (Supporter::sp(engine()).isNomove) return;
   eng::SpriteRenderer* picture = render.get();
   if (!picture) return;
   if (eng::Animation* anim = picture->entity().Get<eng::Animation>()) {

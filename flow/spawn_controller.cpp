@@ -52,9 +52,8 @@ eng::Task SpawnController::DropAndSpawn() {
 }
 
 void SpawnController::Drop() {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
-  GribManager* grid = GribManager::cell.find(engine());
-  if (!spawner || !grid) return;
+  const JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const GribManager* grid = &GribManager::cell(engine());
   // Bottom rows first, so every jewel finds the rows below it compacted.
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x) {
@@ -64,49 +63,48 @@ void SpawnController::Drop() {
 }
 
 void SpawnController::Spawn() {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
-  GribManager* grid = GribManager::cell.find(engine());
-  const GameController* gc = GameController::action.find(engine());
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const GribManager* grid = &GribManager::cell(engine());
+  const GameController* gc = &GameController::action(engine());
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
   const bool levelGame = PLayerInfo::IsLevelGame(engine());
-  if (spawner && grid)
-    for (int x = 0; x < kColumns; ++x) {
-      int counter = 0;
-      for (int y = FirstRefillRow(*grid, x); y < kRows; ++y) {
-        if (gc && gc->GameState != PLAYING) continue;
-        if (!grid->HasCell(x, y) || !grid->GribCellObj[x][y] || spawner->JewelGribScript[x][y]) continue;
-        eng::Entity* e = spawner->JewelInstantiate(x, y);
-        if (!e) continue;
-        JewelObj* j = e->Get<JewelObj>();
-        if (levelGame && random().Value() > 0.99f && j) {
-          j->jewel.JewelPower = TIME;
-          if (fx) fx->Clock(e);
-        }
-        // Stacked above the board in arrival order, so they land bottom first.
-        e->localPosition = {static_cast<float>(x), 10.0f + static_cast<float>(counter), 0};
-        ++counter;
-        StartTask(Ulti::IEDrop(e, {static_cast<float>(x), static_cast<float>(y)}, GameController::DROP_SPEED));
-        if (j)
-          if (eng::SpriteRenderer* picture = j->render.get()) {
-            picture->enabled = true;
-            // The template's picture may be shrunk for the board's opening reveal.
-            picture->entity().localScale = {1, 1, 1};
-          }
+  for (int x = 0; x < kColumns; ++x) {
+    int counter = 0;
+    for (int y = FirstRefillRow(*grid, x); y < kRows; ++y) {
+      if (gc->GameState != PLAYING) continue;
+      if (!grid->HasCell(x, y) || !grid->GribCellObj[x][y] || spawner->JewelGribScript[x][y]) continue;
+      eng::Entity* e = spawner->JewelInstantiate(x, y);
+      if (!e) continue;
+      JewelObj* j = e->Get<JewelObj>();
+      if (levelGame && random().Value() > 0.99f && j) {
+        j->jewel.JewelPower = TIME;
+        fx->Clock(e);
       }
+      // Stacked above the board in arrival order, so they land bottom first.
+      e->localPosition = {static_cast<float>(x), 10.0f + static_cast<float>(counter), 0};
+      ++counter;
+      StartTask(Ulti::IEDrop(e, {static_cast<float>(x), static_cast<float>(y)}, GameController::DROP_SPEED));
+      if (j)
+        if (eng::SpriteRenderer* picture = j->render.get()) {
+          picture->enabled = true;
+          // The template's picture may be shrunk for the board's opening reveal.
+          picture->entity().localScale = {1, 1, 1};
+        }
     }
+  }
   StartTask(checkNomoremove());
 }
 
 void SpawnController::BonusPower() {
-  GameController* gc = GameController::action.find(engine());
-  if (!gc || !gc->isAddPower) return;
+  GameController* gc = &GameController::action(engine());
+  if (!gc->isAddPower) return;
   gc->AddBonusPower();
   gc->isAddPower = false;
 }
 
 void SpawnController::ShowStar() {
-  GameController* gc = GameController::action.find(engine());
-  if (!gc || !gc->isShowStar) return;
+  GameController* gc = &GameController::action(engine());
+  if (!gc->isShowStar) return;
   // A game already lost gets no star; while paused it waits for the next pass.
   if (gc->GameState != PLAYING) return;
   gc->isShowStar = false;
