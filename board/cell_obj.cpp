@@ -12,9 +12,9 @@
 
 namespace {
 const eng::Picture* CellPicture(eng::Engine& engine, int index) {
-  GribManager* grid = GribManager::cell.find(engine);
-  if (!grid || index < 0 || index >= static_cast<int>(grid->CellSprite.size())) return nullptr;
-  return &grid->CellSprite[static_cast<size_t>(index)];
+  GribManager& grid = GribManager::cell(engine);
+  if (index < 0 || index >= static_cast<int>(grid.CellSprite.size())) return nullptr;
+  return &grid.CellSprite[static_cast<size_t>(index)];
 }
 
 eng::Entity* Overlay(const eng::Entity& cell) { return cell.child(0); }
@@ -29,7 +29,7 @@ void CellObj::SetSprite(int index) {
 void CellObj::setChilEffectSprite(int celleffect) {
   eng::Entity* overlay = Overlay(entity());
   if (!overlay) return;
-  if (celleffect < 1) {
+  if (celleffect <= kNoOverlay) {
     overlay->SetActive(false);
     return;
   }
@@ -61,39 +61,34 @@ void CellObj::CelltypeProcess() {
   --cell.CellType;
   runAnim();
   if (cell.CellType == 1)
-    if (GameController* gc = GameController::action.find(engine())) {
-      --gc->CellNotEmpty;
-      if (gc->CellNotEmpty == 0) gc->isShowStar = true;
-    }
+    if (GameController& gc = GameController::action(engine()); --gc.CellNotEmpty == 0) gc.isShowStar = true;
 }
 
 namespace {
 JewelObj* JewelOn(eng::Engine& engine, const Cell& c) {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
-  if (!spawner) return nullptr;
   const int x = static_cast<int>(c.CellPosition.x), y = static_cast<int>(c.CellPosition.y);
-  return OnBoard(x, y) ? spawner->JewelGribScript[x][y].get() : nullptr;
+  return JewelSpawner::spawn(engine).At(x, y);
 }
 }  // namespace
 
 void CellObj::RemoveEffect() {
-  if (cell.CellEffect < 1) return;
+  if (IsFree(cell)) return;
   if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(false);
-  EffectSpawner* fx = EffectSpawner::effect.find(engine());
-  if (cell.CellEffect == 5) {
-    if (fx) fx->IceCrash(cell.CellPosition);
+  EffectSpawner& fx = EffectSpawner::effect(engine());
+  if (cell.CellEffect == kIceOverlay) {
+    fx.IceCrash(cell.CellPosition);
     if (SoundController* s = Sounds(engine())) s->IceCrash();
-  } else if (cell.CellEffect == 4) {
-    if (fx) fx->LockCrash(cell.CellPosition);
+  } else if (cell.CellEffect == kLockOverlay) {
+    fx.LockCrash(cell.CellPosition);
     if (SoundController* s = Sounds(engine())) s->LockCrash();
   }
-  cell.CellEffect = 0;
+  cell.CellEffect = kNoOverlay;
   if (JewelObj* j = JewelOn(engine(), cell)) j->RuleChecker();
 }
 
 void CellObj::AddEffect() {
-  if (cell.CellEffect != 0) return;
-  cell.CellEffect = 5;
+  if (!IsFree(cell)) return;
+  cell.CellEffect = kIceOverlay;
   if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(true);
   SetSpriteEventCC();
   if (JewelObj* j = JewelOn(engine(), cell)) j->RuleChecker();
@@ -104,7 +99,7 @@ void CellObj::SetSpriteEventCC() { SetSpriteCC(cell.CellType - 1); }
 void CellObj::SetSpriteCC(int index) {
   if (auto* sr = entity().Get<eng::SpriteRenderer>())
     if (const eng::Picture* p = CellPicture(engine(), index)) sr->picture = *p;
-  setChilEffectSpriteCC(5);
+  setChilEffectSpriteCC(kIceOverlay);
 }
 
 void CellObj::setChilEffectSpriteCC(int celleffect) {

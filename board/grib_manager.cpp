@@ -133,7 +133,7 @@ Cell GribManager::SetCell(int type, int x, int y) {
     c.CellEffect = type % 10;
   } else {
     c.CellType = type % 10;
-    c.CellEffect = 0;
+    c.CellEffect = kNoOverlay;
   }
   c.CellPosition = {static_cast<float>(x), static_cast<float>(y)};
   return c;
@@ -148,6 +148,11 @@ void GribManager::EffectCrash(const Grid<int>& map) {
         engine().Destroy(fx.JewelCrashArray[x][y]);
         fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
       }
+}
+
+bool GribManager::IsLocked(int x, int y) const {
+  const CellObj* c = HasCell(x, y) ? GribCellObj[x][y].get() : nullptr;
+  return c && ::IsLocked(c->cell);
 }
 
 int GribManager::LowestCellRow(int x) const {

@@ -64,6 +64,8 @@ class GribManager : public eng::BehaviourOf<GribManager> {
   // The lowest row of column x that has a cell; 0 when it has none.
   int LowestCellRow(int x) const;
   bool HasCell(int x, int y) const { return OnBoard(x, y) && Map[x][y] > 0; }
+  // A cell of the board under a lock (see IsLocked in core/records.h).
+  bool IsLocked(int x, int y) const;
 
  private:
   void Place(const eng::EntityRef& templ, eng::Vec3 base);

@@ -55,8 +55,7 @@ int JewelSpawner::StartRow(int x) const {
   const GribManager& grid = GribManager::cell(engine());
   if (x < 0 || x >= kColumns) return 0;
   for (int y = kRows - 1; y >= 0; --y) {
-    const CellObj* c = grid.GribCellObj[x][y].get();
-    if (c && c->cell.CellEffect == 4) return y;
+    if (grid.IsLocked(x, y)) return y;
   }
   return 0;
 }

@@ -22,9 +22,9 @@ void GameController::Update() {
 
 eng::Task GameController::StartPlay() {
   const std::string name = PLayerInfo::IsLevelGame(engine()) ? PLayerInfo::MapPlayer(engine()).Name : std::string("classic");
-  if (GribManager* grid = GribManager::cell.find(engine())) StartTask(grid->GribMapCreate(name));
+  StartTask(GribManager::cell(engine()).GribMapCreate(name));
   co_await eng::WaitSeconds(1.5);
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) StartTask(fx->ComboTick());
+  StartTask(EffectSpawner::effect(engine()).ComboTick());
   Timer::timer(engine()).TimeTick(true);
   GameState = PLAYING;
   if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(false);

@@ -22,7 +22,7 @@ void JewelObj::getNewPosition() {
   for (int row = y - 1; row >= 0; --row) {
     const CellObj* c = grid->GribCellObj[x][row].get();
     if (!grid->HasCell(x, row) || !c) continue;  // falls through gaps in the outline
-    if (c->cell.CellEffect == 4) break;           // nothing falls through a lock
+    if (IsLocked(c->cell)) break;                 // nothing falls through a lock
     if (spawner->JewelGribScript[x][row]) continue;
     target = row;
   }

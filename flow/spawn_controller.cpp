@@ -20,16 +20,11 @@
 
 namespace {
 
-bool Locked(const GribManager& grid, int x, int y) {
-  const CellObj* c = grid.GribCellObj[x][y].get();
-  return grid.HasCell(x, y) && c && c->cell.CellEffect == 4;
-}
-
 // One above the highest lock of the column: cells below a lock are never
 // refilled from above.
 int FirstRefillRow(const GribManager& grid, int x) {
   for (int y = kRows - 1; y >= 0; --y)
-    if (Locked(grid, x, y)) return y + 1;
+    if (grid.IsLocked(x, y)) return y + 1;
   return 0;
 }
 
@@ -58,7 +53,7 @@ void SpawnController::Drop() {
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x) {
       JewelObj* j = spawner->JewelGribScript[x][y].get();
-      if (j && !Locked(*grid, x, y)) j->getNewPosition();
+      if (j && !grid->IsLocked(x, y)) j->getNewPosition();
     }
 }
 

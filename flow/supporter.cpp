@@ -18,18 +18,16 @@ namespace {
 constexpr float kHintDelay = 5;
 
 JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
-  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
-  return spawner ? spawner->At(x, y) : nullptr;
+  return JewelSpawner::spawn(engine).At(x, y);
 }
 
 const CellObj* CellAt(eng::Engine& engine, int x, int y) {
-  GribManager* grid = GribManager::cell.find(engine);
-  return grid && OnBoard(x, y) ? grid->GribCellObj[x][y].get() : nullptr;
+  return OnBoard(x, y) ? GribManager::cell(engine).GribCellObj[x][y].get() : nullptr;
 }
 
 bool FreeCell(eng::Engine& engine, int x, int y) {
   const CellObj* c = CellAt(engine, x, y);
-  return c && c->cell.CellEffect == 0;
+  return c && IsFree(c->cell);
 }
 
 }  // namespace
@@ -37,8 +35,7 @@ bool FreeCell(eng::Engine& engine, int x, int y) {
 void Supporter::Awake() { sp.Register(engine(), this); }
 
 void Supporter::Update() {
-  GameController* gc = GameController::action.find(engine());
-  if (!gc || gc->GameState != PLAYING || isNomove) return;
+  if (GameController::action(engine()).GameState != PLAYING || isNomove) return;
   if (SP_DELAY > 0) SP_DELAY -= time().deltaTime;
   if (SP_DELAY > 0) return;
   SP_DELAY = kHintDelay;

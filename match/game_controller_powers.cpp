@@ -61,8 +61,8 @@ struct LineSweep {
   JewelList jewels;
 
   void Visit(int x, int y) {
-    if (CellObj* c = CellAt(engine, x, y); c && c->cell.CellEffect > 0) effects.emplace_back(c);
-    if (JewelObj* j = JewelAt(engine, x, y); j && j->jewel.JewelType != kStarType && CellEffectAt(engine, x, y) == 0)
+    if (CellObj* c = CellAt(engine, x, y); c && !IsFree(c->cell)) effects.emplace_back(c);
+    if (JewelObj* j = JewelAt(engine, x, y); j && j->jewel.JewelType != kStarType && CellEffectAt(engine, x, y) == kNoOverlay)
       jewels.emplace_back(j);
   }
 
@@ -150,11 +150,11 @@ void GameController::CellRemoveEffect(int x, int y) {
 }
 
 std::vector<eng::Ref<CellObj>> GameController::getListCellEffect() {
-  return ScanCells(engine(), [](const CellObj& c, int, int) { return c.cell.CellEffect > 0; });
+  return ScanCells(engine(), [](const CellObj& c, int, int) { return !IsFree(c.cell); });
 }
 
 std::vector<eng::Ref<CellObj>> GameController::getListCell() {
-  return ScanCells(engine(), [](const CellObj& c, int, int) { return c.cell.CellEffect <= 0; });
+  return ScanCells(engine(), [](const CellObj& c, int, int) { return IsFree(c.cell); });
 }
 
 std::vector<eng::Ref<CellObj>> GameController::getListNotEmpty() {
@@ -220,7 +220,7 @@ void GameController::AddBonusPower() {
     const int x = random().Range(0, kColumns);
     const int y = random().Range(0, kRows);
     JewelObj* j = spawner->JewelGribScript[x][y].get();
-    if (!j || j->jewel.JewelType == kMagicType || j->jewel.JewelPower != 0 || CellEffectAt(engine(), x, y) != 0) continue;
+    if (!j || j->jewel.JewelType == kMagicType || j->jewel.JewelPower != 0 || CellEffectAt(engine(), x, y) != kNoOverlay) continue;
     j->jewel.JewelPower = random().Range(ROW_LIGHTING, COLLUMN_LIGHTING + 1);
     EffectSpawner::effect(engine()).ThunderRow(spawner->JewelGrib[x][y].get(), j->jewel.JewelPower);
     return;

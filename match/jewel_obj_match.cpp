@@ -18,7 +18,7 @@ JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
 // A jewel under ice or a lock never joins a neighbour's line.
 bool CellFree(eng::Engine& engine, int x, int y) {
   const CellObj* c = GribManager::cell(engine).GribCellObj[x][y].get();
-  return !c || c->cell.CellEffect == 0;
+  return !c || IsFree(c->cell);
 }
 
 // Walks from Pos by (dx, dy), collecting equal jewels on free cells. A scan
