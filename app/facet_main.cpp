@@ -128,7 +128,7 @@ int Run(const Args& args) {
   eng::Engine engine(&registry, seed);
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  if (plan.playState) PreparePlayState(plan.mode, plan.level, *services.settings);
+  if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
   if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
 
   // The settings store writes each change through at once, so stopping

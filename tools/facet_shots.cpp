@@ -127,13 +127,15 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   o.scene = shot.mode == 10 ? "PlayScene1" : "PlayScene";
   o.mode = shot.mode;
   o.level = shot.level;
+  o.logEcho = false;
+  UseGameHooks(o);
   HeadlessRunner run(o);
   if (!run.Boot()) return false;
   run.RunUntil(2.5);  // dealt, shown, playing
 
   // Moves 1.6 s apart: long enough for the lines, falls and cascades to settle.
   for (int played = 0; played < shot.moves;) {
-    if (GameController::action && GameController::action->GameState == PLAYING && QueueFinderMove(run)) ++played;
+    if (GameController::action(run.engine()).GameState == PLAYING && QueueFinderMove(run)) ++played;
     run.RunUntil(Now(run) + 1.6);
   }
   switch (shot.end) {
@@ -145,12 +147,12 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
       run.RunUntil(Now(run) + kFallingAt);
       break;
     case Shot::End::Lose:
-      Timer::timer->GameTime = 0.5f;
+      Timer::timer(run.engine()).GameTime = 0.5f;
       run.RunUntil(Now(run) + 2.0);  // the clock runs out, the lose screen comes 0.75 s later
       break;
     case Shot::End::Win:
-      Timer::timer->GameTime = 130;  // a win with a good part of the clock left
-      Timer::timer->Win();
+      Timer::timer(run.engine()).GameTime = 130;  // a win with a good part of the clock left
+      Timer::timer(run.engine()).Win();
       run.RunUntil(Now(run) + 4.0);  // the stars come in one by one
       break;
   }

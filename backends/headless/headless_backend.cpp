@@ -97,9 +97,11 @@ void HeadlessBackend::PollInput(eng::InputState& input) {
   }
 }
 
+eng::Log& HeadlessBackend::log() const { return engine_ ? engine_->log() : ownLog_; }
+
 bool HeadlessBackend::ScreenPoint(const ScriptEvent& ev, eng::Vec2 world, eng::Vec2& screen) const {
   if (!engine_) {
-    eng::LogLine(Describe(ev) + ": world coordinates need an engine; skipped");
+    log().Line(Describe(ev) + ": world coordinates need an engine; skipped");
     return false;
   }
   screen = engine_->WorldToScreen(world);
@@ -143,9 +145,9 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
     return;
   }
   // Board gestures.
-  const BoardToWorld& hook = GetBoardToWorld();
+  const BoardToWorld& hook = boardToWorld_;
   if (!hook || !engine_) {
-    eng::LogLine(Describe(ev) + ": board coordinates are not available; skipped");
+    log().Line(Describe(ev) + ": board coordinates are not available; skipped");
     return;
   }
   auto cell = [&](eng::Vec2 c) { return hook(*engine_, static_cast<int>(c.x), static_cast<int>(c.y)); };
@@ -153,7 +155,7 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
   const std::optional<eng::Vec2> second = ev.kind == ScriptEvent::Kind::Swap ? cell(ev.to) : first;
   if (!first || !second) {
     const eng::Vec2 missing = first ? ev.to : ev.at;
-    eng::LogLine(Describe(ev) + ": there is no board cell " + std::to_string(static_cast<int>(missing.x)) + "," +
+    log().Line(Describe(ev) + ": there is no board cell " + std::to_string(static_cast<int>(missing.x)) + "," +
                  std::to_string(static_cast<int>(missing.y)) + " now; skipped");
     return;
   }

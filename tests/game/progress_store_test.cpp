@@ -51,23 +51,17 @@ Player DefaultFor(int level) {
 
 class ProgressStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-  }
-  void TearDown() override {
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
+  void SetUp() override { log.SetEcho(false); }
 
   std::vector<Player> Load(const WorldProfile& world = WorldProfile::Primary()) {
-    return PlayerUtils(store, world).Load();
+    return PlayerUtils(store, world).Load(log);
   }
   void Save(const std::vector<Player>& list, const WorldProfile& world = WorldProfile::Primary()) {
     PlayerUtils(store, world).Save(list);
   }
 
   plat::SettingsStore store;
+  eng::Log log;
 };
 
 }  // namespace
@@ -166,7 +160,7 @@ TEST_F(ProgressStore, SaveThenLoadGivesTheSameRecords) {
   EXPECT_EQ(loaded[1999].Level, 2000);
   EXPECT_EQ(loaded[1999].Name, "2000");
   EXPECT_FALSE(store.HasKey("DATA1")) << "the primary world wrote into the secondary world's key";
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ProgressStore, SaveReplacesTheExtendedText) {
@@ -189,7 +183,7 @@ TEST_F(ProgressStore, LoadReadsBooleansInAnyLetterCaseAndSignedNumbers) {
   EXPECT_EQ(loaded[1].HightScore, 0);
   EXPECT_TRUE(loaded[2].Locked);
   EXPECT_EQ(loaded[2].Stars, 3);
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(store.GetString("DATA"), text) << "a readable text was rewritten";
   EXPECT_FALSE(store.HasKey("DATA.damaged"));
 }
@@ -198,7 +192,7 @@ TEST_F(ProgressStore, LoadIgnoresRecordsAfterTheTwoThousandth) {
   const std::string text = TextOf(PlayedList()) + "garbage,x,y,z,";
   store.SetString("DATA", text);
   EXPECT_EQ(Load(), PlayedList());
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(store.GetString("DATA"), text);
 }
 
@@ -269,7 +263,7 @@ TEST_F(ProgressStore, OpeningsWithoutSaveLeaveTheTextAndAfterSaveAddOneExtension
 
   PrepareProgressStore(store, WorldProfile::Primary());
   EXPECT_EQ(store.GetString("DATA"), extended);
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // Unreadable texts: the readable records survive, the original is kept aside,
@@ -317,9 +311,9 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
     SCOPED_TRACE(c.name);
     plat::SettingsStore s;
     s.SetString("DATA", c.stored);
-    eng::ClearLog();
+    log.Clear();
 
-    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load(log);
     ASSERT_EQ(loaded.size(), 2000u);
     int kept = 0;
     for (int n = 1; n <= 2000; ++n) {
@@ -333,17 +327,17 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
 
     EXPECT_EQ(s.GetString("DATA.damaged", "<absent>"), c.stored);
     EXPECT_EQ(s.GetString("DATA"), TextOf(loaded));
-    ASSERT_EQ(eng::LogLines().size(), 1u);
-    const std::string& line = eng::LogLines()[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& line = log.lines()[0];
     EXPECT_NE(line.find("\"DATA\""), std::string::npos) << line;
     EXPECT_NE(line.find("recovered " + std::to_string(c.recovered) + " of 2000"), std::string::npos) << line;
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
 
     // The repaired text reads clean and is left alone.
     const std::string repaired = s.GetString("DATA");
-    eng::ClearLog();
-    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), loaded);
-    EXPECT_TRUE(eng::LogLines().empty());
+    log.Clear();
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(log), loaded);
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(s.GetString("DATA"), repaired);
   }
 }
@@ -356,8 +350,8 @@ TEST_F(ProgressStore, RecoveryUsesTheWorldsOwnKeys) {
   EXPECT_EQ(store.GetString("DATA1.damaged"), "True,0,0,");
   EXPECT_FALSE(store.HasKey("DATA.damaged"));
   EXPECT_EQ(store.GetString("DATA"), TextOf(PlayedList()));
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_NE(eng::LogLines()[0].find("\"DATA1\""), std::string::npos) << eng::LogLines()[0];
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("\"DATA1\""), std::string::npos) << log.lines()[0];
 }
 
 TEST_F(ProgressStore, LoadWithoutStoredTextGivesDefaultsAndWritesThem) {
@@ -366,7 +360,7 @@ TEST_F(ProgressStore, LoadWithoutStoredTextGivesDefaultsAndWritesThem) {
   for (int n = 1; n <= 2000; ++n) EXPECT_EQ(loaded[n - 1], DefaultFor(n)) << "level " << n;
   EXPECT_FALSE(store.HasKey("DATA.damaged")) << "there was nothing to keep";
   EXPECT_EQ(store.GetString("DATA"), TextOf(loaded));
-  EXPECT_EQ(eng::LogLines().size(), 1u);
+  EXPECT_EQ(log.lines().size(), 1u);
 }
 
 namespace {
