@@ -21,7 +21,7 @@ std::vector<Player>& LoadedWorldList(eng::Engine& engine, plat::SettingsStore& s
   std::vector<Player>& list = WorldList(engine, world);
   if (list.size() != static_cast<std::size_t>(PlayerUtils::kLevels)) {
     // The same preparation the map does: a fresh store is seeded, a short text extended.
-    PrepareProgressStore(store, world);
+    PrepareProgressStore(store, world, engine.log());
     list = PlayerUtils(store, world).Load(engine.log());
   }
   return list;

@@ -15,7 +15,10 @@ GameServices GameServices::ForTests() {
 }
 
 void GameServices::ProvideTo(eng::Engine& engine) {
-  if (settings) engine.Provide<plat::SettingsStore>(settings.get());
+  if (settings) {
+    settings->SetLog(&engine.log());
+    engine.Provide<plat::SettingsStore>(settings.get());
+  }
   if (ads) engine.Provide<plat::Advertising>(ads.get());
   if (url) engine.Provide<plat::UrlOpener>(url.get());
   if (audio) engine.Provide<plat::AudioOut>(audio.get());

@@ -19,6 +19,7 @@ struct GameServices {
 
   // Memory-only settings, recording ads and URL opener, silent audio.
   static GameServices ForTests();
+  // Also makes the engine's log the one the settings store tells.
   void ProvideTo(eng::Engine& engine);
 };
 

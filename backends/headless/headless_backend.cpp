@@ -173,7 +173,7 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
 void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) {
   if (!engine_) {
     scriptError_ = Describe(ev) + ": entity names need an engine";
-    eng::LogLine(scriptError_);
+    log().Line(scriptError_);
     return;
   }
   const std::vector<eng::Entity*> found = eng::FindByNamePath(*engine_, ev.path);
@@ -182,7 +182,7 @@ void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) 
                    (found.empty() ? std::string("no entity has this name path")
                                   : std::to_string(found.size()) + " entities have this name path") +
                    " in scene \"" + engine_->sceneName() + "\"";
-    eng::LogLine(scriptError_);
+    log().Line(scriptError_);
     return;
   }
   const eng::Entity& target = *found[0];
@@ -197,7 +197,7 @@ void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) 
     screen = engine_->WorldToScreen(target.position().xy());
   }
   if (!(screen.x >= 0 && screen.x < kScreenWidth && screen.y >= 0 && screen.y < kScreenHeight)) {
-    eng::LogLine(Describe(ev) + ": the entity is off the screen; nothing pressed");
+    log().Line(Describe(ev) + ": the entity is off the screen; nothing pressed");
     return;
   }
   Pointer(ScriptEvent::Kind::Press, screen, input);

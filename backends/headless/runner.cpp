@@ -23,7 +23,7 @@ HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
   engine_ = std::make_unique<eng::Engine>(&registry_, options_.seed);
   engine_->log().SetEcho(options_.logEcho);
   services_ = GameServices::ForTests();
-  if (!options_.prefsFile.empty()) services_.settings = std::make_unique<plat::SettingsStore>(options_.prefsFile);
+  if (!options_.prefsFile.empty()) services_.settings = std::make_unique<plat::SettingsStore>(options_.prefsFile, &engine_->log());
   engine_->resources().SetRoot(options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir);
   services_.ProvideTo(*engine_);
   backend_ = std::make_unique<HeadlessBackend>(engine_.get());

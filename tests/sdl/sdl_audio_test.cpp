@@ -98,7 +98,7 @@ TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnChannelsAndMutesThem) {
 TEST_F(SdlAudio, PausingHoldsTheMusicDropsEffectsAndDefersNewMusic) {
   sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   SdlAudioOut out;
-  ASSERT_TRUE(out.deviceOpen()) << (eng::LogLines().empty() ? "" : eng::LogLines().front());
+  ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
   const int menu = out.AddClip(Constant("Menu", 3000, 2));
   const int play = out.AddClip(Constant("Play", 4000, 2));
   const int click = out.AddClip(Constant("Click", 5000, 2));
@@ -218,7 +218,7 @@ TEST_F(DiskAudio, MutedMusicRunsSilentlyAndIsHeardWhenUnmuted) {
 // sums in floating point and the limiter keeps it under full scale.
 TEST_F(DiskAudio, AColourClearOverTheMusicNeverClips) {
   SdlAudioOut out;
-  ASSERT_TRUE(out.deviceOpen()) << eng::LogLines().front();
+  ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
   int gun = -1, crash = -1, music = -1;
   for (plat::AudioClip& c : plat::SynthesizeEffects()) {
     const std::string name = c.name;
