@@ -104,6 +104,8 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   o.scene = plan.scene;
   o.mode = plan.playState ? plan.mode : -1;
   o.level = plan.level;
+  o.logEcho = true;  // the scene's own complaints help here
+  UseGameHooks(o);
   HeadlessRunner run(o);
   if (!run.Boot()) return 1;  // the engine has logged why
   std::string error;
@@ -202,14 +204,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  eng::SetLogEcho(false);
-  InstallGameHooks();
   if (!one.scene.empty() || !one.shot.empty()) {
     if (one.scene.empty() || one.shot.empty()) {
       std::fprintf(stderr, "facet-shots: --scene and --shot go together\n%s\n", kUsage);
       return 2;
     }
-    eng::SetLogEcho(true);  // the scene's own complaints help here
     return TakeScene(one, assets, width, height);
   }
   std::error_code ec;
