@@ -111,8 +111,9 @@ int Run(const Args& args) {
   scenes::RegisterAll(registry);
   const scenes::BootPlan plan = scenes::PlanBoot(registry, args.boot);
 
+  // Declared before the engine, so that the engine's behaviours go first;
+  // the store is opened once the engine's log can take its reports.
   GameServices services;
-  services.settings = std::make_unique<plat::SettingsStore>(prefs);
   services.ads = std::make_unique<plat::RecordingAdvertising>();
   services.url = std::make_unique<plat::DesktopUrlOpener>();
   auto audio = std::make_unique<plat::BackgroundAudioOut>(std::make_unique<SdlAudioOut>());
@@ -129,9 +130,10 @@ int Run(const Args& args) {
   backend.SetAudioOut(services.audio.get());
 
   eng::Engine engine(&registry, seed);
+  services.settings = std::make_unique<plat::SettingsStore>(prefs, &engine.log());
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  if (plan.playState) PreparePlayState(plan.mode, plan.level, *services.settings);
+  if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
   if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
 
   // The settings store writes each change through at once, so stopping

@@ -125,7 +125,6 @@ bool ReadFile(const std::string& path, std::size_t maxBytes, std::string& out, s
 }
 
 int Run(const Args& args) {
-  InstallGameHooks();
   std::vector<ScriptEvent> events;
   if (!args.script.empty()) {
     std::string text, error;
@@ -158,6 +157,7 @@ int Run(const Args& args) {
   options.scene = plan.scene;
   options.mode = plan.playState ? plan.mode : -1;
   options.level = plan.level;
+  UseGameHooks(options);
   HeadlessRunner runner(options);
   if (!runner.Boot()) return 1;  // the engine has logged why
   for (const ScriptEvent& ev : events) runner.Queue(ev);

@@ -21,13 +21,14 @@ HeadlessRunner::Options Level(int mode, int level) {
   o.mode = mode;
   o.level = level;
   o.scene = mode == 10 ? "PlayScene1" : "PlayScene";
+  o.logEcho = false;
+  UseGameHooks(o);
   o.seed = 17;
   return o;
 }
 
 // Building the play scene and dealing the board, up to the first frame.
 void BM_BootPlayScene(benchmark::State& state) {
-  eng::SetLogEcho(false);
   for (auto _ : state) {
     HeadlessRunner run(Level(1, 9));
     benchmark::DoNotOptimize(run.Boot());
@@ -40,13 +41,12 @@ enum Path : int { kHeadless = 0, kDraw = 1 };
 
 // A settled board while the clock runs: the common frame.
 void BM_QuietFrame(benchmark::State& state) {
-  eng::SetLogEcho(false);
   HeadlessRunner run(Level(static_cast<int>(state.range(0)), 9));
   run.backend().KeepDrawLists(state.range(1) == kDraw);
   run.Boot();
   run.RunUntil(3);
   for (auto _ : state) {
-    if (Timer::timer) Timer::timer->GameTime = 200;  // keep the game going
+    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;  // keep the game going
     run.Frames(1);
   }
 }
@@ -58,21 +58,19 @@ BENCHMARK(BM_QuietFrame)
 // Frames of real play: a move every 1.2 s, lines, falls, refills, cascades
 // and powers. Reported per frame.
 void BM_PlayingFrame(benchmark::State& state) {
-  eng::SetLogEcho(false);
-  InstallGameHooks();
   HeadlessRunner run(Level(1, 9));
   run.backend().KeepDrawLists(state.range(0) == kDraw);
   run.Boot();
   run.RunUntil(2.5);
   int frame = 0, moves = 0;
   for (auto _ : state) {
-    if (Timer::timer) Timer::timer->GameTime = 200;
-    if (++frame % 72 == 0 && GameController::action && GameController::action->GameState == PLAYING)
+    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;
+    if (++frame % 72 == 0 && GameController::action(run.engine()).GameState == PLAYING)
       moves += QueueFinderMove(run) ? 1 : 0;
     run.Frames(1);
   }
   state.counters["moves"] = moves;
-  state.counters["score"] = PLayerInfo::Info ? PLayerInfo::Info->Score : 0;
+  state.counters["score"] = PLayerInfo::Info(run.engine()).Score;
 }
 BENCHMARK(BM_PlayingFrame)->ArgName("draw")->Arg(kHeadless)->Arg(kDraw)->Unit(benchmark::kMicrosecond);
 
@@ -101,11 +99,10 @@ BENCHMARK(BM_Level250s)->ArgName("playing")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 
 // The full search for a move on a dealt board.
 void BM_MoveFinder(benchmark::State& state) {
-  eng::SetLogEcho(false);
   HeadlessRunner run(Level(0, 1));
   run.Boot();
   run.RunUntil(3);
-  Supporter* sp = Supporter::sp.get();
+  Supporter* sp = Supporter::sp.find(run.engine());
   if (!sp) {
     state.SkipWithError("no move finder in the scene");
     return;

@@ -11,10 +11,10 @@
 #include "shell/sound_controller.h"
 
 namespace {
-const eng::Picture* CellPicture(int index) {
-  GribManager* grid = GribManager::cell.get();
-  if (!grid || index < 0 || index >= static_cast<int>(grid->CellSprite.size())) return nullptr;
-  return &grid->CellSprite[static_cast<size_t>(index)];
+const eng::Picture* CellPicture(eng::Engine& engine, int index) {
+  GribManager& grid = GribManager::cell(engine);
+  if (index < 0 || index >= static_cast<int>(grid.CellSprite.size())) return nullptr;
+  return &grid.CellSprite[static_cast<size_t>(index)];
 }
 
 eng::Entity* Overlay(const eng::Entity& cell) { return cell.child(0); }
@@ -22,19 +22,19 @@ eng::Entity* Overlay(const eng::Entity& cell) { return cell.child(0); }
 
 void CellObj::SetSprite(int index) {
   if (auto* sr = entity().Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(index)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), index)) sr->picture = *p;
   setChilEffectSprite(cell.CellEffect);
 }
 
 void CellObj::setChilEffectSprite(int celleffect) {
   eng::Entity* overlay = Overlay(entity());
   if (!overlay) return;
-  if (celleffect < 1) {
+  if (celleffect <= kNoOverlay) {
     overlay->SetActive(false);
     return;
   }
   if (auto* sr = overlay->Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(celleffect)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), celleffect)) sr->picture = *p;
 }
 
 void CellObj::SetSpriteEvent() { SetSprite(cell.CellType - 1); }
@@ -61,55 +61,50 @@ void CellObj::CelltypeProcess() {
   --cell.CellType;
   runAnim();
   if (cell.CellType == 1)
-    if (GameController* gc = GameController::action.get()) {
-      --gc->CellNotEmpty;
-      if (gc->CellNotEmpty == 0) gc->isShowStar = true;
-    }
+    if (GameController& gc = GameController::action(engine()); --gc.CellNotEmpty == 0) gc.isShowStar = true;
 }
 
 namespace {
-JewelObj* JewelOn(const Cell& c) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  if (!spawner) return nullptr;
+JewelObj* JewelOn(eng::Engine& engine, const Cell& c) {
   const int x = static_cast<int>(c.CellPosition.x), y = static_cast<int>(c.CellPosition.y);
-  return OnBoard(x, y) ? spawner->JewelGribScript[x][y].get() : nullptr;
+  return JewelSpawner::spawn(engine).At(x, y);
 }
 }  // namespace
 
 void CellObj::RemoveEffect() {
-  if (cell.CellEffect < 1) return;
+  if (IsFree(cell)) return;
   if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(false);
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  if (cell.CellEffect == 5) {
-    if (fx) fx->IceCrash(cell.CellPosition);
-    if (SoundController* s = Sounds()) s->IceCrash();
-  } else if (cell.CellEffect == 4) {
-    if (fx) fx->LockCrash(cell.CellPosition);
-    if (SoundController* s = Sounds()) s->LockCrash();
+  EffectSpawner& fx = EffectSpawner::effect(engine());
+  if (cell.CellEffect == kIceOverlay) {
+    fx.IceCrash(cell.CellPosition);
+    if (SoundController* s = Sounds(engine())) s->IceCrash();
+  } else if (cell.CellEffect == kLockOverlay) {
+    fx.LockCrash(cell.CellPosition);
+    if (SoundController* s = Sounds(engine())) s->LockCrash();
   }
-  cell.CellEffect = 0;
-  if (JewelObj* j = JewelOn(cell)) j->RuleChecker();
+  cell.CellEffect = kNoOverlay;
+  if (JewelObj* j = JewelOn(engine(), cell)) j->RuleChecker();
 }
 
 void CellObj::AddEffect() {
-  if (cell.CellEffect != 0) return;
-  cell.CellEffect = 5;
+  if (!IsFree(cell)) return;
+  cell.CellEffect = kIceOverlay;
   if (eng::Entity* overlay = Overlay(entity())) overlay->SetActive(true);
   SetSpriteEventCC();
-  if (JewelObj* j = JewelOn(cell)) j->RuleChecker();
+  if (JewelObj* j = JewelOn(engine(), cell)) j->RuleChecker();
 }
 
 void CellObj::SetSpriteEventCC() { SetSpriteCC(cell.CellType - 1); }
 
 void CellObj::SetSpriteCC(int index) {
   if (auto* sr = entity().Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(index)) sr->picture = *p;
-  setChilEffectSpriteCC(5);
+    if (const eng::Picture* p = CellPicture(engine(), index)) sr->picture = *p;
+  setChilEffectSpriteCC(kIceOverlay);
 }
 
 void CellObj::setChilEffectSpriteCC(int celleffect) {
   eng::Entity* overlay = Overlay(entity());
   if (!overlay) return;
   if (auto* sr = overlay->Get<eng::SpriteRenderer>())
-    if (const eng::Picture* p = CellPicture(celleffect)) sr->picture = *p;
+    if (const eng::Picture* p = CellPicture(engine(), celleffect)) sr->picture = *p;
 }

@@ -12,18 +12,17 @@
 #include "shell/sound_controller.h"
 
 void GameController::ShowStar() {
-  const GribManager* grid = GribManager::cell.get();
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  if (!grid || !spawner) return;
+  const GribManager& grid = GribManager::cell(engine());
+  JewelSpawner& spawner = JewelSpawner::spawn(engine());
   // The top row that has any cell at all.
   std::vector<eng::Vec2> row;
   for (int y = kRows - 1; y >= 0 && row.empty(); --y)
     for (int x = 0; x < kColumns; ++x)
-      if (grid->HasCell(x, y) && grid->GribCellObj[x][y]) row.emplace_back(static_cast<float>(x), static_cast<float>(y));
+      if (grid.HasCell(x, y) && grid.GribCellObj[x][y]) row.emplace_back(static_cast<float>(x), static_cast<float>(y));
   if (row.empty()) return;
   const eng::Vec2 pos = row[static_cast<size_t>(random().Range(0, static_cast<int>(row.size())))];
-  spawner->SpawnStar(pos);
-  if (SoundController* s = Sounds()) s->StarIn();
+  spawner.SpawnStar(pos);
+  if (SoundController* s = Sounds(engine())) s->StarIn();
 }
 
 void GameController::WinChecker() {
@@ -32,14 +31,12 @@ void GameController::WinChecker() {
   // A game that has already ended stays as it ended.
   if (GameState == WIN || GameState == LOST) return;
   const int x = star->X(), y = star->Y();
-  const GribManager* grid = GribManager::cell.get();
-  const int goal = grid && OnBoard(x, 0) ? grid->LowestCellRow(x) : 0;
+  const int goal = OnBoard(x, 0) ? GribManager::cell(engine()).LowestCellRow(x) : 0;
   if (y != goal) return;
-  if (Timer* t = Timer::timer.get()) t->Win();
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get(); spawner && OnBoard(x, y) &&
-                                                           spawner->JewelGribScript[x][y] == star) {
-    spawner->JewelGrib[x][y] = nullptr;
-    spawner->JewelGribScript[x][y] = nullptr;
+  Timer::timer(engine()).Win();
+  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == star) {
+    spawner.JewelGrib[x][y] = nullptr;
+    spawner.JewelGribScript[x][y] = nullptr;
   }
   engine().Destroy(&star->entity());
 }
@@ -48,12 +45,12 @@ eng::Vec2 GameController::posUnderStar() {
   const JewelObj* star = JewelStar.get();
   // The star has left the board (won): no position to offer.
   if (!star) return {-1, -1};
-  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+  const JewelSpawner& spawner = JewelSpawner::spawn(engine());
   const int x = star->X(), y = star->Y();
   std::vector<eng::Vec2> below;
-  if (spawner && OnBoard(x, y))
+  if (OnBoard(x, y))
     for (int row = 0; row < y; ++row)
-      if (spawner->JewelGribScript[x][row]) below.emplace_back(static_cast<float>(x), static_cast<float>(row));
+      if (spawner.JewelGribScript[x][row]) below.emplace_back(static_cast<float>(x), static_cast<float>(row));
   if (below.empty()) return star->jewel.JewelPosition;
   return below[static_cast<size_t>(random().Range(0, static_cast<int>(below.size())))];
 }

@@ -29,7 +29,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
-void GribManager::Awake() { cell = this; }
+void GribManager::Awake() { cell.Register(engine(), this); }
 
 std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::string& error) {
   std::vector<std::string_view> pieces;
@@ -69,17 +69,17 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
 }
 
 std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
-  const std::string path = std::string(PLayerInfo::Profile().MapFolder) + mapName;
+  const std::string path = std::string(PLayerInfo::Profile(engine()).MapFolder) + mapName;
   // 63 codes of at most two digits: anything near this size is not a level.
   constexpr std::size_t kMaxLevelFileBytes = 64 * 1024;
   const std::optional<std::string> text = engine().resources().LoadText(path, kMaxLevelFileBytes);
   if (!text) {
-    eng::LogLine("level file " + path + " rejected: it does not exist or cannot be read");
+    engine().log().Line("level file " + path + " rejected: it does not exist or cannot be read");
     return std::nullopt;
   }
   std::string error;
   std::optional<Grid<int>> map = ParseLevel(*text, error);
-  if (!map) eng::LogLine("level file " + path + " rejected: " + error);
+  if (!map) engine().log().Line("level file " + path + " rejected: " + error);
   return map;
 }
 
@@ -95,21 +95,20 @@ eng::Task GribManager::GribMapCreate(std::string MapName) {
   co_await eng::EndOfFrame{};
   EffectCrash(Map);
   co_await eng::WaitSeconds(1.0);
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->JewelMapCreate(Map);
+  JewelSpawner::spawn(engine()).JewelMapCreate(Map);
   co_await eng::EndOfFrame{};
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->EnableAllJewel();
+  JewelSpawner::spawn(engine()).EnableAllJewel();
 }
 
 void GribManager::GribCreate(const Grid<int>& map) {
-  if (GameController* gc = GameController::action.get()) gc->CellNotEmpty = 0;
+  GameController::action(engine()).CellNotEmpty = 0;
   GribCellObj = {};
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner& fx = EffectSpawner::effect(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      if (map[x][y] > 1)
-        if (GameController* gc = GameController::action.get()) ++gc->CellNotEmpty;
+      if (map[x][y] > 1) ++GameController::action(engine()).CellNotEmpty;
       if (map[x][y] > 0) CellInstantiate(x, y, map[x][y]);
-      if (fx) fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+      fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
     }
 }
 
@@ -136,22 +135,26 @@ Cell GribManager::SetCell(int type, int x, int y) {
     c.CellEffect = type % 10;
   } else {
     c.CellType = type % 10;
-    c.CellEffect = 0;
+    c.CellEffect = kNoOverlay;
   }
   c.CellPosition = {static_cast<float>(x), static_cast<float>(y)};
   return c;
 }
 
 void GribManager::EffectCrash(const Grid<int>& map) {
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  if (!fx) return;
+  EffectSpawner& fx = EffectSpawner::effect(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (map[x][y] > 0) {
         // The slot made by GribCreate is replaced; the old one must not linger on screen.
-        engine().Destroy(fx->JewelCrashArray[x][y]);
-        fx->JewelCrashArray[x][y] = fx->JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+        engine().Destroy(fx.JewelCrashArray[x][y]);
+        fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
       }
+}
+
+bool GribManager::IsLocked(int x, int y) const {
+  const CellObj* c = HasCell(x, y) ? GribCellObj[x][y].get() : nullptr;
+  return c && ::IsLocked(c->cell);
 }
 
 int GribManager::LowestCellRow(int x) const {

@@ -9,6 +9,7 @@
 #include "core/grid.h"
 #include "core/records.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
@@ -17,7 +18,8 @@ class CellObj;
 
 class GribManager : public eng::BehaviourOf<GribManager> {
  public:
-  static inline eng::Ref<GribManager> cell;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<GribManager> cell{"GribManager.cell"};
 
   Grid<eng::EntityRef> GribCell{};
   Grid<eng::Ref<CellObj>> GribCellObj{};
@@ -62,6 +64,8 @@ class GribManager : public eng::BehaviourOf<GribManager> {
   // The lowest row of column x that has a cell; 0 when it has none.
   int LowestCellRow(int x) const;
   bool HasCell(int x, int y) const { return OnBoard(x, y) && Map[x][y] > 0; }
+  // A cell of the board under a lock (see IsLocked in core/records.h).
+  bool IsLocked(int x, int y) const;
 
  private:
   void Place(const eng::EntityRef& templ, eng::Vec3 base);

@@ -58,7 +58,7 @@ void ShowPicture(eng::Entity& jewel) {
 }
 
 void AttachMark(eng::Entity& jewel, int power) {
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(jewel.engine());
   if (!fx) return;
   switch (power) {
     case BOOM:
@@ -148,9 +148,9 @@ bool ParseJewelLayout(std::string_view text, Grid<Token>& tokens, std::string& e
   return true;
 }
 
-bool ApplyJewelLayout(std::string_view text, std::string& error) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
+bool ApplyJewelLayout(eng::Engine& engine, std::string_view text, std::string& error) {
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
+  GribManager* grid = GribManager::cell.find(engine);
   if (!spawner || !grid) {
     error = "there is no board to lay the jewels on";
     return false;
@@ -168,14 +168,14 @@ bool ApplyJewelLayout(std::string_view text, std::string& error) {
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (grid->GribCellObj[x][y]) Place(*spawner, x, y, tokens[x][y]);
-  if (Supporter* sp = Supporter::sp.get()) {
+  if (Supporter* sp = Supporter::sp.find(engine)) {
     sp->isDealExhausted = false;  // a layout is a deal of its own
     sp->isNoMoreMove();
   }
   return true;
 }
 
-bool JewelLayoutReady() {
-  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+bool JewelLayoutReady(eng::Engine& engine) {
+  const JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
   return spawner && spawner->isDealt;
 }

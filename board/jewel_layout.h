@@ -18,11 +18,15 @@ struct JewelLayoutToken {
 // [x][y]. On a fault returns false with `error` naming the line and column.
 bool ParseJewelLayout(std::string_view text, Grid<JewelLayoutToken>& out, std::string& error);
 
+namespace eng {
+class Engine;
+}
+
 // Lays `text` over the dealt board: 9 lines of 7 tokens, top row first. On a
 // fault returns false with `error` naming the line and column, and leaves the
 // board unchanged. Afterwards the hint pair is searched anew.
-bool ApplyJewelLayout(std::string_view text, std::string& error);
+bool ApplyJewelLayout(eng::Engine& engine, std::string_view text, std::string& error);
 
 // True once the board has been dealt (also when the level has no cells), so
 // a layout can be applied.
-bool JewelLayoutReady();
+bool JewelLayoutReady(eng::Engine& engine);

@@ -26,38 +26,36 @@ constexpr int kColourDraws = 101;
 
 eng::Vec2 GridPos(int x, int y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
-JewelObj* StarPiece() {
-  GameController* gc = GameController::action.get();
-  return gc ? gc->JewelStar.get() : nullptr;
+JewelObj* StarPiece(eng::Engine& engine) {
+  return GameController::action(engine).JewelStar.get();
 }
 
-void LogDealExhausted() {
-  eng::LogLine("no move can be dealt on this board after " + std::to_string(JewelSpawner::kMaxDealRounds) +
+void LogDealExhausted(eng::Engine& engine) {
+  engine.log().Line("no move can be dealt on this board after " + std::to_string(JewelSpawner::kMaxDealRounds) +
                " rounds");
 }
 
 // The move rule, or "a move" when the scene has no move finder to ask.
-bool MoveExists() {
-  Supporter* sp = Supporter::sp.get();
+bool MoveExists(eng::Engine& engine) {
+  Supporter* sp = Supporter::sp.find(engine);
   return !sp || sp->isNoMoreMove();
 }
 
-void MarkDealExhausted(bool exhausted) {
-  if (Supporter* sp = Supporter::sp.get()) sp->isDealExhausted = exhausted;
+void MarkDealExhausted(eng::Engine& engine, bool exhausted) {
+  Supporter::sp(engine).isDealExhausted = exhausted;
 }
 
 }  // namespace
 
-void JewelSpawner::Awake() { spawn = this; }
+void JewelSpawner::Awake() { spawn.Register(engine(), this); }
 
-int JewelSpawner::ColourCount() { return PLayerInfo::IsLevelGame() ? 6 : 7; }
+int JewelSpawner::ColourCount() const { return PLayerInfo::IsLevelGame(engine()) ? 6 : 7; }
 
-int JewelSpawner::StartRow(int x) {
-  GribManager* grid = GribManager::cell.get();
-  if (!grid || x < 0 || x >= kColumns) return 0;
+int JewelSpawner::StartRow(int x) const {
+  const GribManager& grid = GribManager::cell(engine());
+  if (x < 0 || x >= kColumns) return 0;
   for (int y = kRows - 1; y >= 0; --y) {
-    const CellObj* c = grid->GribCellObj[x][y].get();
-    if (c && c->cell.CellEffect == 4) return y;
+    if (grid.IsLocked(x, y)) return y;
   }
   return 0;
 }
@@ -89,16 +87,16 @@ void JewelSpawner::JewelMapCreate(const Grid<int>& Map) {
     JewelGrib = {};
     JewelGribScript = {};
     Deal(Map);
-    found = MoveExists();
+    found = MoveExists(engine());
     if (found) break;
     if (round >= kMaxDealRounds) {
       // Keep this deal: the level is played without a move rather than never.
-      LogDealExhausted();
+      LogDealExhausted(engine());
       break;
     }
     RemakeGrib();
   }
-  MarkDealExhausted(!found);
+  MarkDealExhausted(engine(), !found);
   isDealt = true;
 }
 
@@ -109,7 +107,7 @@ void JewelSpawner::Deal(const Grid<int>& map) {
 }
 
 void JewelSpawner::EnableAllJewel() {
-  JewelObj* star = StarPiece();
+  JewelObj* star = StarPiece(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (JewelObj* j = At(x, y); j && j != star) j->JewelEnable();
@@ -168,7 +166,7 @@ int JewelSpawner::randomjewel(int x, int y) {
 }
 
 void JewelSpawner::RemakeGrib() {
-  JewelObj* star = StarPiece();
+  JewelObj* star = StarPiece(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
       JewelObj* j = At(x, y);
@@ -179,30 +177,28 @@ void JewelSpawner::RemakeGrib() {
 }
 
 eng::Task JewelSpawner::Respawn() {
-  GribManager* grid = GribManager::cell.get();
+  const GribManager& grid = GribManager::cell(engine());
   bool found = false;
   for (int round = 1;; ++round) {
     RemakeGrib();
-    if (grid) Deal(grid->Map);
-    found = MoveExists();
+    Deal(grid.Map);
+    found = MoveExists(engine());
     if (found) break;
     if (round >= kMaxDealRounds) {
       // The last deal stays; the refill's check leaves such a board alone
       // until a jewel is destroyed, so this never turns into a re-deal cycle.
-      LogDealExhausted();
+      LogDealExhausted(engine());
       break;
     }
   }
-  MarkDealExhausted(!found);
+  MarkDealExhausted(engine(), !found);
   EnableAllJewel();
   co_await eng::WaitSeconds(0.75);
-  if (Timer* t = Timer::timer.get()) {
-    // Only a running game gets its touches back; pause and end screens keep the blocker.
-    const GameController* gc = GameController::action.get();
-    if (!gc || gc->GameState == PLAYING)
-      if (eng::Entity* blocker = t->NoSelect.get()) blocker->SetActive(false);
-    if (eng::Entity* notice = t->Nomove.get()) notice->SetActive(false);
-  }
+  const Timer& t = Timer::timer(engine());
+  // Only a running game gets its touches back; pause and end screens keep the blocker.
+  if (GameController::action(engine()).GameState == PLAYING)
+    if (eng::Entity* blocker = t.NoSelect.get()) blocker->SetActive(false);
+  if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(false);
 }
 
 eng::Entity* JewelSpawner::JewelInstantiate(int x, int y) {
@@ -245,7 +241,7 @@ eng::Entity* JewelSpawner::SpawnJewelPower(int type, int power, eng::Vec3 pos) {
   // Untouchable until the special-jewel task has drawn the line together.
   if (auto* collider = e->Get<eng::BoxCollider2D>()) collider->enabled = false;
   if (power == BOOM)
-    if (EffectSpawner* fx = EffectSpawner::effect.get())
+    if (EffectSpawner* fx = EffectSpawner::effect.find(engine()))
       if (eng::Entity* pic = PictureOf(*e)) fx->Enchant(pic);
   return e;
 }

@@ -7,6 +7,7 @@
 
 #include "core/grid.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
@@ -15,7 +16,8 @@ class JewelObj;
 
 class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
  public:
-  static inline eng::Ref<JewelSpawner> spawn;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<JewelSpawner> spawn{"JewelSpawner.spawn"};
 
   Grid<eng::EntityRef> JewelGrib{};
   Grid<eng::Ref<JewelObj>> JewelGribScript{};
@@ -46,9 +48,9 @@ class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
   void SpawnStar(eng::Vec2 pos);
 
   // Number of colours in this game: 6 in level games, 7 in classic play.
-  static int ColourCount();
+  int ColourCount() const;
   // The highest locked row of column x, 0 when it has no lock.
-  static int StartRow(int x);
+  int StartRow(int x) const;
   // Puts a jewel into both grids at its JewelPosition.
   void Register(eng::Entity* entity, JewelObj* obj);
   void Unregister(int x, int y);

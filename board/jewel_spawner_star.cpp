@@ -23,7 +23,7 @@ void JewelSpawner::SpawnStar(eng::Vec2 pos) {
   JewelGribScript[x][y] = nullptr;
 
   eng::Entity* e = engine().Clone(*templ, JewelParent.get());
-  e->SetName(std::string(PLayerInfo::Profile().StarName));
+  e->SetName(std::string(PLayerInfo::Profile(engine()).StarName));
   e->localPosition = {pos.x, pos.y, 0};
   if (eng::Entity* picture = e->child(0)) picture->SetActive(false);
 
@@ -36,6 +36,6 @@ void JewelSpawner::SpawnStar(eng::Vec2 pos) {
   obj->jewel.JewelPosition = {static_cast<float>(x), static_cast<float>(y)};
   JewelGribScript[x][y] = obj;
   JewelGrib[x][y] = e;
-  if (GameController* gc = GameController::action.get()) gc->JewelStar = obj;
+  GameController::action(engine()).JewelStar = obj;
   if (eng::Entity* effect = StarEffect.get()) effect->SetActive(true);
 }

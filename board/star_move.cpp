@@ -31,7 +31,7 @@ eng::Task StarMove::Fly() {
   co_await eng::WaitSeconds(1.0);
   actived = true;
   co_await eng::WaitSeconds(0.75);
-  const std::string name(PLayerInfo::Profile().StarName);
+  const std::string name(PLayerInfo::Profile(engine()).StarName);
   if (eng::Entity* star = engine().Find(name))
     if (eng::Entity* picture = star->child(0)) picture->SetActive(true);
   engine().Destroy(&entity());
@@ -40,7 +40,7 @@ eng::Task StarMove::Fly() {
 void StarMove::Update() {
   const eng::Vec3 here = entity().localPosition;
   if (actived) {
-    const GameController* gc = GameController::action.get();
+    const GameController* gc = GameController::action.find(engine());
     const JewelObj* star = gc ? gc->JewelStar.get() : nullptr;
     if (!star) return;
     // -1 is also a real coordinate of the board, so while following the star

@@ -49,8 +49,8 @@ bool Stale(const eng::Ref<JewelObj>& jewel, eng::Vec2 target) {
 
 // Still on the board: a jewel that left the grids is being removed and must
 // stay untouchable.
-bool OnTheBoard(const JewelObj& j) {
-  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+bool OnTheBoard(eng::Engine& engine, const JewelObj& j) {
+  const JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
   if (!spawner) return true;
   const int x = j.X(), y = j.Y();
   return OnBoard(x, y) && spawner->JewelGribScript[x][y] == &j;
@@ -100,6 +100,6 @@ eng::Task Ulti::IEDrop(eng::EntityRef obj, eng::Vec2 NewPos, float speed) {
   if (!j) co_return;
   // Falling again by now: the newer fall makes it touchable when it lands.
   if (obj->localPosition.y - j->jewel.JewelPosition.y > 0.1f) co_return;
-  if (eng::BoxCollider2D* c = collider.get(); c && OnTheBoard(*j)) c->enabled = true;
+  if (eng::BoxCollider2D* c = collider.get(); c && OnTheBoard(j->engine(), *j)) c->enabled = true;
   j->isMove = false;
 }

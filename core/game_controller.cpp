@@ -11,7 +11,7 @@
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 
-void GameController::Awake() { action = this; }
+void GameController::Awake() { action.Register(engine(), this); }
 
 void GameController::Start() { StartTask(StartPlay()); }
 
@@ -21,11 +21,11 @@ void GameController::Update() {
 }
 
 eng::Task GameController::StartPlay() {
-  const std::string name = PLayerInfo::IsLevelGame() ? PLayerInfo::MapPlayer.Name : std::string("classic");
-  if (GribManager* grid = GribManager::cell.get()) StartTask(grid->GribMapCreate(name));
+  const std::string name = PLayerInfo::IsLevelGame(engine()) ? PLayerInfo::MapPlayer(engine()).Name : std::string("classic");
+  StartTask(GribManager::cell(engine()).GribMapCreate(name));
   co_await eng::WaitSeconds(1.5);
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) StartTask(fx->ComboTick());
-  if (Timer* t = Timer::timer.get()) t->TimeTick(true);
+  StartTask(EffectSpawner::effect(engine()).ComboTick());
+  Timer::timer(engine()).TimeTick(true);
   GameState = PLAYING;
   if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(false);
 }

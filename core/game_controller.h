@@ -10,6 +10,7 @@
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/entity.h"
 #include "engine/math.h"
 #include "engine/task.h"
@@ -21,7 +22,8 @@ class CellObj;
 class GameController : public eng::BehaviourOf<GameController> {
  public:
   using PowerType = ::Power;
-  static inline eng::Ref<GameController> action;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<GameController> action{"GameController.action"};
   static constexpr float DROP_SPEED = 8.0f;
   static constexpr float DROP_DELAY = 0.5f;
 

@@ -7,14 +7,17 @@
 #include "flow/effect_spawner.h"
 #include "platform/settings_store.h"
 
+PlayState& PLayerInfo::State(eng::Engine& engine) { return engine.runRegistry().Get<PlayState>(); }
+
 void PLayerInfo::Awake() {
-  Info = this;
-  BACKGROUND = MapPlayer.Background;
+  Info.Register(engine(), this);
+  BACKGROUND(engine()) = MapPlayer(engine()).Background;
 }
 
 void PLayerInfo::Start() {
+  const Player& MapPlayer = PLayerInfo::MapPlayer(engine());
   Score = 0;
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) {
+  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) {
     fx->SetLevel(MapPlayer.Level);
     fx->SetBest(MapPlayer.HightScore);
     fx->SetScore(Score);
@@ -26,8 +29,10 @@ void PLayerInfo::Start() {
 }
 
 void PLayerInfo::Describe(eng::FieldVisitor& out) const {
-  out.Field("MODE", static_cast<int>(MODE));
-  out.Field("BACKGROUND", BACKGROUND);
+  const PlayState& state = State(engine());
+  const Player& MapPlayer = state.MapPlayer;
+  out.Field("MODE", static_cast<int>(state.MODE));
+  out.Field("BACKGROUND", state.BACKGROUND);
   out.Field("Score", Score);
   out.Field("MapPlayer.Level", MapPlayer.Level);
   out.Field("MapPlayer.Name", MapPlayer.Name);

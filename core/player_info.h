@@ -2,27 +2,32 @@
 // menus into the play scene and holds the running score.
 #pragma once
 
+#include "core/play_state.h"
 #include "core/records.h"
 #include "core/world_profile.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/ui.h"
 
 class PLayerInfo : public eng::BehaviourOf<PLayerInfo> {
  public:
-  static inline eng::Ref<PLayerInfo> Info;
-  // The record of the level being played. The win screen writes it back into
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<PLayerInfo> Info{"PLayerInfo.Info"};
+  // The play state, kept by the engine across scene loads. MapPlayer is the
+  // record of the level being played; the win screen writes it back into
   // the world's list before saving, so a copy carries the changes.
-  static inline Player MapPlayer;
-  static inline unsigned char MODE = 1;
-  static inline int BACKGROUND = 0;
+  static Player& MapPlayer(eng::Engine& engine) { return State(engine).MapPlayer; }
+  static unsigned char& MODE(eng::Engine& engine) { return State(engine).MODE; }
+  static int& BACKGROUND(eng::Engine& engine) { return State(engine).BACKGROUND; }
+  static PlayState& State(eng::Engine& engine);
   static constexpr const char* KEY_CLASSIC_HISCORE = "classichightscore";
 
   int Score = 0;
   eng::Ref<eng::UIText> textlv;
 
   // The profile in force and whether this is a level game of it.
-  static const WorldProfile& Profile() { return WorldProfile::ForMode(MODE); }
-  static bool IsLevelGame() { return Profile().IsLevelGame(MODE); }
+  static const WorldProfile& Profile(eng::Engine& engine) { return WorldProfile::ForMode(MODE(engine)); }
+  static bool IsLevelGame(eng::Engine& engine) { return Profile(engine).IsLevelGame(MODE(engine)); }
 
   void Awake() override;
   void Start() override;

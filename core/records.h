@@ -9,8 +9,21 @@
 struct Cell {
   int CellType = 0;      // 1 plain, 2-4 layered
   eng::Vec2 CellPosition;  // whole numbers
-  int CellEffect = 0;    // 0 none, 4 lock, 5 ice
+  int CellEffect = 0;    // a CellOverlay
 };
+
+// The overlay of a cell (Cell::CellEffect); a level file gives it as the
+// ones digit of a two-digit code (25: layered twice, iced).
+enum CellOverlay : int {
+  kNoOverlay = 0,
+  kLockOverlay = 4,
+  kIceOverlay = 5,
+};
+
+// A locked jewel neither matches nor falls, and nothing falls through it.
+inline bool IsLocked(const Cell& c) { return c.CellEffect == kLockOverlay; }
+// Free of any overlay: its jewel can join a line.
+inline bool IsFree(const Cell& c) { return c.CellEffect == kNoOverlay; }
 
 // One jewel on the board.
 struct Jewel {

@@ -25,7 +25,16 @@ void Behaviour::StopAllTasks() { engine().scheduler_.StopOwner(this); }
 const Time& Behaviour::time() const { return engine().time(); }
 Random& Behaviour::random() const { return engine().random(); }
 
-Engine::Engine(const SceneRegistry* scenes, uint64_t seed) : scenes_(scenes), random_(seed) {}
+Engine::Engine(const SceneRegistry* scenes, uint64_t seed) : scenes_(scenes), random_(seed) {
+  resources_.SetLog(&log_);
+}
+
+Registry& RegistryOf(Engine& engine, Lifetime lifetime) {
+  return lifetime == Lifetime::Scene ? engine.sceneRegistry() : engine.runRegistry();
+}
+const Registry& RegistryOf(const Engine& engine, Lifetime lifetime) {
+  return lifetime == Lifetime::Scene ? engine.sceneRegistry() : engine.runRegistry();
+}
 
 // Members go in reverse order: the scheduler (and the task frames, which may
 // hold pointers into entities) before the entities.
@@ -163,12 +172,15 @@ void Engine::ApplySceneLoad(bool boot) {
   const std::string name = std::exchange(requestedScene_, {});
   const SceneRegistry::Builder* builder = scenes_ ? scenes_->Find(name) : nullptr;
   if (!builder) {
-    LogLine("scene \"" + name + "\" does not exist; staying in \"" + sceneName_ + "\"");
+    log_.Line("scene \"" + name + "\" does not exist; staying in \"" + sceneName_ + "\"");
     return;
   }
   for (Entity* root : Roots())
     if (!root->persistent_) Destroy(root);
   Flush();
+  // The old scene's class-wide values go with it; the new scene's
+  // controllers register afresh in their Awake.
+  sceneRegistry_.Clear();
   building_ = true;
   if (boot)
     if (const SceneRegistry::Builder* prelude = scenes_->bootPrelude()) (*prelude)(*this);

@@ -33,7 +33,10 @@
 #include "engine/draw_list.h"
 #include "engine/entity.h"
 #include "engine/input.h"
+#include "engine/instance.h"
+#include "engine/log.h"
 #include "engine/random.h"
+#include "engine/registry.h"
 #include "engine/resources.h"
 #include "engine/scene_registry.h"
 #include "engine/task.h"
@@ -94,6 +97,16 @@ class Engine {
   Scheduler& scheduler() { return scheduler_; }
   Resources& resources() { return resources_; }
   const Resources& resources() const { return resources_; }
+  Log& log() { return log_; }
+  const Log& log() const { return log_; }
+
+  // Class-wide values (engine/registry.h, engine/instance.h): those of the
+  // running scene, emptied when a scene replaces it before the new scene's
+  // entities awake, and those that last as long as the engine.
+  Registry& sceneRegistry() { return sceneRegistry_; }
+  const Registry& sceneRegistry() const { return sceneRegistry_; }
+  Registry& runRegistry() { return runRegistry_; }
+  const Registry& runRegistry() const { return runRegistry_; }
 
   // The main camera and the screen.
   Camera* mainCamera() const;
@@ -157,6 +170,11 @@ class Engine {
   friend class Behaviour;
 
   const SceneRegistry* scenes_;
+  // Before the entities, so that they outlast whatever the entities do as
+  // they go.
+  Log log_;
+  Registry runRegistry_;
+  Registry sceneRegistry_;
   std::vector<std::unique_ptr<Entity>> entities_;
   std::vector<Ref<Behaviour>> behaviours_;
   std::vector<Ref<Behaviour>> pendingAwake_;

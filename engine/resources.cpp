@@ -94,7 +94,7 @@ bool Resources::IsSafePath(std::string_view path) {
 
 std::optional<std::string> Resources::LoadText(std::string_view path, std::size_t maxBytes) const {
   if (!IsSafePath(path)) {
-    LogLine("resource path refused: " + Quoted(path));
+    if (log_) log_->Line("resource path refused: " + Quoted(path));
     return std::nullopt;
   }
   const std::string file = root_ + "/" + std::string(path) + ".txt";
@@ -102,13 +102,13 @@ std::optional<std::string> Resources::LoadText(std::string_view path, std::size_
   if (!real) return std::nullopt;  // missing: the caller says what was missing
   const std::optional<std::string> realRoot = RealPath(root_);
   if (!realRoot || real->compare(0, realRoot->size() + 1, *realRoot + "/") != 0) {
-    LogLine("resource " + Quoted(path) + " refused: it leads outside the assets folder");
+    if (log_) log_->Line("resource " + Quoted(path) + " refused: it leads outside the assets folder");
     return std::nullopt;
   }
   FileText read = ReadRegularFile(*real, maxBytes);
   if (read.status == FileText::Status::Missing) return std::nullopt;
   if (!read.ok()) {
-    LogLine("resource " + Quoted(path) + " refused: " + read.problem);
+    if (log_) log_->Line("resource " + Quoted(path) + " refused: " + read.problem);
     return std::nullopt;
   }
   return std::move(read.text);

@@ -16,6 +16,8 @@
 
 namespace eng {
 
+class Log;
+
 struct FileText {
   enum class Status { Ok, Missing, NotAFile, TooLarge, Unreadable };
   Status status = Status::Missing;
@@ -35,9 +37,12 @@ class Resources {
   const std::string& root() const { return root_; }
   void SetRoot(std::string root) { root_ = std::move(root); }
   static bool IsSafePath(std::string_view path);
+  // Where refusals are told; none keeps them silent.
+  void SetLog(Log* log) { log_ = log; }
 
  private:
   std::string root_;
+  Log* log_ = nullptr;
 };
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 #include "core/records.h"
 #include "engine/animation.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/entity.h"
 #include "engine/math.h"
 #include "engine/sprite_renderer.h"
@@ -18,7 +19,8 @@ class JewelSpawner;
 class EffectSpawner : public eng::BehaviourOf<EffectSpawner> {
  public:
   eng::Ref<JewelSpawner> jewelSpawner;
-  static inline eng::Ref<EffectSpawner> effect;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<EffectSpawner> effect{"EffectSpawner.effect"};
   eng::EntityRef parent;
   std::vector<eng::EntityRef> EffectTemplates;
   eng::Ref<eng::Animator> redglass;

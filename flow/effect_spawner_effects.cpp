@@ -53,10 +53,13 @@ const eng::Entity* Template(const std::vector<eng::EntityRef>& templates, int in
 }
 
 // A scene without some template loses that effect; say so once per index.
-void ReportMissing(int index) {
-  static std::set<int> reported;
-  if (reported.insert(index).second)
-    eng::LogLine("effect template " + std::to_string(index) + " is missing; that effect is not shown");
+struct ReportedTemplates {
+  std::set<int> indexes;
+};
+
+void ReportMissing(eng::Engine& engine, int index) {
+  if (engine.runRegistry().Get<ReportedTemplates>().indexes.insert(index).second)
+    engine.log().Line("effect template " + std::to_string(index) + " is missing; that effect is not shown");
 }
 
 eng::SpriteRenderer* FindRenderer(eng::Entity& e) {
@@ -66,8 +69,8 @@ eng::SpriteRenderer* FindRenderer(eng::Entity& e) {
   return nullptr;
 }
 
-void PlayGun() {
-  if (SoundController* s = Sounds()) s->Gun();
+void PlayGun(eng::Engine& engine) {
+  if (SoundController* s = Sounds(engine)) s->Gun();
 }
 
 float BeamAngle(eng::Vec3 pos, eng::Vec3 target) {
@@ -79,7 +82,7 @@ float BeamAngle(eng::Vec3 pos, eng::Vec3 target) {
 eng::Entity* EffectSpawner::Spawn(int index, float lifetime) {
   const eng::Entity* templ = Template(EffectTemplates, index);
   if (!templ) {
-    ReportMissing(index);
+    ReportMissing(engine(), index);
     return nullptr;
   }
   eng::Entity* e = engine().Clone(*templ, parent.get());
@@ -95,7 +98,7 @@ eng::Task EffectSpawner::DestroyAfter(eng::EntityRef e, float seconds) {
 eng::Entity* EffectSpawner::JewelCash(eng::Vec2 pos) {
   const eng::Entity* templ = Template(EffectTemplates, kCrashTemplate);
   if (!templ) {
-    ReportMissing(kCrashTemplate);
+    ReportMissing(engine(), kCrashTemplate);
     return nullptr;
   }
   eng::Entity* e = engine().Clone(*templ, JewelCrashParent.get());
@@ -107,12 +110,12 @@ eng::Entity* EffectSpawner::JewelCash(eng::Vec2 pos) {
 
 void EffectSpawner::boom(eng::Vec3 pos) {
   if (eng::Entity* e = Spawn(kBoomTemplate, BOOM_TIME)) e->SetPosition(pos);
-  if (SoundController* s = Sounds()) s->Boom();
+  if (SoundController* s = Sounds(engine())) s->Boom();
 }
 
 void EffectSpawner::Enchant(eng::Entity* obj) {
   const eng::Entity* templ = Template(EffectTemplates, kEnchantTemplate);
-  if (!templ) return ReportMissing(kEnchantTemplate);
+  if (!templ) return ReportMissing(engine(), kEnchantTemplate);
   if (obj) engine().Clone(*templ, obj);
 }
 
@@ -126,7 +129,7 @@ void EffectSpawner::ScoreEff(int score, eng::Vec3 pos) {
 
 void EffectSpawner::ThunderRow(eng::Entity* obj, int power) {
   const eng::Entity* templ = Template(EffectTemplates, kRowMarkTemplate);
-  if (!templ) return ReportMissing(kRowMarkTemplate);
+  if (!templ) return ReportMissing(engine(), kRowMarkTemplate);
   eng::Entity* picture = obj ? obj->child(0) : nullptr;
   if (!picture) return;
   eng::Entity* e = engine().Clone(*templ, picture);
@@ -142,7 +145,7 @@ void EffectSpawner::FireArrow(eng::Vec3 pos, bool c) {
 
 void EffectSpawner::Clock(eng::Entity* obj) {
   const eng::Entity* templ = Template(EffectTemplates, kClockTemplate);
-  if (!templ) return ReportMissing(kClockTemplate);
+  if (!templ) return ReportMissing(engine(), kClockTemplate);
   eng::Entity* picture = obj ? obj->child(0) : nullptr;
   if (picture) engine().Clone(*templ, picture);
 }
@@ -157,7 +160,7 @@ void EffectSpawner::StarWinEffect(eng::Vec3 pos) {
 }
 
 void EffectSpawner::IceCrash(eng::Vec2 pos) {
-  const GribManager* grid = GribManager::cell.get();
+  const GribManager* grid = GribManager::cell.find(engine());
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
   const eng::Entity* cell = grid && OnBoard(x, y) ? grid->GribCell[x][y].get() : nullptr;
   if (!cell) return;
@@ -165,7 +168,7 @@ void EffectSpawner::IceCrash(eng::Vec2 pos) {
 }
 
 void EffectSpawner::LockCrash(eng::Vec2 pos) {
-  const GribManager* grid = GribManager::cell.get();
+  const GribManager* grid = GribManager::cell.find(engine());
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
   const eng::Entity* cell = grid && OnBoard(x, y) ? grid->GribCell[x][y].get() : nullptr;
   if (!cell) return;
@@ -180,7 +183,7 @@ eng::Entity* EffectSpawner::MGE(eng::Vec3 pos, eng::Vec3 target, bool isSingle) 
   // The picture is LightingWidth pixels at itemWidth pixels per unit: stretch it over the distance.
   const float pictureUnits = itemWidth > 0 ? LightingWidth / itemWidth : 0;
   if (pictureUnits > 0) e->localScale.x = eng::Vec2::Distance(pos.xy(), target.xy()) / pictureUnits;
-  PlayGun();
+  PlayGun(engine());
   return e;
 }
 
@@ -192,9 +195,9 @@ eng::Entity* EffectSpawner::MGE(eng::Vec3 pos, eng::Vec3 target, float z) {
 
 void EffectSpawner::MiniStar(eng::Vec3 startpos, Jewel jewel) {
   const eng::Entity* templ = Template(EffectTemplates, kMiniStarTemplate);
-  if (!templ) return ReportMissing(kMiniStarTemplate);
+  if (!templ) return ReportMissing(engine(), kMiniStarTemplate);
   eng::Entity* e = engine().Clone(*templ, parent.get());
-  const JewelSpawner* spawner = jewelSpawner ? jewelSpawner.get() : JewelSpawner::spawn.get();
+  const JewelSpawner* spawner = jewelSpawner ? jewelSpawner.get() : JewelSpawner::spawn.find(engine());
   const int index = jewel.JewelType == kMagicType ? kMagicPictureIndex : jewel.JewelType;
   if (auto* sr = FindRenderer(*e); sr && spawner && index >= 0 &&
                                    static_cast<size_t>(index) < spawner->JewelSprite.size())
@@ -214,7 +217,7 @@ eng::Entity* EffectSpawner::MGE2(eng::Vec3 pos, eng::Vec3 target, bool /*isSingl
   e->SetPosition({pos.x, pos.y, kBeamZ});
   e->localEuler.z += BeamAngle(pos, target);
   Ulti::MoveTo(e, target.xy(), THUNDER_TIME);
-  PlayGun();
+  PlayGun(engine());
   return e;
 }
 
@@ -233,7 +236,7 @@ void EffectSpawner::Thunder(eng::Vec3 pos) {
     const eng::Vec2 centre{(r.x + r.w / 2) * toScreen, (r.y + r.h / 2) * toScreen};
     origin = eng::Vec3(engine().ScreenToWorld(centre), 0);
   }
-  if (PLayerInfo::Profile().secondary) {
+  if (PLayerInfo::Profile(engine()).secondary) {
     MGE2(origin, pos, kBoltZ);
   } else {
     MGE(origin, pos, kBoltZ);
@@ -241,7 +244,7 @@ void EffectSpawner::Thunder(eng::Vec3 pos) {
 }
 
 void EffectSpawner::glass() {
-  if (PLayerInfo::IsLevelGame() && redglass) redglass->SetTrigger("Active");
+  if (PLayerInfo::IsLevelGame(engine()) && redglass) redglass->SetTrigger("Active");
 }
 
 void EffectSpawner::StarEffectAnim(eng::Animation* anim, eng::Entity* tmp) {

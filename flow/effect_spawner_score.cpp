@@ -16,8 +16,8 @@ constexpr float kEnergyStep = 1.0f / 210.0f;
 constexpr int kThunderJewels = 20;  // the bolt fires on the jewel after this many
 constexpr int kPowerJewels = 32;
 
-bool Playing() {
-  const GameController* gc = GameController::action.get();
+bool Playing(eng::Engine& engine) {
+  const GameController* gc = GameController::action.find(engine);
   return gc && gc->GameState == PLAYING;
 }
 
@@ -28,7 +28,7 @@ void Write(const eng::Ref<eng::UIText>& text, int value) {
 }  // namespace
 
 void EffectSpawner::Awake() {
-  effect = this;
+  effect.Register(engine(), this);
   JewelCrashArray = {};
 }
 
@@ -67,17 +67,17 @@ eng::Task EffectSpawner::ComboTick() {
 
 void EffectSpawner::ScoreInc(eng::Vec3 pos, Jewel jewel) {
   const int s = Worth(ComboCount);
-  PLayerInfo* info = PLayerInfo::Info.get();
-  if (PLayerInfo::IsLevelGame()) {
-    if (Playing() && info) info->Score += s;
+  PLayerInfo* info = PLayerInfo::Info.find(engine());
+  if (PLayerInfo::IsLevelGame(engine())) {
+    if (Playing(engine()) && info) info->Score += s;
     BonusEffect();
     MiniStar(pos, jewel);
   } else if (info) {
-    const int target = PLayerInfo::MapPlayer.Level * Timer::ClassicBaseScore;
+    const int target = PLayerInfo::MapPlayer(engine()).Level * Timer::ClassicBaseScore;
     if (info->Score < target) {
-      if (Timer* t = Timer::timer.get()) t->ScoreBarProcess(s);
-    } else if (Playing()) {
-      if (Timer* t = Timer::timer.get()) t->ClassicLvUp();
+      Timer::timer(engine()).ScoreBarProcess(s);
+    } else if (Playing(engine())) {
+      Timer::timer(engine()).ClassicLvUp();
     }
   }
   ScoreEff(s, pos);
@@ -90,7 +90,7 @@ void EffectSpawner::BonusEffect() {
   EnergyStack += kEnergyPerJewel;
   EnergyInc();
   if (ThunderCount > kThunderJewels) {
-    if (GameController* gc = GameController::action.get()) gc->DestroyRandom();
+    GameController::action(engine()).DestroyRandom();
     ThunderCount = 0;
     if (Energy) Energy->fillAmount = 0;
     EnergyStack = 0;
@@ -98,7 +98,7 @@ void EffectSpawner::BonusEffect() {
   if (PowerCount >= kPowerJewels) {
     PowerCount = 0;
     // Applied by the next drop, not at once.
-    if (GameController* gc = GameController::action.get()) gc->isAddPower = true;
+    GameController::action(engine()).isAddPower = true;
   }
 }
 

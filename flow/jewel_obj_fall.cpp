@@ -13,9 +13,8 @@
 #include "flow/supporter.h"
 
 void JewelObj::getNewPosition() {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
-  if (!spawner || !grid) return;
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const GribManager* grid = &GribManager::cell(engine());
   const int x = X(), y = Y();
   if (!OnBoard(x, y)) return;
 
@@ -23,7 +22,7 @@ void JewelObj::getNewPosition() {
   for (int row = y - 1; row >= 0; --row) {
     const CellObj* c = grid->GribCellObj[x][row].get();
     if (!grid->HasCell(x, row) || !c) continue;  // falls through gaps in the outline
-    if (c->cell.CellEffect == 4) break;           // nothing falls through a lock
+    if (IsLocked(c->cell)) break;                 // nothing falls through a lock
     if (spawner->JewelGribScript[x][row]) continue;
     target = row;
   }
@@ -39,8 +38,8 @@ void JewelObj::getNewPosition() {
 }
 
 void JewelObj::Bounce() {
-  if (const GameController* gc = GameController::action.get(); gc && gc->GameState != PLAYING) return;
-  if (const Supporter* s = Supporter::sp.get(); s && s->isNomove) return;
+  if (GameController::action(engine()).GameState != PLAYING) return;
+  if (Supporter::sp(engine()).isNomove) return;
   eng::SpriteRenderer* picture = render.get();
   if (!picture) return;
   if (eng::Animation* anim = picture->entity().Get<eng::Animation>()) {

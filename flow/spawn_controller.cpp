@@ -20,16 +20,11 @@
 
 namespace {
 
-bool Locked(const GribManager& grid, int x, int y) {
-  const CellObj* c = grid.GribCellObj[x][y].get();
-  return grid.HasCell(x, y) && c && c->cell.CellEffect == 4;
-}
-
 // One above the highest lock of the column: cells below a lock are never
 // refilled from above.
 int FirstRefillRow(const GribManager& grid, int x) {
   for (int y = kRows - 1; y >= 0; --y)
-    if (Locked(grid, x, y)) return y + 1;
+    if (grid.IsLocked(x, y)) return y + 1;
   return 0;
 }
 
@@ -52,61 +47,59 @@ eng::Task SpawnController::DropAndSpawn() {
 }
 
 void SpawnController::Drop() {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
-  if (!spawner || !grid) return;
+  const JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const GribManager* grid = &GribManager::cell(engine());
   // Bottom rows first, so every jewel finds the rows below it compacted.
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x) {
       JewelObj* j = spawner->JewelGribScript[x][y].get();
-      if (j && !Locked(*grid, x, y)) j->getNewPosition();
+      if (j && !grid->IsLocked(x, y)) j->getNewPosition();
     }
 }
 
 void SpawnController::Spawn() {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
-  const GameController* gc = GameController::action.get();
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  const bool levelGame = PLayerInfo::IsLevelGame();
-  if (spawner && grid)
-    for (int x = 0; x < kColumns; ++x) {
-      int counter = 0;
-      for (int y = FirstRefillRow(*grid, x); y < kRows; ++y) {
-        if (gc && gc->GameState != PLAYING) continue;
-        if (!grid->HasCell(x, y) || !grid->GribCellObj[x][y] || spawner->JewelGribScript[x][y]) continue;
-        eng::Entity* e = spawner->JewelInstantiate(x, y);
-        if (!e) continue;
-        JewelObj* j = e->Get<JewelObj>();
-        if (levelGame && random().Value() > 0.99f && j) {
-          j->jewel.JewelPower = TIME;
-          if (fx) fx->Clock(e);
-        }
-        // Stacked above the board in arrival order, so they land bottom first.
-        e->localPosition = {static_cast<float>(x), 10.0f + static_cast<float>(counter), 0};
-        ++counter;
-        StartTask(Ulti::IEDrop(e, {static_cast<float>(x), static_cast<float>(y)}, GameController::DROP_SPEED));
-        if (j)
-          if (eng::SpriteRenderer* picture = j->render.get()) {
-            picture->enabled = true;
-            // The template's picture may be shrunk for the board's opening reveal.
-            picture->entity().localScale = {1, 1, 1};
-          }
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const GribManager* grid = &GribManager::cell(engine());
+  const GameController* gc = &GameController::action(engine());
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
+  const bool levelGame = PLayerInfo::IsLevelGame(engine());
+  for (int x = 0; x < kColumns; ++x) {
+    int counter = 0;
+    for (int y = FirstRefillRow(*grid, x); y < kRows; ++y) {
+      if (gc->GameState != PLAYING) continue;
+      if (!grid->HasCell(x, y) || !grid->GribCellObj[x][y] || spawner->JewelGribScript[x][y]) continue;
+      eng::Entity* e = spawner->JewelInstantiate(x, y);
+      if (!e) continue;
+      JewelObj* j = e->Get<JewelObj>();
+      if (levelGame && random().Value() > 0.99f && j) {
+        j->jewel.JewelPower = TIME;
+        fx->Clock(e);
       }
+      // Stacked above the board in arrival order, so they land bottom first.
+      e->localPosition = {static_cast<float>(x), 10.0f + static_cast<float>(counter), 0};
+      ++counter;
+      StartTask(Ulti::IEDrop(e, {static_cast<float>(x), static_cast<float>(y)}, GameController::DROP_SPEED));
+      if (j)
+        if (eng::SpriteRenderer* picture = j->render.get()) {
+          picture->enabled = true;
+          // The template's picture may be shrunk for the board's opening reveal.
+          picture->entity().localScale = {1, 1, 1};
+        }
     }
+  }
   StartTask(checkNomoremove());
 }
 
 void SpawnController::BonusPower() {
-  GameController* gc = GameController::action.get();
-  if (!gc || !gc->isAddPower) return;
+  GameController* gc = &GameController::action(engine());
+  if (!gc->isAddPower) return;
   gc->AddBonusPower();
   gc->isAddPower = false;
 }
 
 void SpawnController::ShowStar() {
-  GameController* gc = GameController::action.get();
-  if (!gc || !gc->isShowStar) return;
+  GameController* gc = &GameController::action(engine());
+  if (!gc->isShowStar) return;
   // A game already lost gets no star; while paused it waits for the next pass.
   if (gc->GameState != PLAYING) return;
   gc->isShowStar = false;

@@ -11,39 +11,36 @@
 
 eng::Task SpawnController::checkNomoremove() {
   co_await eng::WaitSeconds(0.5);
-  Supporter* sp = Supporter::sp.get();
-  if (!sp || sp->isNoMoreMove()) co_return;
+  Supporter* sp = &Supporter::sp(engine());
+  if (sp->isNoMoreMove()) co_return;
   // A game already won or lost keeps its end screen: no re-deal behind it,
   // and no second loss.
-  GameController* gc = GameController::action.get();
-  if (gc && (gc->GameState == WIN || gc->GameState == LOST)) co_return;
-  const bool levelGame = PLayerInfo::IsLevelGame();
+  const int state = GameController::action(engine()).GameState;
+  if (state == WIN || state == LOST) co_return;
+  const bool levelGame = PLayerInfo::IsLevelGame(engine());
   // The last deal found no move in all its rounds: leave the board to the
   // player instead of re-dealing it again and again.
   if (levelGame && sp->isDealExhausted) co_return;
-  Timer* t = Timer::timer.get();
-  if (t && t->NoSelect) t->NoSelect->SetActive(true);
+  Timer& t = Timer::timer(engine());
+  if (t.NoSelect) t.NoSelect->SetActive(true);
   if (levelGame) {
     StartTask(ReSpawnGrib());
-  } else if (t) {
-    t->Lost();
+  } else {
+    t.Lost();
   }
 }
 
 eng::Task SpawnController::ReSpawnGrib() {
-  if (Timer* t = Timer::timer.get())
-    if (t->Nomove) t->Nomove->SetActive(true);
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get())
-    for (int x = 0; x < kColumns; ++x)
-      for (int y = 0; y < kRows; ++y)
-        if (JewelObj* j = spawner->At(x, y); j && j->jewel.JewelType != kStarType) j->JewelDisable();
+  if (eng::Entity* notice = Timer::timer(engine()).Nomove.get()) notice->SetActive(true);
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      if (JewelObj* j = JewelSpawner::spawn(engine()).At(x, y); j && j->jewel.JewelType != kStarType) j->JewelDisable();
   co_await eng::WaitSeconds(0.7);
-  GameController* gc = GameController::action.get();
-  if (gc && (gc->GameState == WIN || gc->GameState == LOST)) {
+  if (const int state = GameController::action(engine()).GameState; state == WIN || state == LOST) {
     // The game ended meanwhile: its end screen replaces the notice.
-    if (Timer* t = Timer::timer.get())
-      if (t->Nomove) t->Nomove->SetActive(false);
+    if (eng::Entity* notice = Timer::timer(engine()).Nomove.get()) notice->SetActive(false);
     co_return;
   }
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get()) spawner->StartTask(spawner->Respawn());
+  JewelSpawner& spawner = JewelSpawner::spawn(engine());
+  spawner.StartTask(spawner.Respawn());
 }

@@ -17,28 +17,25 @@ namespace {
 
 constexpr float kHintDelay = 5;
 
-JewelObj* JewelAt(int x, int y) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  return spawner ? spawner->At(x, y) : nullptr;
+JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
+  return JewelSpawner::spawn(engine).At(x, y);
 }
 
-const CellObj* CellAt(int x, int y) {
-  GribManager* grid = GribManager::cell.get();
-  return grid && OnBoard(x, y) ? grid->GribCellObj[x][y].get() : nullptr;
+const CellObj* CellAt(eng::Engine& engine, int x, int y) {
+  return OnBoard(x, y) ? GribManager::cell(engine).GribCellObj[x][y].get() : nullptr;
 }
 
-bool FreeCell(int x, int y) {
-  const CellObj* c = CellAt(x, y);
-  return c && c->cell.CellEffect == 0;
+bool FreeCell(eng::Engine& engine, int x, int y) {
+  const CellObj* c = CellAt(engine, x, y);
+  return c && IsFree(c->cell);
 }
 
 }  // namespace
 
-void Supporter::Awake() { sp = this; }
+void Supporter::Awake() { sp.Register(engine(), this); }
 
 void Supporter::Update() {
-  GameController* gc = GameController::action.get();
-  if (!gc || gc->GameState != PLAYING || isNomove) return;
+  if (GameController::action(engine()).GameState != PLAYING || isNomove) return;
   if (SP_DELAY > 0) SP_DELAY -= time().deltaTime;
   if (SP_DELAY > 0) return;
   SP_DELAY = kHintDelay;
@@ -48,8 +45,8 @@ void Supporter::Update() {
 
 std::vector<eng::Vec2> Supporter::getListPos(int x, int y) {
   std::vector<eng::Vec2> out;
-  auto add = [&out](int px, int py) {
-    if (FreeCell(px, py)) out.emplace_back(static_cast<float>(px), static_cast<float>(py));
+  auto add = [this, &out](int px, int py) {
+    if (FreeCell(engine(), px, py)) out.emplace_back(static_cast<float>(px), static_cast<float>(py));
   };
   if (y + 1 < kRows) add(x, y + 1);
   if (y - 1 >= 0) add(x, y - 1);
@@ -63,7 +60,7 @@ JewelObj* Supporter::MoveChecker(int x, int y, JewelObj* candidate) {
   const int type = candidate->jewel.JewelType;
   vtmplist = getListPos(x, y);
   for (const eng::Vec2 p : vtmplist) {
-    JewelObj* there = JewelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    JewelObj* there = JewelAt(engine(), static_cast<int>(p.x), static_cast<int>(p.y));
     // An empty cell offers no swap, whatever lines it would make.
     if (!there) continue;
     const int thereType = there->jewel.JewelType;
@@ -84,15 +81,15 @@ bool Supporter::isNoMoreMove() {
   AvaiableObj = {};
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      JewelObj* j = JewelAt(x, y);
-      if (!j || !FreeCell(x, y)) continue;
+      JewelObj* j = JewelAt(engine(), x, y);
+      if (!j || !FreeCell(engine(), x, y)) continue;
       obj = j;
       JewelObj* partner = MoveChecker(x, y, j);
       if (!partner) continue;
       AvaiableMove[0] = j->jewel.JewelPosition;
-      AvaiableObj[0] = JewelAt(j->X(), j->Y());
+      AvaiableObj[0] = JewelAt(engine(), j->X(), j->Y());
       AvaiableMove[1] = partner->jewel.JewelPosition;
-      AvaiableObj[1] = JewelAt(partner->X(), partner->Y());
+      AvaiableObj[1] = JewelAt(engine(), partner->X(), partner->Y());
       isNomove = false;
       return true;
     }

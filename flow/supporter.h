@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/math.h"
 
 class JewelObj;
 
 class Supporter : public eng::BehaviourOf<Supporter> {
  public:
-  static inline eng::Ref<Supporter> sp;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<Supporter> sp{"Supporter.sp"};
 
   bool isNomove = false;
   std::array<eng::Vec2, 2> AvaiableMove{};

@@ -27,13 +27,13 @@ namespace {
 constexpr const char* kLevelShowRate = "LevelShowRate";
 
 // The state lives on the play controller so that every part can test it.
-int State() {
-  const GameController* gc = GameController::action.get();
+int State(eng::Engine& engine) {
+  const GameController* gc = GameController::action.find(engine);
   return gc ? gc->GameState : LOST;
 }
 
-void SetState(int state) {
-  if (GameController* gc = GameController::action.get()) gc->GameState = state;
+void SetState(eng::Engine& engine, int state) {
+  GameController::action(engine).GameState = state;
 }
 
 void Show(const eng::EntityRef& e, bool shown) {
@@ -50,14 +50,14 @@ void CountFinishedLevel(eng::Engine& engine) {
 }
 
 ButtonActionController& Buttons(eng::Engine& engine) {
-  return ButtonActionController::For(engine, PLayerInfo::Profile().secondary);
+  return ButtonActionController::For(engine, PLayerInfo::Profile(engine).secondary);
 }
 
 }  // namespace
 
 void Timer::Awake() {
-  timer = this;
-  GameTime = PLayerInfo::Profile().DefaultGameTime;
+  timer.Register(engine(), this);
+  GameTime = PLayerInfo::Profile(engine()).DefaultGameTime;
 }
 
 void Timer::Start() {
@@ -81,16 +81,16 @@ void Timer::Describe(eng::FieldVisitor& out) const {
 }
 
 void Timer::TimeTick(bool b) {
-  if (update) update->enabled = b && PLayerInfo::IsLevelGame();
+  if (update) update->enabled = b && PLayerInfo::IsLevelGame(engine());
 }
 
 void Timer::Tick() {
-  if (!GameController::action) return;
-  if (GameTime > 0 && State() == PLAYING) {
+  if (!GameController::action.find(engine())) return;
+  if (GameTime > 0 && State(engine()) == PLAYING) {
     GameTime -= time().deltaTime;
     timebarprocess(GameTime);
-  } else if (State() == PLAYING) {
-    SetState(LOST);
+  } else if (State(engine()) == PLAYING) {
+    SetState(engine(), LOST);
     GameTime = 0;
     Lost();
     if (update) update->enabled = false;
@@ -103,20 +103,20 @@ void Timer::timebarprocess(float time) {
 
 void Timer::Win() {
   CountFinishedLevel(engine());
-  SetState(WIN);
+  SetState(engine(), WIN);
   Show(NoSelect, true);
   StartTask(IEWin());
 }
 
 eng::Task Timer::IEWin() {
   DisableJewel(true);
-  if (GameController* gc = GameController::action.get()) {
+  if (GameController* gc = GameController::action.find(engine())) {
     if (JewelObj* star = gc->JewelStar.get()) {
-      if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->StarWinEffect(star->entity().position());
+      EffectSpawner::effect(engine()).StarWinEffect(star->entity().position());
     }
   }
-  if (SoundController* s = Sounds()) s->Win();
-  if (GameController* gc = GameController::action.get()) {
+  if (SoundController* s = Sounds(engine())) s->Win();
+  if (GameController* gc = GameController::action.find(engine())) {
     if (JewelObj* star = gc->JewelStar.get()) {
       if (eng::Entity* picture = star->entity().child(0)) picture->SetActive(false);
     }
@@ -129,13 +129,13 @@ eng::Task Timer::IEWin() {
 void Timer::Lost() {
   ShowInterstitial(engine());
   CountFinishedLevel(engine());
-  SetState(LOST);
+  SetState(engine(), LOST);
   Show(NoSelect, true);
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) {
-    if (PLayerInfo* info = PLayerInfo::Info.get()) fx->SetScore(info->Score);
+  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) {
+    if (PLayerInfo* info = PLayerInfo::Info.find(engine())) fx->SetScore(info->Score);
   }
   StartTask(DisableAll());
-  if (SoundController* s = Sounds()) s->Lose();
+  if (SoundController* s = Sounds(engine())) s->Lose();
 }
 
 eng::Task Timer::DisableAll() {
@@ -145,7 +145,7 @@ eng::Task Timer::DisableAll() {
 }
 
 void Timer::ClassicLvUp() {
-  SetState(WIN);
+  SetState(engine(), WIN);
   Show(NoSelect, true);
   StartTask(UpLevel());
   ShowInterstitial(engine());
@@ -154,13 +154,13 @@ void Timer::ClassicLvUp() {
 eng::Task Timer::UpLevel() {
   DisableJewel(true);
   co_await eng::WaitSeconds(1);
-  ButtonActionController::For(engine(), false).ClassicScene(PLayerInfo::MapPlayer.Level + 1);
+  ButtonActionController::For(engine(), false).ClassicScene(PLayerInfo::MapPlayer(engine()).Level + 1);
 }
 
 void Timer::DisableJewel(bool b) {
-  const JewelSpawner* spawner = JewelSpawner::spawn.get();
+  const JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
   if (!spawner) return;
-  const GameController* gc = GameController::action.get();
+  const GameController* gc = GameController::action.find(engine());
   const JewelObj* star = gc ? gc->JewelStar.get() : nullptr;
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
@@ -171,43 +171,43 @@ void Timer::DisableJewel(bool b) {
 }
 
 void Timer::Pause() {
-  if (SoundController* s = Sounds()) s->Click();
-  if (State() != PLAYING) return;
-  SetState(PAUSE);
+  if (SoundController* s = Sounds(engine())) s->Click();
+  if (State(engine()) != PLAYING) return;
+  SetState(engine(), PAUSE);
   Show(NoSelect, true);
   Show(PauseUI, true);
   engine().time().timeScale = 0;
 }
 
 void Timer::Resume() {
-  if (SoundController* s = Sounds()) s->Click();
-  if (State() != PAUSE) return;
-  SetState(PLAYING);
+  if (SoundController* s = Sounds(engine())) s->Click();
+  if (State(engine()) != PAUSE) return;
+  SetState(engine(), PLAYING);
   engine().time().timeScale = 1;
   Show(NoSelect, false);
   Show(PauseUI, false);
 }
 
 void Timer::Restart() {
-  if (!PLayerInfo::IsLevelGame()) {
+  if (!PLayerInfo::IsLevelGame(engine())) {
     // Classic play always starts over from its first level.
     ButtonActionController::For(engine(), false).ClassicScene(1);
     return;
   }
-  if (PLayerInfo* info = PLayerInfo::Info.get()) info->Score = 0;
-  Buttons(engine()).ArcadeScene(PLayerInfo::MapPlayer);
+  PLayerInfo::Info(engine()).Score = 0;
+  Buttons(engine()).ArcadeScene(PLayerInfo::MapPlayer(engine()));
 }
 
 void Timer::Home() {
   if (auto* ads = engine().FindService<plat::Advertising>()) ads->HideBanner();
-  Buttons(engine()).SelectMap(PLayerInfo::MODE);
+  Buttons(engine()).SelectMap(PLayerInfo::MODE(engine()));
 }
 
 void Timer::Next() {
-  const int level = PLayerInfo::MapPlayer.Level;
-  Buttons(engine()).SelectMap(PLayerInfo::Profile().LevelMode);
+  const int level = PLayerInfo::MapPlayer(engine()).Level;
+  Buttons(engine()).SelectMap(PLayerInfo::Profile(engine()).LevelMode);
   // The map loads after this frame, so it sees the index set here.
-  MapState::StarPointMoveIndex = level > 1998 ? -1 : level;
+  MapState::StarPointMoveIndex(engine()) = level > 1998 ? -1 : level;
 }
 
 void Timer::Music(eng::UIImage* button) { Buttons(engine()).BMusic(button); }
@@ -216,7 +216,7 @@ void Timer::Sound(eng::UIImage* button) {
   // Unlike the menus' toggle, the play screen has no later SetButtonState to
   // apply the choice, so it takes effect at once.
   Buttons(engine()).BSound(button);
-  SoundController* sound = Sounds();
+  SoundController* sound = Sounds(engine());
   const auto* store = engine().FindService<plat::SettingsStore>();
   if (!sound || !store) return;
   if (store->GetInt("SOUND", 0) == 1) {
@@ -229,7 +229,7 @@ void Timer::Sound(eng::UIImage* button) {
 void Timer::Unlock() {}
 
 void Timer::UnlockMoreTime() {
-  if (PLayerInfo::Profile().secondary) return;
+  if (PLayerInfo::Profile(engine()).secondary) return;
   auto* ads = engine().FindService<plat::Advertising>();
   if (!ads || !ads->IsInitialized()) return;
   ads->ShowRewardedVideo();
@@ -238,17 +238,17 @@ void Timer::UnlockMoreTime() {
 }
 
 void Timer::CompleteMethodTime(bool completed, const std::string& /*advertiser*/) {
-  if (completed) GameTime = PLayerInfo::Profile().secondary ? 250.0f : 210.0f;
+  if (completed) GameTime = PLayerInfo::Profile(engine()).secondary ? 250.0f : 210.0f;
 }
 
 void Timer::CompleteMethod(bool completed, const std::string& /*advertiser*/) {
   // Skipping a classic level would write a world's progress with a classic record.
-  if (!completed || !PLayerInfo::IsLevelGame()) return;
+  if (!completed || !PLayerInfo::IsLevelGame(engine())) return;
   Show(LoseUI, false);
-  const WorldProfile& world = PLayerInfo::Profile();
-  Player& current = PLayerInfo::MapPlayer;
+  const WorldProfile& world = PLayerInfo::Profile(engine());
+  Player& current = PLayerInfo::MapPlayer(engine());
   if (auto* store = engine().FindService<plat::SettingsStore>()) {
-    std::vector<Player>& list = LoadedWorldList(*store, world);
+    std::vector<Player>& list = LoadedWorldList(engine(), *store, world);
     const int index = current.Level - 1;
     if (index >= 0 && index < static_cast<int>(list.size())) {
       current.Locked = false;
@@ -256,11 +256,11 @@ void Timer::CompleteMethod(bool completed, const std::string& /*advertiser*/) {
       list[static_cast<size_t>(index)] = current;
       PlayerUtils(*store, world).Save(list);
     } else {
-      eng::LogLine("skip level: level " + std::to_string(current.Level) + " is not in the progress list; not saved");
+      engine().log().Line("skip level: level " + std::to_string(current.Level) + " is not in the progress list; not saved");
     }
   }
   CountFinishedLevel(engine());
-  SetState(WIN);
+  SetState(engine(), WIN);
   Show(NoSelect, true);
   StartTask(IEWin());
 }
@@ -273,11 +273,11 @@ void Timer::ScoreBarProcess(int score) {
 }
 
 eng::Task Timer::IEScoreBarProcess() {
-  while (ScoreStack > 0 && State() == PLAYING) {
-    PLayerInfo* info = PLayerInfo::Info.get();
+  while (ScoreStack > 0 && State(engine()) == PLAYING) {
+    PLayerInfo* info = PLayerInfo::Info.find(engine());
     if (!info) break;
     ScoreStack -= 10;
-    const int target = PLayerInfo::MapPlayer.Level * ClassicBaseScore;
+    const int target = PLayerInfo::MapPlayer(engine()).Level * ClassicBaseScore;
     if (info->Score + 10 < target) {
       info->Score += 10;
       if (Timebar && target > 0) Timebar->fillAmount = static_cast<float>(info->Score) / static_cast<float>(target);
@@ -293,5 +293,5 @@ eng::Task Timer::IEScoreBarProcess() {
 }
 
 void TimerUpdate::Update() {
-  if (Timer* t = Timer::timer.get()) t->Tick();
+  Timer::timer(engine()).Tick();
 }

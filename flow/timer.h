@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/entity.h"
 #include "engine/task.h"
 #include "engine/ui.h"
@@ -14,7 +15,8 @@ class TimerUpdate;
 
 class Timer : public eng::BehaviourOf<Timer> {
  public:
-  static inline eng::Ref<Timer> timer;
+  // Required: every play scene has one.
+  static constexpr eng::SceneInstance<Timer> timer{"Timer.timer"};
   static constexpr int ClassicBaseScore = 5000;
 
   float GameTime = 250;

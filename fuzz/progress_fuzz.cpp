@@ -14,16 +14,17 @@
 #include "progress/progress_prep.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  eng::SetLogEcho(false);
+  eng::Log log;
+  log.SetEcho(false);
   const std::string text(reinterpret_cast<const char*>(data), size);
   const WorldProfile& world = WorldProfile::Primary();
   for (const bool marked : {false, true}) {
-    eng::ClearLog();
+    log.Clear();
     plat::SettingsStore store;
     store.SetString(world.KEY_DATA, text);
     if (marked) store.SetInt(world.KEY_FRISTTIME, 1);
-    PrepareProgressStore(store, world);
-    const std::vector<Player> list = PlayerUtils(store, world).Load();
+    PrepareProgressStore(store, world, log);
+    const std::vector<Player> list = PlayerUtils(store, world).Load(log);
     FUZZ_CHECK(list.size() == 2000);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Player& p = list[i];
@@ -35,10 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!list[0].Locked || store.HasKey(plat::SettingsStore::DamagedKey(world.KEY_DATA, 0)) ||
                PlayerUtils::ReadsAsProgress(text));
     // What Load wrote back (if anything) is read as the same records, silently.
-    eng::ClearLog();
-    FUZZ_CHECK(PlayerUtils(store, world).Load() == list);
-    FUZZ_CHECK(eng::LogLines().empty());
+    log.Clear();
+    FUZZ_CHECK(PlayerUtils(store, world).Load(log) == list);
+    FUZZ_CHECK(log.lines().empty());
   }
-  eng::ClearLog();
   return 0;
 }

@@ -6,17 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/headless/game_hooks.h"
 #include "backends/headless/script.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool hooks = (InstallGameHooks(), true);  // board commands need them
-  (void)hooks;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<ScriptEvent> events;
   std::string error;
-  const bool ok = ParseScript(text, events, error);
+  const bool ok = ParseScript(text, events, error, /*boardCells=*/true);  // board commands too
   FUZZ_CHECK(ok == error.empty());
   if (!ok) FUZZ_CHECK(events.empty());
   for (const ScriptEvent& ev : events) {

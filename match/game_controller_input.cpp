@@ -24,7 +24,7 @@ void GameController::JewelSelecter() {
     ishold = true;
     // A press never replaces an earlier selection: that is what makes a tap swap.
     if (!Pointer) Pointer = JewelTouchChecker(in.pointerPosition);
-    if (Supporter* s = Supporter::sp.get()) s->StopSuggestionAnim();
+    Supporter::sp(engine()).StopSuggestionAnim();
     if (Pointer && !IsJewel(Pointer.get())) Pointer = nullptr;
   } else if (in.pointerHeld && ishold) {
     if (!Pointer) return;
@@ -72,8 +72,7 @@ bool GameController::DistanceChecker(eng::Entity* obj1, eng::Entity* obj2) {
 
 void GameController::backpress() {
   if (!engine().input().backPressed) return;
-  Timer* t = Timer::timer.get();
-  if (!t) return;
+  Timer* t = &Timer::timer(engine());
   if (GameState == PLAYING)
     t->Pause();
   else if (GameState == PAUSE)

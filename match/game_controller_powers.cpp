@@ -25,45 +25,44 @@ constexpr int kBonusPowerAttempts = 62;
 // The secondary world keeps about this many overlays on the board.
 constexpr int kSecondaryEffectTarget = 5;
 
-JewelObj* JewelAt(int x, int y) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  return spawner && OnBoard(x, y) ? spawner->JewelGribScript[x][y].get() : nullptr;
+JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
+  return OnBoard(x, y) ? JewelSpawner::spawn(engine).JewelGribScript[x][y].get() : nullptr;
 }
 
-CellObj* CellAt(int x, int y) {
-  GribManager* grid = GribManager::cell.get();
-  return grid && OnBoard(x, y) ? grid->GribCellObj[x][y].get() : nullptr;
+CellObj* CellAt(eng::Engine& engine, int x, int y) {
+  return OnBoard(x, y) ? GribManager::cell(engine).GribCellObj[x][y].get() : nullptr;
 }
 
-int CellEffectAt(int x, int y) {
-  const CellObj* c = CellAt(x, y);
+int CellEffectAt(eng::Engine& engine, int x, int y) {
+  const CellObj* c = CellAt(engine, x, y);
   return c ? c->cell.CellEffect : 0;
 }
 
 // The Thunder strike lands on the cell's own entity.
-void ThunderAt(const CellObj& c) {
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->Thunder(c.entity().position());
+void ThunderAt(eng::Engine& engine, const CellObj& c) {
+  EffectSpawner::effect(engine).Thunder(c.entity().position());
 }
 
 // Rows from the bottom, columns from the left within a row.
 template <class Keep>
-std::vector<eng::Ref<CellObj>> ScanCells(Keep keep) {
+std::vector<eng::Ref<CellObj>> ScanCells(eng::Engine& engine, Keep keep) {
   std::vector<eng::Ref<CellObj>> out;
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x)
-      if (CellObj* c = CellAt(x, y); c && keep(*c, x, y)) out.emplace_back(c);
+      if (CellObj* c = CellAt(engine, x, y); c && keep(*c, x, y)) out.emplace_back(c);
   return out;
 }
 
 // Collects along one line of cells: overlays to break, and the jewels that
 // stand on clear cells and are not the star.
 struct LineSweep {
+  eng::Engine& engine;
   std::vector<eng::Ref<CellObj>> effects;
   JewelList jewels;
 
   void Visit(int x, int y) {
-    if (CellObj* c = CellAt(x, y); c && c->cell.CellEffect > 0) effects.emplace_back(c);
-    if (JewelObj* j = JewelAt(x, y); j && j->jewel.JewelType != kStarType && CellEffectAt(x, y) == 0)
+    if (CellObj* c = CellAt(engine, x, y); c && !IsFree(c->cell)) effects.emplace_back(c);
+    if (JewelObj* j = JewelAt(engine, x, y); j && j->jewel.JewelType != kStarType && CellEffectAt(engine, x, y) == kNoOverlay)
       jewels.emplace_back(j);
   }
 
@@ -83,14 +82,14 @@ void GameController::PBoom(int x, int y) {
   for (int i = x - 1; i <= x + 1; ++i)
     for (int j = y - 1; j <= y + 1; ++j) {
       if (!OnBoard(i, j) || (i == x && j == y)) continue;
-      if (JewelObj* jw = JewelAt(i, j); jw && jw->jewel.JewelType != kStarType) jw->Destroy();
+      if (JewelObj* jw = JewelAt(engine(), i, j); jw && jw->jewel.JewelType != kStarType) jw->Destroy();
     }
 }
 
 void GameController::PDestroyRow(int _x, int y) {
   dropjewel();
-  if (SoundController* s = Sounds()) s->Fire();
-  LineSweep sweep;
+  if (SoundController* s = Sounds(engine())) s->Fire();
+  LineSweep sweep{engine(), {}, {}};
   for (int i = 0; i < kColumns; ++i)
     if (i != _x) sweep.Visit(i, y);
   sweep.Apply();
@@ -98,8 +97,8 @@ void GameController::PDestroyRow(int _x, int y) {
 
 void GameController::PDestroyCollumn(int x, int _y) {
   dropjewel();
-  if (SoundController* s = Sounds()) s->Fire();
-  LineSweep sweep;
+  if (SoundController* s = Sounds(engine())) s->Fire();
+  LineSweep sweep{engine(), {}, {}};
   for (int j = 0; j < kRows; ++j)
     if (j != _y) sweep.Visit(x, j);
   sweep.Apply();
@@ -108,15 +107,15 @@ void GameController::PDestroyCollumn(int x, int _y) {
 eng::Task GameController::DestroyType(int type, eng::Vec3 pos) {
   if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(true);
   dropjewel();
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  if (fx) fx->Blur(pos);
-  const bool secondary = PLayerInfo::Profile().secondary;
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  for (int x = 0; spawner && x < kColumns; ++x)
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
+  fx->Blur(pos);
+  const bool secondary = PLayerInfo::Profile(engine()).secondary;
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
       JewelObj* j = spawner->JewelGribScript[x][y].get();
       if (!j || j->jewel.JewelType != type) continue;
-      if (eng::Entity* target = spawner->JewelGrib[x][y].get(); fx && target) {
+      if (eng::Entity* target = spawner->JewelGrib[x][y].get()) {
         if (secondary)
           fx->MGE2(pos, target->position(), false);
         else
@@ -134,8 +133,7 @@ void GameController::PBonusTime() { StartTask(TimeInc()); }
 
 eng::Task GameController::TimeInc() {
   for (int step = kBonusTimeSteps; step > 0; --step) {
-    Timer* t = Timer::timer.get();
-    if (!t) co_return;
+    Timer* t = &Timer::timer(engine());
     t->GameTime += kBonusTimeStep;
     if (t->GameTime >= kMaxGameTime) {
       t->GameTime = kMaxGameTime;
@@ -148,19 +146,19 @@ eng::Task GameController::TimeInc() {
 void GameController::CellRemoveEffect(int x, int y) {
   const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
   for (const auto& p : around)
-    if (CellObj* c = CellAt(p[0], p[1])) c->RemoveEffect();
+    if (CellObj* c = CellAt(engine(), p[0], p[1])) c->RemoveEffect();
 }
 
 std::vector<eng::Ref<CellObj>> GameController::getListCellEffect() {
-  return ScanCells([](const CellObj& c, int, int) { return c.cell.CellEffect > 0; });
+  return ScanCells(engine(), [](const CellObj& c, int, int) { return !IsFree(c.cell); });
 }
 
 std::vector<eng::Ref<CellObj>> GameController::getListCell() {
-  return ScanCells([](const CellObj& c, int, int) { return c.cell.CellEffect <= 0; });
+  return ScanCells(engine(), [](const CellObj& c, int, int) { return IsFree(c.cell); });
 }
 
 std::vector<eng::Ref<CellObj>> GameController::getListNotEmpty() {
-  return ScanCells([](const CellObj& c, int x, int y) { return c.cell.CellType > 1 && JewelAt(x, y) != nullptr; });
+  return ScanCells(engine(), [this](const CellObj& c, int x, int y) { return c.cell.CellType > 1 && JewelAt(engine(), x, y) != nullptr; });
 }
 
 void GameController::destroynotempty() {
@@ -168,25 +166,25 @@ void GameController::destroynotempty() {
   if (cells.empty()) return;
   CellObj* c = cells[static_cast<size_t>(random().Range(0, static_cast<int>(cells.size())))].get();
   if (!c) return;
-  JewelObj* j = JewelAt(static_cast<int>(c->cell.CellPosition.x), static_cast<int>(c->cell.CellPosition.y));
+  JewelObj* j = JewelAt(engine(), static_cast<int>(c->cell.CellPosition.x), static_cast<int>(c->cell.CellPosition.y));
   if (!j) return;
   j->Destroy();
-  ThunderAt(*c);
+  ThunderAt(engine(), *c);
 }
 
 void GameController::DestroyRandom() {
-  const bool secondary = PLayerInfo::Profile().secondary;
+  const bool secondary = PLayerInfo::Profile(engine()).secondary;
   if (!secondary) dropjewel();
-  if (PLayerInfo::MODE != (secondary ? 10 : 1)) return;
+  if (PLayerInfo::MODE(engine()) != (secondary ? 10 : 1)) return;
 
   if (isStar) {
     // Clears the star's way down: a jewel below it, never the star itself.
     const eng::Vec2 under = posUnderStar();
     const int x = static_cast<int>(under.x), y = static_cast<int>(under.y);
-    JewelObj* j = JewelAt(x, y);
+    JewelObj* j = JewelAt(engine(), x, y);
     if (!j || JewelStar == j) return;
     j->Destroy();
-    if (const CellObj* c = CellAt(x, y)) ThunderAt(*c);
+    if (const CellObj* c = CellAt(engine(), x, y)) ThunderAt(engine(), *c);
     return;
   }
 
@@ -199,7 +197,7 @@ void GameController::DestroyRandom() {
     CellObj* c = effects[static_cast<size_t>(random().Range(0, static_cast<int>(effects.size())))].get();
     if (!c) return;
     c->RemoveEffect();
-    ThunderAt(*c);
+    ThunderAt(engine(), *c);
     return;
   }
 
@@ -213,20 +211,18 @@ void GameController::DestroyRandom() {
     chosen = clear[static_cast<size_t>(random().Range(0, static_cast<int>(clear.size())))].get();
     if (chosen) chosen->AddEffect();
   }
-  if (chosen) ThunderAt(*chosen);
+  if (chosen) ThunderAt(engine(), *chosen);
 }
 
 void GameController::AddBonusPower() {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  if (!spawner) return;
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
   for (int attempt = 0; attempt < kBonusPowerAttempts; ++attempt) {
     const int x = random().Range(0, kColumns);
     const int y = random().Range(0, kRows);
     JewelObj* j = spawner->JewelGribScript[x][y].get();
-    if (!j || j->jewel.JewelType == kMagicType || j->jewel.JewelPower != 0 || CellEffectAt(x, y) != 0) continue;
+    if (!j || j->jewel.JewelType == kMagicType || j->jewel.JewelPower != 0 || CellEffectAt(engine(), x, y) != kNoOverlay) continue;
     j->jewel.JewelPower = random().Range(ROW_LIGHTING, COLLUMN_LIGHTING + 1);
-    if (EffectSpawner* fx = EffectSpawner::effect.get())
-      fx->ThunderRow(spawner->JewelGrib[x][y].get(), j->jewel.JewelPower);
+    EffectSpawner::effect(engine()).ThunderRow(spawner->JewelGrib[x][y].get(), j->jewel.JewelPower);
     return;
   }
 }

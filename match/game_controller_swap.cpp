@@ -61,9 +61,8 @@ void GameController::SwapJewelPosition(eng::Entity* jewel1, eng::Entity* jewel2)
   JewelObj* j1 = JewelOf(jewel1);
   JewelObj* j2 = JewelOf(jewel2);
   assert(j1 && j2 && "SwapJewelPosition: both entities must be jewels");
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  assert(spawner && "SwapJewelPosition: the play scene has no JewelSpawner");
-  if (!j1 || !j2 || !spawner) return;
+  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  if (!j1 || !j2) return;
 
   std::swap(j1->jewel.JewelPosition, j2->jewel.JewelPosition);
   const int x1 = j1->X(), y1 = j1->Y(), x2 = j2->X(), y2 = j2->Y();
@@ -118,23 +117,22 @@ void GameController::ListProcess(const JewelList& list, eng::Entity* obj, eng::E
   assert(JewelScript && "ListProcess: the placing jewel must be given");
   if (!JewelScript) return;
   const eng::Vec2 pos = JewelScript->jewel.JewelPosition;
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  assert(fx && "ListProcess: the play scene has no EffectSpawner");
+  EffectSpawner& fx = EffectSpawner::effect(engine());
 
   const size_t count = list.size();
   if (count <= 2) return;
   if (count == 3) {
     DestroyJewel(list);
-    if (fx) fx->ComBoInc();
+    fx.ComBoInc();
     dropjewel();
   } else if (count == 4) {
     ReGroup(list, type, BOOM, pos);
     DestroyRandom();
-    if (fx) fx->ComBoInc();
+    fx.ComBoInc();
     dropjewel();
   } else {
     ReGroup(list, kMagicType, MAGIC, pos);
-    if (fx) fx->ComBoInc();
+    fx.ComBoInc();
     DestroyRandom();
     DestroyRandom();
     dropjewel();
@@ -142,15 +140,15 @@ void GameController::ListProcess(const JewelList& list, eng::Entity* obj, eng::E
 }
 
 void GameController::DestroyJewel(const JewelList& list) {
-  if (SoundController* s = Sounds()) s->JewelCrash();
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->glass();
+  if (SoundController* s = Sounds(engine())) s->JewelCrash();
+  EffectSpawner::effect(engine()).glass();
   for (const eng::Ref<JewelObj>& j : list)
     if (j) j->Destroy();
 }
 
 void GameController::ReGroup(const JewelList& list, int type, int power, eng::Vec2 pos) {
-  if (SoundController* s = Sounds()) s->JewelCrash();
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->glass();
+  if (SoundController* s = Sounds(engine())) s->JewelCrash();
+  EffectSpawner::effect(engine()).glass();
   for (const eng::Ref<JewelObj>& j : list)
     if (j) j->ReGroup(pos);
   StartTask(SpawnJewelPower(type, power, pos));
@@ -161,15 +159,14 @@ eng::Task GameController::SpawnJewelPower(int type, int power, eng::Vec2 pos) {
   // The line's own powers fire 0.385 s in; when one frame covers both moments
   // they must still go first, or a bomb in the line would take the new jewel.
   co_await eng::EndOfFrame{};
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  if (!spawner) co_return;
-  const eng::EntityRef created = spawner->SpawnJewelPower(type, power, eng::Vec3(pos, 0));
+  const eng::EntityRef created =
+      JewelSpawner::spawn(engine()).SpawnJewelPower(type, power, eng::Vec3(pos, 0));
   co_await eng::WaitSeconds(kSpecialTouchWait);
-  spawner = JewelSpawner::spawn.get();
+  const JewelSpawner& spawner = JewelSpawner::spawn(engine());
   eng::Entity* e = created.get();
   JewelObj* j = JewelOf(e);
   // A special jewel already caught by a power stays untouchable.
-  if (!spawner || !j || !OnBoard(j->X(), j->Y()) || spawner->JewelGribScript[j->X()][j->Y()] != j) co_return;
+  if (!j || !OnBoard(j->X(), j->Y()) || spawner.JewelGribScript[j->X()][j->Y()] != j) co_return;
   if (auto* collider = e->Get<eng::BoxCollider2D>()) collider->enabled = true;
 }
 

@@ -11,16 +11,14 @@
 
 namespace {
 
-JewelObj* JewelAt(int x, int y) {
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  return spawner ? spawner->At(x, y) : nullptr;
+JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
+  return JewelSpawner::spawn(engine).At(x, y);
 }
 
 // A jewel under ice or a lock never joins a neighbour's line.
-bool CellFree(int x, int y) {
-  GribManager* grid = GribManager::cell.get();
-  const CellObj* c = grid ? grid->GribCellObj[x][y].get() : nullptr;
-  return !c || c->cell.CellEffect == 0;
+bool CellFree(eng::Engine& engine, int x, int y) {
+  const CellObj* c = GribManager::cell(engine).GribCellObj[x][y].get();
+  return !c || IsFree(c->cell);
 }
 
 // Walks from Pos by (dx, dy), collecting equal jewels on free cells. A scan
@@ -33,8 +31,8 @@ JewelList Scan(const JewelObj& scanner, eng::Vec2 Pos, int type, int dx, int dy)
   for (; OnBoard(x, y); x += dx, y += dy) {
     if (dx != 0 && x == sx) break;
     if (dy != 0 && y == sy) break;
-    JewelObj* j = JewelAt(x, y);
-    if (!j || j->jewel.JewelType != type || !CellFree(x, y)) break;
+    JewelObj* j = JewelAt(scanner.engine(), x, y);
+    if (!j || j->jewel.JewelType != type || !CellFree(scanner.engine(), x, y)) break;
     out.emplace_back(j);
   }
   return out;
@@ -80,7 +78,7 @@ int JewelObj::getListcount() { return static_cast<int>(getList().size()); }
 
 void JewelObj::RuleChecker() {
   if (jewel.JewelType == kStarType) {
-    if (GameController* gc = GameController::action.get()) gc->WinChecker();
+    GameController::action(engine()).WinChecker();
     return;
   }
   const JewelList list = getList();
@@ -106,5 +104,5 @@ void JewelObj::listProcess(const JewelList& list) {
   }
   if (!chosen) return;
   const JewelList lineSet = chosen->getList();
-  if (GameController* gc = GameController::action.get()) gc->JewelProcess(lineSet, &entity());
+  GameController::action(engine()).JewelProcess(lineSet, &entity());
 }

@@ -33,10 +33,9 @@ void JewelObj::Destroy() {
 void JewelObj::RemoveFromList(int x, int y) {
   // Only this jewel's own entry goes: a jewel removed twice must not take
   // whatever has moved into its old cell since.
-  if (JewelSpawner* spawner = JewelSpawner::spawn.get(); spawner && OnBoard(x, y) &&
-                                                          spawner->JewelGribScript[x][y] == this) {
-    spawner->JewelGribScript[x][y] = nullptr;
-    spawner->JewelGrib[x][y] = nullptr;
+  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == this) {
+    spawner.JewelGribScript[x][y] = nullptr;
+    spawner.JewelGrib[x][y] = nullptr;
   }
   if (auto* collider = entity().Get<eng::BoxCollider2D>()) collider->enabled = false;
 }
@@ -54,34 +53,33 @@ eng::Task JewelObj::_ReGroup(eng::Vec2 pos) {
 
 eng::Task JewelObj::_Destroy() {
   const int x = X(), y = Y();
-  if (GribManager* grid = GribManager::cell.get(); grid && OnBoard(x, y))
-    if (CellObj* cell = grid->GribCellObj[x][y].get()) cell->CelltypeProcess();
-  if (GameController* gc = GameController::action.get()) gc->CellRemoveEffect(x, y);
+  if (OnBoard(x, y))
+    if (CellObj* cell = GribManager::cell(engine()).GribCellObj[x][y].get()) cell->CelltypeProcess();
+  GameController::action(engine()).CellRemoveEffect(x, y);
   co_await eng::WaitSeconds(DELAY);
 
   if (jewel.JewelPower > 0) PowerProcess(jewel.JewelPower);
   // Postpones a pending drop; an idle drop controller stays idle.
-  if (GameController* gc = GameController::action.get())
-    if (SpawnController* drop = gc->drop.get()) drop->DELAY = GameController::DROP_DELAY;
+  if (SpawnController* drop = GameController::action(engine()).drop.get()) drop->DELAY = GameController::DROP_DELAY;
   JewelCrash();
   co_await eng::EndOfFrame{};
 
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->ScoreInc(entity().position(), jewel);
+  EffectSpawner::effect(engine()).ScoreInc(entity().position(), jewel);
   co_await eng::EndOfFrame{};
 
-  if (EffectSpawner* fx = EffectSpawner::effect.get()) fx->ContinueCombo();
+  EffectSpawner::effect(engine()).ContinueCombo();
   co_await eng::EndOfFrame{};
 
-  if (Supporter* sp = Supporter::sp.get()) sp->RefreshTime();
+  Supporter::sp(engine()).RefreshTime();
   // Ends the other removal tasks of this jewel too, whatever step they are at.
   StopAllTasks();
   engine().Destroy(&entity());
 }
 
 void JewelObj::JewelCrash() {
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
   const int x = X(), y = Y();
-  if (!fx || !OnBoard(x, y)) return;
+  if (!OnBoard(x, y)) return;
   eng::Entity* crash = fx->JewelCrashArray[x][y].get();
   if (!crash) return;
   const eng::Vec3 p = entity().position();
@@ -92,7 +90,7 @@ void JewelObj::JewelCrash() {
 }
 
 void JewelObj::SetBackAnimation(eng::Entity* Obj) {
-  if (Supporter* sp = Supporter::sp.get(); sp && sp->isNomove) return;
+  if (Supporter::sp(engine()).isNomove) return;
   assert(Obj && "SetBackAnimation: the partner jewel must be given");
   if (!Obj) return;
   eng::Entity* picture = entity().child(0);
@@ -116,10 +114,8 @@ void JewelObj::SetBackAnimation(eng::Entity* Obj) {
 }
 
 void JewelObj::PowerProcess(int power) {
-  GameController* gc = GameController::action.get();
-  EffectSpawner* fx = EffectSpawner::effect.get();
-  assert(gc && fx && "PowerProcess: a power fires only in a play scene");
-  if (!gc || !fx) return;
+  GameController* gc = &GameController::action(engine());
+  EffectSpawner* fx = &EffectSpawner::effect(engine());
   const int x = X(), y = Y();
   const eng::Vec3 p = entity().position();
   switch (power) {

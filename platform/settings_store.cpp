@@ -24,7 +24,13 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFormatTag = "facet-settings 1";
 
-void Log(std::string_view line) { eng::LogLine(line); }
+void Tell(eng::Log* log, std::string_view line) {
+  if (log) {
+    log->Line(line);
+  } else {
+    std::fprintf(stderr, "facet: %.*s\n", static_cast<int>(line.size()), line.data());
+  }
+}
 
 std::string Escape(std::string_view text) {
   std::string out;
@@ -184,9 +190,11 @@ std::string SettingsStore::DamagedKey(std::string_view key, int age) {
   return std::string(key) + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
 }
 
-SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
+SettingsStore::SettingsStore(std::string path, eng::Log* log) : path_(std::move(path)), log_(log) {
   if (!path_.empty()) Load();
 }
+
+void SettingsStore::Tell(std::string_view line) const { plat::Tell(log_, line); }
 
 int SettingsStore::GetInt(std::string_view key, int fallback) const {
   auto it = entries_.find(key);
@@ -346,7 +354,7 @@ void SettingsStore::Load() {
     detached_ = true;
     loadReport_.push_back("cannot read settings file '" + path_ + "' (" + file.problem +
                           "); playing on with defaults, nothing will be saved and the file is left as it is");
-    Log(loadReport_.back());
+    Tell(loadReport_.back());
     return;
   }
   const std::string& bytes = file.text;
@@ -368,14 +376,14 @@ void SettingsStore::Load() {
     report << ", could not save the original (" << copyError << ")";
   }
   loadReport_.push_back(report.str());
-  Log(loadReport_.back());
+  Tell(loadReport_.back());
   Persist();
 }
 
 void SettingsStore::Persist() const {
   if (!Persistent()) return;
   std::string error = WriteFileAtomically(path_, Serialize());
-  if (!error.empty()) Log("settings not saved: " + error);
+  if (!error.empty()) Tell("settings not saved: " + error);
 }
 
 std::string SettingsStore::Serialize() const {
@@ -412,7 +420,7 @@ std::string SettingsStore::Serialize() const {
   return out;
 }
 
-std::string DefaultSettingsPath() {
+std::string DefaultSettingsPath(eng::Log* log) {
   fs::path dir;
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
@@ -425,7 +433,7 @@ std::string DefaultSettingsPath() {
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) Log("cannot create settings folder '" + dir.string() + "': " + ec.message());
+  if (ec) Tell(log, "cannot create settings folder '" + dir.string() + "': " + ec.message());
   return (dir / "settings.txt").string();
 }
 

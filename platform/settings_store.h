@@ -28,6 +28,10 @@
 #include <variant>
 #include <vector>
 
+namespace eng {
+class Log;
+}
+
 namespace plat {
 
 enum class ReadStatus { Absent, WrongType, Ok };
@@ -44,8 +48,9 @@ class SettingsStore {
   static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
   static constexpr int kDamagedCopies = 3;
 
-  SettingsStore() = default;                 // memory only
-  explicit SettingsStore(std::string path);  // loads the file if present
+  SettingsStore() = default;  // memory only
+  // Loads the file if present; what goes wrong is told to `log`.
+  explicit SettingsStore(std::string path, eng::Log* log = nullptr);
   // A memory-only store holding what a file with these bytes would give.
   static SettingsStore FromText(std::string_view bytes);
   // The file form of the store, as written.
@@ -85,6 +90,12 @@ class SettingsStore {
   // Log lines produced while loading (damaged file reports); empty when clean.
   const std::vector<std::string>& LoadReport() const { return loadReport_; }
 
+  // Where the store and its readers (settings_store_keys.h) tell what went
+  // wrong, provided by the store's owner; with none, lines go to stderr.
+  void SetLog(eng::Log* log) { log_ = log; }
+  eng::Log* log() const { return log_; }
+  void Tell(std::string_view line) const;
+
  private:
   void Load();
   // Fills the entries from a file's bytes; the count of bad lines.
@@ -92,6 +103,7 @@ class SettingsStore {
   void Persist() const;
 
   std::string path_;
+  eng::Log* log_ = nullptr;
   bool detached_ = false;
   std::map<std::string, Value, std::less<>> entries_;
   std::vector<std::string> loadReport_;
@@ -103,7 +115,8 @@ class SettingsStore {
 std::string DamagedFilePath(const std::string& path, int age);
 
 // The user's data folder for the store file: $XDG_DATA_HOME/facet or
-// ~/.local/share/facet, created when missing.
-std::string DefaultSettingsPath();
+// ~/.local/share/facet, created when missing (a failure is told to `log`,
+// or stderr without one).
+std::string DefaultSettingsPath(eng::Log* log = nullptr);
 
 }  // namespace plat

@@ -1,8 +1,13 @@
-// What a play scene hands to the next map scene of its world.
+// What a play scene hands to the next map scene of its world, kept by the
+// engine across scene loads.
 #pragma once
+
+#include "engine/engine.h"
 
 struct MapState {
   // The level whose button the star marker moves on from when the map is
   // built; -1 for no move.
-  static inline int StarPointMoveIndex = 0;
+  int starPointMoveIndex = 0;
+
+  static int& StarPointMoveIndex(eng::Engine& engine) { return engine.runRegistry().Get<MapState>().starPointMoveIndex; }
 };

@@ -106,7 +106,7 @@ bool PlayerUtils::ReadsAsProgress(std::string_view text) {
          ReadInt(fields[3], 0, kMaxBackground, clamped);
 }
 
-std::vector<Player> PlayerUtils::Load() {
+std::vector<Player> PlayerUtils::Load(eng::Log& log) {
   const bool present = store_.HasKey(KEY_DATA);
   const std::string* stored = store_.FindString(KEY_DATA);
   const std::string_view text = stored ? std::string_view(*stored) : std::string_view();
@@ -187,7 +187,7 @@ std::vector<Player> PlayerUtils::Load() {
     line += "; original kept under \"" + plat::SettingsStore::DamagedKey(KEY_DATA, 0) + "\"";
     if (stored && text.size() > kMaxDamagedCopy) line += " (its first " + std::to_string(kMaxDamagedCopy) + " bytes)";
   }
-  eng::LogLine(line);
+  log.Line(line);
 
   std::string repaired;
   for (const Player& record : list) repaired += record.ToSaveString();

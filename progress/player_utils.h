@@ -9,6 +9,7 @@
 
 #include "core/records.h"
 #include "core/world_profile.h"
+#include "engine/log.h"
 #include "platform/settings_store.h"
 
 class PlayerUtils {
@@ -28,10 +29,10 @@ class PlayerUtils {
   // Exactly 2000 records. A stored text that cannot be read in full is kept
   // as the newest damaged copy of KEY_DATA, repaired (every readable record
   // survives, the rest take their defaults), written back and reported in one
-  // log line. Stars and backgrounds outside 0-3 and scores below 0 or past
+  // line of `log`. Stars and backgrounds outside 0-3 and scores below 0 or past
   // the int range are clamped the same way. Fields past the 8000th are never
   // split off, whatever the text's length.
-  std::vector<Player> Load();
+  std::vector<Player> Load(eng::Log& log);
 
   // True when the text's first record reads: it holds a player's progress.
   static bool ReadsAsProgress(std::string_view text);

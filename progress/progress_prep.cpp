@@ -36,7 +36,7 @@ std::size_t CompleteRecordsLength(std::string_view text) {
 
 }  // namespace
 
-void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world) {
+void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world, eng::Log& log) {
   const std::string_view markKey = world.KEY_FRISTTIME;
   const std::string_view dataKey = world.KEY_DATA;
   const plat::StoredValue<int> mark = store.ReadInt(markKey);
@@ -47,15 +47,15 @@ void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world)
     // got lost (or was never written, by an older build) is mended instead,
     // and this is no first opening.
     if (stored && PlayerUtils::ReadsAsProgress(*stored)) {
-      eng::LogLine("first-run mark " + Q(markKey) + " is " + std::string(MarkState(mark)) + " but " + Q(dataKey) +
-                   " holds progress: mark repaired, progress kept");
+      log.Line("first-run mark " + Q(markKey) + " is " + std::string(MarkState(mark)) + " but " + Q(dataKey) +
+               " holds progress: mark repaired, progress kept");
       store.SetInt(markKey, 1);
     } else {
       if (store.HasKey(dataKey)) {
         store.KeepDamagedCopy(dataKey, store.ValueText(dataKey));
-        eng::LogLine("first-run mark " + Q(markKey) + " is " + std::string(MarkState(mark)) + " and " + Q(dataKey) +
-                     " holds no readable progress: world seeded, the old value kept under " +
-                     Q(plat::SettingsStore::DamagedKey(dataKey, 0)));
+        log.Line("first-run mark " + Q(markKey) + " is " + std::string(MarkState(mark)) + " and " + Q(dataKey) +
+                 " holds no readable progress: world seeded, the old value kept under " +
+                 Q(plat::SettingsStore::DamagedKey(dataKey, 0)));
       }
       store.SetString(dataKey, DefaultProgressText());
       store.SetInt(markKey, 1);
@@ -82,16 +82,16 @@ void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world)
       store.KeepDamagedCopy(dataKey, store.ValueText(dataKey));
       line += ", the old value kept under " + Q(plat::SettingsStore::DamagedKey(dataKey, 0));
     }
-    eng::LogLine(line);
+    log.Line(line);
     store.SetString(dataKey, DefaultProgressText());
     store.SetInt(markKey, 1);
     return;
   }
   if (complete < text.size()) {
     store.KeepDamagedCopy(dataKey, text);
-    eng::LogLine("progress " + Q(dataKey) + " ends inside a record: cut back to its " +
-                 std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(complete), ',') / 4) +
-                 " complete records, the cut text kept under " + Q(plat::SettingsStore::DamagedKey(dataKey, 0)));
+    log.Line("progress " + Q(dataKey) + " ends inside a record: cut back to its " +
+             std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(complete), ',') / 4) +
+             " complete records, the cut text kept under " + Q(plat::SettingsStore::DamagedKey(dataKey, 0)));
     text.resize(complete);
   }
   text += ExtensionProgressText();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/world_profile.h"
+#include "engine/log.h"
 #include "platform/settings_store.h"
 
-void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world);
+// Each repair is told in one line of `log`.
+void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world, eng::Log& log);

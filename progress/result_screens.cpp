@@ -27,8 +27,8 @@ void Write(const eng::Ref<eng::UIText>& text, int value) {
   if (eng::UIText* t = text.get()) t->text = std::to_string(value);
 }
 
-int CurrentScore() {
-  const PLayerInfo* info = PLayerInfo::Info.get();
+int CurrentScore(eng::Engine& engine) {
+  const PLayerInfo* info = PLayerInfo::Info.find(engine);
   return info ? info->Score : 0;
 }
 
@@ -37,10 +37,10 @@ int CurrentScore() {
 // ---- win screen -------------------------------------------------------------
 
 void WinUI::Start() {
-  const Timer* t = Timer::timer.get();
+  const Timer* t = Timer::timer.find(engine());
   const float gametime = t ? t->GameTime : 0;
   Write(TimeBonus, WholeSeconds(gametime));
-  playerScore = getGameScore(CurrentScore(), gametime);
+  playerScore = getGameScore(CurrentScore(engine()), gametime);
   Write(Score, playerScore);
   Write(Best, getBestScore(playerScore));
   star = getGameStar(playerScore);
@@ -63,13 +63,13 @@ int WinUI::getGameScore(int playerscore, float gametime) {
 }
 
 int WinUI::getBestScore(int score) {
-  Player& record = PLayerInfo::MapPlayer;
+  Player& record = PLayerInfo::MapPlayer(engine());
   if (record.HightScore < score) record.HightScore = score;
   return record.HightScore;
 }
 
 int WinUI::getGameStar(int score) {
-  Player& record = PLayerInfo::MapPlayer;
+  Player& record = PLayerInfo::MapPlayer(engine());
   if (score >= kThreeStars) {
     record.Stars = 3;
     return 3;
@@ -93,14 +93,14 @@ eng::Task WinUI::StarAnimation(int count) {
 void WinUI::SaveData() {
   auto* store = engine().FindService<plat::SettingsStore>();
   if (!store) return;
-  const WorldProfile& world = PLayerInfo::Profile();
-  const Player& record = PLayerInfo::MapPlayer;
+  const WorldProfile& world = PLayerInfo::Profile(engine());
+  const Player& record = PLayerInfo::MapPlayer(engine());
   const int L = record.Level;
   if (L < 1 || L > PlayerUtils::kLevels) {
-    eng::LogLine("win screen: level " + std::to_string(L) + " is not a level of the world; result not saved");
+    engine().log().Line("win screen: level " + std::to_string(L) + " is not a level of the world; result not saved");
     return;
   }
-  std::vector<Player>& list = LoadedWorldList(*store, world);
+  std::vector<Player>& list = LoadedWorldList(engine(), *store, world);
   list[static_cast<size_t>(L - 1)] = record;
   if (L < PlayerUtils::kLevels) list[static_cast<size_t>(L)].Locked = false;
   PlayerUtils(*store, world).Save(list);
@@ -109,9 +109,9 @@ void WinUI::SaveData() {
 // ---- lose screen ------------------------------------------------------------
 
 void LoseUI::Start() {
-  int score = CurrentScore();
+  int score = CurrentScore(engine());
   // A classic total counts the targets of the levels already passed.
-  if (!PLayerInfo::IsLevelGame()) score += (PLayerInfo::MapPlayer.Level - 1) * Timer::ClassicBaseScore;
+  if (!PLayerInfo::IsLevelGame(engine())) score += (PLayerInfo::MapPlayer(engine()).Level - 1) * Timer::ClassicBaseScore;
   playerScore = score;
   Write(Score, playerScore);
   Write(Best, getBestScore(playerScore));
@@ -123,8 +123,8 @@ void LoseUI::Describe(eng::FieldVisitor& out) const {
 }
 
 int LoseUI::getBestScore(int score) {
-  Player& record = PLayerInfo::MapPlayer;
-  if (PLayerInfo::IsLevelGame()) return record.HightScore;
+  Player& record = PLayerInfo::MapPlayer(engine());
+  if (PLayerInfo::IsLevelGame(engine())) return record.HightScore;
   if (record.HightScore < score) {
     record.HightScore = score;
     if (auto* store = engine().FindService<plat::SettingsStore>())

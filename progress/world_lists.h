@@ -6,12 +6,14 @@
 
 #include "core/records.h"
 #include "core/world_profile.h"
+#include "engine/engine.h"
 #include "platform/settings_store.h"
 
-// The class-wide list of a world; empty until something loads it.
-std::vector<Player>& WorldList(const WorldProfile& world);
+// The list of a world (its MyData), kept by the engine across scene loads;
+// empty until something loads it.
+std::vector<Player>& WorldList(eng::Engine& engine, const WorldProfile& world);
 
 // The same list, loaded from the store first when it does not hold all 2000
 // records (a play scene started without its map), so that a save never
 // writes an empty or partial list.
-std::vector<Player>& LoadedWorldList(plat::SettingsStore& store, const WorldProfile& world);
+std::vector<Player>& LoadedWorldList(eng::Engine& engine, plat::SettingsStore& store, const WorldProfile& world);

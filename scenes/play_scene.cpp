@@ -154,8 +154,8 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
   timer->Timebar = ui::Image(e, &barFrame->entity(), "Fill", classic ? "bar_fill_energy" : "bar_fill_time",
                              {0.5f, 0.5f}, {0, 0}, {320, 24});
   timer->Timebar->fillAmount = 0;
-  ui::IconButton(e, hud, "PauseButton", "icon_pause", {1, 0}, {-36, 134}, 54, [] {
-    if (Timer* t = Timer::timer.get()) t->Pause();
+  ui::IconButton(e, hud, "PauseButton", "icon_pause", {1, 0}, {-36, 134}, 54, [&e] {
+    Timer::timer(e).Pause();
   });
 
   eng::UIImage* energyFrame = ui::Image(e, hud, "EnergyBar", "bar_frame", {0.5f, 1}, {0, -58}, {300, 22});
@@ -176,25 +176,25 @@ void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool secondary) 
   Entity* panel = Panel(e, screen, "PAUSED", 460);
   info->textlv = ui::Text(e, panel, "Level", "1", 22, {0.5f, 0}, {0, 84}, {300, 30});
   const float w = 240, h = 60;
-  ui::Button(e, panel, "Resume", "RESUME", {0.5f, 0}, {0, 150}, {w, h}, [] {
-    if (Timer* t = Timer::timer.get()) t->Resume();
+  ui::Button(e, panel, "Resume", "RESUME", {0.5f, 0}, {0, 150}, {w, h}, [&e] {
+    Timer::timer(e).Resume();
   });
-  ui::Button(e, panel, "Restart", "RESTART", {0.5f, 0}, {0, 222}, {w, h}, [] {
-    if (Timer* t = Timer::timer.get()) t->Restart();
+  ui::Button(e, panel, "Restart", "RESTART", {0.5f, 0}, {0, 222}, {w, h}, [&e] {
+    Timer::timer(e).Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {0, 294}, {w, h}, [] {
-    if (Timer* t = Timer::timer.get()) t->Home();
+  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {0, 294}, {w, h}, [&e] {
+    Timer::timer(e).Home();
   });
   Entity* toggles = e.Create("Toggles", screen);
   auto* control = toggles->Add<SoundMusicButtonControll>();
   control->Music = ui::IconButton(e, panel, "Music", "icon_music_on", {0.5f, 0}, {-50, 382}, 64, nullptr);
   control->Sound = ui::IconButton(e, panel, "Sound", "icon_sound_on", {0.5f, 0}, {50, 382}, 64, nullptr);
   const eng::Ref<eng::UIImage> music = control->Music, sound = control->Sound;
-  music->entity().parent()->Get<eng::UIButton>()->onClick = [music] {
-    if (Timer* t = Timer::timer.get()) t->Music(music.get());
+  music->entity().parent()->Get<eng::UIButton>()->onClick = [&e, music] {
+    Timer::timer(e).Music(music.get());
   };
-  sound->entity().parent()->Get<eng::UIButton>()->onClick = [sound] {
-    if (Timer* t = Timer::timer.get()) t->Sound(sound.get());
+  sound->entity().parent()->Get<eng::UIButton>()->onClick = [&e, sound] {
+    Timer::timer(e).Sound(sound.get());
   };
   (void)secondary;
   screen->SetActive(false);
@@ -220,14 +220,14 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   win->TimeBonus = ui::Text(e, panel, "TimeBonus", "0", 30, {0.5f, 0}, {90, 226}, {180, 40});
   ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 266}, {200, 24});
   win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 294}, {240, 36});
-  ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [] {
-    if (Timer* t = Timer::timer.get()) t->Next();
+  ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [&e] {
+    Timer::timer(e).Next();
   });
-  ui::Button(e, panel, "Restart", "REPLAY", {0.5f, 0}, {-84, 440}, {156, 56}, [] {
-    if (Timer* t = Timer::timer.get()) t->Restart();
+  ui::Button(e, panel, "Restart", "REPLAY", {0.5f, 0}, {-84, 440}, {156, 56}, [&e] {
+    Timer::timer(e).Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, 440}, {156, 56}, [] {
-    if (Timer* t = Timer::timer.get()) t->Home();
+  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, 440}, {156, 56}, [&e] {
+    Timer::timer(e).Home();
   });
   screen->SetActive(false);
   timer->WinUI = screen;
@@ -244,16 +244,16 @@ void BuildLose(eng::Engine& e, Timer* timer, bool classic, bool secondary) {
   lose->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 210}, {260, 36});
   float y = 280;
   if (moreTime) {
-    ui::Button(e, panel, "MoreTime", "+ MORE TIME", {0.5f, 0}, {0, y}, {260, 60}, [] {
-      if (Timer* t = Timer::timer.get()) t->UnlockMoreTime();
+    ui::Button(e, panel, "MoreTime", "+ MORE TIME", {0.5f, 0}, {0, y}, {260, 60}, [&e] {
+      Timer::timer(e).UnlockMoreTime();
     });
     y += 74;
   }
-  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [] {
-    if (Timer* t = Timer::timer.get()) t->Restart();
+  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [&e] {
+    Timer::timer(e).Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, y + 10}, {156, 56}, [] {
-    if (Timer* t = Timer::timer.get()) t->Home();
+  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, y + 10}, {156, 56}, [&e] {
+    Timer::timer(e).Home();
   });
   screen->SetActive(false);
   timer->LoseUI = screen;
@@ -262,7 +262,7 @@ void BuildLose(eng::Engine& e, Timer* timer, bool classic, bool secondary) {
 }  // namespace
 
 void BuildPlayScene(eng::Engine& e, bool secondary) {
-  const bool classic = !PLayerInfo::IsLevelGame();
+  const bool classic = !PLayerInfo::IsLevelGame(e);
   const WorldProfile& world = secondary ? WorldProfile::Secondary() : WorldProfile::Primary();
 
   Entity* camera = e.Create("Main Camera");
@@ -280,7 +280,7 @@ void BuildPlayScene(eng::Engine& e, bool secondary) {
   e.Create("MusicController")->Add<MusicController>();
   e.Create("SoundController")->Add<SoundController>();
 
-  const int background = PLayerInfo::BACKGROUND >= 0 && PLayerInfo::BACKGROUND <= 3 ? PLayerInfo::BACKGROUND : 0;
+  const int background = PLayerInfo::BACKGROUND(e) >= 0 && PLayerInfo::BACKGROUND(e) <= 3 ? PLayerInfo::BACKGROUND(e) : 0;
   Entity* bg = Sprite(e, "Background", nullptr, "bg_" + std::to_string(background), {0, 0, layout::kBackgroundZ});
   bg->Add<SetBackground>()->Background = {"bg_0", "bg_1", "bg_2", "bg_3"};
   bg->Add<MultiResolution>();

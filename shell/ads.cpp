@@ -3,5 +3,5 @@
 #include "shell/sound_controller.h"
 
 void Ads::Start() {
-  if (MusicController* music = MusicController::Music.get()) music->BG_play();
+  if (MusicController* music = MusicController::Music.find(engine())) music->BG_play();
 }

@@ -18,14 +18,14 @@ namespace {
 
 constexpr const char* kDefaultButtonSprite[4] = {"icon_music_on", "icon_music_off", "icon_sound_on", "icon_sound_off"};
 
-void ClickSound() {
-  if (SoundController* s = Sounds()) s->Click();
+void ClickSound(eng::Engine& engine) {
+  if (SoundController* s = Sounds(engine)) s->Click();
 }
 
 }  // namespace
 
 void ButtonActionController::Awake() {
-  eng::Ref<ButtonActionController>& slot = secondary ? Click1 : Click;
+  eng::Ref<ButtonActionController>& slot = secondary ? Click1.slot(engine()) : Click.slot(engine());
   if (slot) {
     if (slot.get() != this) engine().Destroy(&entity());
     return;
@@ -34,40 +34,40 @@ void ButtonActionController::Awake() {
   entity().DontDestroyOnLoad();
   slot = this;
   if (!ButtonSprite.empty() && ButtonSprite.size() < 4)
-    eng::LogLine("ButtonActionController: " + std::to_string(ButtonSprite.size()) +
+    engine().log().Line("ButtonActionController: " + std::to_string(ButtonSprite.size()) +
                  " of 4 button pictures set; the rest use the default icons");
 }
 
 void ButtonActionController::ClassicScene(int level) {
-  ClickSound();
+  ClickSound(engine());
   engine().time().timeScale = 1;
-  PLayerInfo::MODE = 0;
+  PLayerInfo::MODE(engine()) = 0;
   Player p;
   p.Level = level;
   if (auto* store = engine().FindService<plat::SettingsStore>())
     p.HightScore = store->GetInt(PLayerInfo::KEY_CLASSIC_HISCORE, 0);
-  PLayerInfo::MapPlayer = p;
+  PLayerInfo::MapPlayer(engine()) = p;
   // Classic play always runs in the primary world's play scene.
   engine().LoadScene(std::string(WorldProfile::Primary().PlaySceneName));
 }
 
 void ButtonActionController::ArcadeScene(const Player& player) {
-  ClickSound();
+  ClickSound(engine());
   engine().time().timeScale = 1;
-  PLayerInfo::MODE = World().LevelMode;
-  PLayerInfo::MapPlayer = player;
+  PLayerInfo::MODE(engine()) = World().LevelMode;
+  PLayerInfo::MapPlayer(engine()) = player;
   StartTask(GotoScreen(std::string(World().PlaySceneName)));
 }
 
 void ButtonActionController::SelectMap(int mode) {
-  ClickSound();
+  ClickSound(engine());
   if (mode == World().LevelMode) {
     engine().LoadScene(std::string(World().MapSceneName));
     if (auto* ads = engine().FindService<plat::Advertising>()) ads->ShowInterstitial();
   } else {
     HomeScene();
   }
-  MapState::StarPointMoveIndex = -1;
+  MapState::StarPointMoveIndex(engine()) = -1;
 }
 
 eng::Task ButtonActionController::GotoScreen(std::string screen) {
@@ -76,7 +76,7 @@ eng::Task ButtonActionController::GotoScreen(std::string screen) {
 }
 
 void ButtonActionController::HomeScene() {
-  ClickSound();
+  ClickSound(engine());
   engine().time().timeScale = 1;
   engine().LoadScene("HomeScene");
 }
@@ -103,7 +103,7 @@ eng::Picture ButtonActionController::ButtonPicture(int index) const {
 }
 
 ButtonActionController& ButtonActionController::For(eng::Engine& engine, bool secondaryWorld) {
-  if (ButtonActionController* existing = (secondaryWorld ? Click1 : Click).get()) return *existing;
+  if (ButtonActionController* existing = secondaryWorld ? Click1.find(engine) : Click.find(engine)) return *existing;
   eng::Entity* root = engine.Create(secondaryWorld ? "ButtonActionController1" : "ButtonActionController");
   // The world must be known before Awake registers the controller.
   auto controller = std::make_unique<ButtonActionController>();

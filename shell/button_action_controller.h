@@ -8,14 +8,18 @@
 #include "core/records.h"
 #include "core/world_profile.h"
 #include "engine/component.h"
+#include "engine/instance.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
 #include "engine/ui.h"
 
 class ButtonActionController : public eng::BehaviourOf<ButtonActionController> {
  public:
-  static inline eng::Ref<ButtonActionController> Click;   // primary world
-  static inline eng::Ref<ButtonActionController> Click1;  // secondary world
+  // Checked: a scene booted on its own (a test) may have none.
+  static constexpr eng::RunInstance<ButtonActionController> Click{"ButtonActionController.Click"};  // primary world
+  struct SecondaryWorld;
+  static constexpr eng::RunInstance<ButtonActionController, SecondaryWorld> Click1{
+      "ButtonActionController.Click1"};  // secondary world
   std::vector<eng::Picture> ButtonSprite;  // 0 music on, 1 music off, 2 sound on, 3 sound off
   bool secondary = false;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/player_info.h"
-#include "progress/map_state.h"
 #include "progress/world_lists.h"
 
 GameServices GameServices::ForTests() {
@@ -16,31 +15,25 @@ GameServices GameServices::ForTests() {
 }
 
 void GameServices::ProvideTo(eng::Engine& engine) {
-  if (settings) engine.Provide<plat::SettingsStore>(settings.get());
+  if (settings) {
+    settings->SetLog(&engine.log());
+    engine.Provide<plat::SettingsStore>(settings.get());
+  }
   if (ads) engine.Provide<plat::Advertising>(ads.get());
   if (url) engine.Provide<plat::UrlOpener>(url.get());
   if (audio) engine.Provide<plat::AudioOut>(audio.get());
 }
 
-void PreparePlayState(int mode, int level, plat::SettingsStore& settings) {
-  PLayerInfo::MODE = static_cast<unsigned char>(mode);
-  if (!PLayerInfo::IsLevelGame()) {
+void PreparePlayState(eng::Engine& engine, int mode, int level, plat::SettingsStore& settings) {
+  PLayerInfo::MODE(engine) = static_cast<unsigned char>(mode);
+  if (!PLayerInfo::IsLevelGame(engine)) {
     Player p;
     p.Level = std::max(1, level);
     p.HightScore = settings.GetInt(PLayerInfo::KEY_CLASSIC_HISCORE, 0);
-    PLayerInfo::MapPlayer = p;
+    PLayerInfo::MapPlayer(engine) = p;
     return;
   }
-  std::vector<Player>& list = LoadedWorldList(settings, PLayerInfo::Profile());
+  std::vector<Player>& list = LoadedWorldList(engine, settings, PLayerInfo::Profile(engine));
   const int index = std::clamp(level, 1, static_cast<int>(list.size())) - 1;
-  PLayerInfo::MapPlayer = list[static_cast<size_t>(index)];
-}
-
-void ResetSessionState() {
-  WorldList(WorldProfile::Primary()).clear();
-  WorldList(WorldProfile::Secondary()).clear();
-  MapState::StarPointMoveIndex = 0;
-  PLayerInfo::MapPlayer = Player{};
-  PLayerInfo::MODE = 1;
-  PLayerInfo::BACKGROUND = 0;
+  PLayerInfo::MapPlayer(engine) = list[static_cast<size_t>(index)];
 }

@@ -19,14 +19,10 @@ struct GameServices {
 
   // Memory-only settings, recording ads and URL opener, silent audio.
   static GameServices ForTests();
+  // Also makes the engine's log the one the settings store tells.
   void ProvideTo(eng::Engine& engine);
 };
 
 // Fills the play state for a play scene started directly (the runner's
 // --mode/--level, or ./play): mode 0 classic, 1 or 10 a level of that world.
-void PreparePlayState(int mode, int level, plat::SettingsStore& settings);
-
-// Forgets the class-wide state one run of the game builds up (the loaded
-// world lists, the chosen level, the map marker), so that a second game in
-// the same process starts as a fresh one would.
-void ResetSessionState();
+void PreparePlayState(eng::Engine& engine, int mode, int level, plat::SettingsStore& settings);

@@ -32,6 +32,7 @@ std::vector<int> AddClips(plat::AudioOut& out, const std::array<const char*, N>&
 // registers; a later copy removes itself. True when `self` is the survivor.
 template <class T>
 bool Persist(eng::Ref<T>& slot, T* self) {
+  // The first instance survives scene loads; a later copy (the next scene's) goes.
   if (!slot) {
     assert(!self->entity().parent() && "persistent controllers must sit on a root entity");
     self->entity().DontDestroyOnLoad();
@@ -45,7 +46,7 @@ bool Persist(eng::Ref<T>& slot, T* self) {
 }  // namespace
 
 void MusicController::Awake() {
-  if (!Persist(Music, this)) return;
+  if (!Persist(Music.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>()) MusicClips = AddClips(*out, kMusicNames, plat::SynthesizeMusic);
 }
 
@@ -79,7 +80,7 @@ void MusicController::MusicOFF() {
 }
 
 void SoundController::Awake() {
-  if (!Persist(Sound, this)) return;
+  if (!Persist(Sound.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>())
     SoundClips = AddClips(*out, kEffectNames, plat::SynthesizeEffects);
 }
@@ -98,4 +99,4 @@ void SoundController::Play(int index) {
   out->PlayEffect(SoundClips[static_cast<size_t>(index)], 1.0f);
 }
 
-SoundController* Sounds() { return SoundController::Sound.get(); }
+SoundController* Sounds(eng::Engine& engine) { return SoundController::Sound.find(engine); }

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance.h"
 
 class MusicController : public eng::BehaviourOf<MusicController> {
  public:
-  static inline eng::Ref<MusicController> Music;
+  // Checked: a scene booted on its own (a test) may have none.
+  static constexpr eng::RunInstance<MusicController> Music{"MusicController.Music"};
   std::vector<int> MusicClips;  // audio clip ids: 0 menu, 1 play
 
   void Awake() override;
@@ -26,7 +28,8 @@ class MusicController : public eng::BehaviourOf<MusicController> {
 
 class SoundController : public eng::BehaviourOf<SoundController> {
  public:
-  static inline eng::Ref<SoundController> Sound;
+  // Checked: a scene booted on its own (a test) may have none.
+  static constexpr eng::RunInstance<SoundController> Sound{"SoundController.Sound"};
   std::vector<int> SoundClips;  // audio clip ids by effect index
 
   void Awake() override;
@@ -50,4 +53,4 @@ class SoundController : public eng::BehaviourOf<SoundController> {
 
 // Calls the sound controller when there is one (a scene built for a test
 // may have none).
-SoundController* Sounds();
+SoundController* Sounds(eng::Engine& engine);

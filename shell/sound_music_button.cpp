@@ -11,8 +11,8 @@ namespace {
 
 // The button pictures are the same in both worlds; any registered controller will do.
 eng::Picture ButtonPicture(eng::Engine& engine, int index) {
-  if (ButtonActionController* c = ButtonActionController::Click.get()) return c->ButtonPicture(index);
-  if (ButtonActionController* c = ButtonActionController::Click1.get()) return c->ButtonPicture(index);
+  if (ButtonActionController* c = ButtonActionController::Click.find(engine)) return c->ButtonPicture(index);
+  if (ButtonActionController* c = ButtonActionController::Click1.find(engine)) return c->ButtonPicture(index);
   return ButtonActionController::For(engine, false).ButtonPicture(index);
 }
 
@@ -35,8 +35,8 @@ void SoundMusicButtonControll::Describe(eng::FieldVisitor& out) const {
 }
 
 void SoundMusicButtonControll::SetButtonState() {
-  MusicController* music = MusicController::Music.get();
-  SoundController* sound = Sounds();
+  MusicController* music = MusicController::Music.find(engine());
+  SoundController* sound = Sounds(engine());
   if (StoredOff(engine(), "MUSIC")) {
     if (Music) Music->picture = ButtonPicture(engine(), 1);
     if (music) music->MusicOFF();
@@ -54,23 +54,23 @@ void SoundMusicButtonControll::SetButtonState() {
 }
 
 void SoundMusicButtonControll::BMusic() {
-  MusicController* music = MusicController::Music.get();
+  MusicController* music = MusicController::Music.find(engine());
   if (StoredOff(engine(), "MUSIC")) {
     if (Music) Music->picture = ButtonPicture(engine(), 0);
     Store(engine(), "MUSIC", 0);
-    eng::LogLine("MUSIC ON");
+    engine().log().Line("MUSIC ON");
     if (music) music->MusicON();
   } else {
     if (Music) Music->picture = ButtonPicture(engine(), 1);
     Store(engine(), "MUSIC", 1);
-    eng::LogLine("MUSIC OFF");
+    engine().log().Line("MUSIC OFF");
     if (music) music->MusicOFF();
   }
-  if (SoundController* s = Sounds()) s->Click();
+  if (SoundController* s = Sounds(engine())) s->Click();
 }
 
 void SoundMusicButtonControll::BSound() {
-  SoundController* sound = Sounds();
+  SoundController* sound = Sounds(engine());
   if (StoredOff(engine(), "SOUND")) {
     Store(engine(), "SOUND", 0);
     if (Sound) Sound->overridePicture = ButtonPicture(engine(), 2);

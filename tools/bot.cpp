@@ -66,7 +66,8 @@ RunResult PlayLevel(const RunOptions& options) {
   ro.seed = options.seed;
   ro.mode = options.mode;
   ro.level = options.level;
-  InstallBoardCentres();
+  ro.boardToWorld = BoardCentres();
+  ro.logEcho = options.logEcho;
   HeadlessRunner run(ro);
   if (!run.Boot()) {
     result.reason = "the play scene did not boot";

@@ -21,6 +21,7 @@ struct RunOptions {
   int level = 1;
   uint64_t seed = 1;      // the game's random seed; the bot's own choices follow it too
   double clock = 250;     // a level must be won within this much play time; classic plays this long
+  bool logEcho = true;    // the game's log lines also go to stderr
 };
 
 struct RunResult {

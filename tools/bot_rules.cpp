@@ -20,19 +20,25 @@
 #include "backends/headless/script.h"
 #include "progress/result_screens.h"
 
-// Today the controllers are reached through their class-wide instance
-// fields; the engine argument is where the registry will be read from.
+// The controllers are read from the engine's scene registry with `find`:
+// the bot looks at the scene at any moment, also before they have awoken.
 namespace bot {
 namespace {
 
 constexpr float kRestEpsilon = 1e-3f;
 
 struct Scene {
-  GameController* gc = GameController::action.get();
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
-  GribManager* grid = GribManager::cell.get();
-  Supporter* sp = Supporter::sp.get();
-  Timer* timer = Timer::timer.get();
+  explicit Scene(const eng::Engine& engine)
+      : gc(GameController::action.find(engine)),
+        spawner(JewelSpawner::spawn.find(engine)),
+        grid(GribManager::cell.find(engine)),
+        sp(Supporter::sp.find(engine)),
+        timer(Timer::timer.find(engine)) {}
+  GameController* gc;
+  JewelSpawner* spawner;
+  GribManager* grid;
+  Supporter* sp;
+  Timer* timer;
   bool ok() const { return gc && spawner && grid && sp && timer; }
 };
 
@@ -78,8 +84,8 @@ const WinUI* WinScreen(const Scene& s) {
 
 }  // namespace
 
-bool ReadBoard(eng::Engine&, BoardView& out) {
-  const Scene s;
+bool ReadBoard(eng::Engine& engine, BoardView& out) {
+  const Scene s(engine);
   if (!s.ok() || !s.spawner->isDealt) return false;
   out = BoardView{};
   for (int x = 0; x < kColumns; ++x)
@@ -97,9 +103,9 @@ bool ReadBoard(eng::Engine&, BoardView& out) {
   return true;
 }
 
-std::vector<Move> LegalMoves(eng::Engine&, std::string* disagreement) {
+std::vector<Move> LegalMoves(eng::Engine& engine, std::string* disagreement) {
   std::vector<Move> moves;
-  const Scene s;
+  const Scene s(engine);
   if (!s.ok() || !s.spawner->isDealt) return moves;
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
@@ -136,13 +142,13 @@ std::vector<Move> LegalMoves(eng::Engine&, std::string* disagreement) {
   return moves;
 }
 
-bool Settled(eng::Engine&) {
-  const Scene s;
+bool Settled(eng::Engine& engine) {
+  const Scene s(engine);
   if (!s.ok() || !s.spawner->isDealt || s.gc->GameState != PLAYING) return false;
   if (const eng::Entity* blocker = s.timer->NoSelect.get(); blocker && blocker->activeSelf()) return false;
   if (const SpawnController* drop = s.gc->drop.get(); drop && drop->enabled) return false;
   for (int x = 0; x < kColumns; ++x) {
-    const int firstFilled = JewelSpawner::StartRow(x);
+    const int firstFilled = s.spawner->StartRow(x);
     for (int y = 0; y < kRows; ++y) {
       const JewelObj* j = s.spawner->At(x, y);
       if (!j) {
@@ -158,19 +164,18 @@ bool Settled(eng::Engine&) {
   return true;
 }
 
-void InstallBoardCentres() {
-  if (GetBoardToWorld()) return;
-  SetBoardToWorld([](eng::Engine&, int x, int y) -> std::optional<eng::Vec2> {
-    const GribManager* grid = GribManager::cell.get();
+BoardToWorld BoardCentres() {
+  return [](eng::Engine& engine, int x, int y) -> std::optional<eng::Vec2> {
+    const GribManager* grid = GribManager::cell.find(engine);
     const eng::Entity* cell = grid && grid->HasCell(x, y) ? grid->GribCell[x][y].get() : nullptr;
     if (!cell) return std::nullopt;
     const eng::Vec3 p = cell->position();
     return eng::Vec2(p.x, p.y);
-  });
+  };
 }
 
-Phase GamePhase(eng::Engine&) {
-  const Scene s;
+Phase GamePhase(eng::Engine& engine) {
+  const Scene s(engine);
   if (!s.ok()) return Phase::Starting;
   switch (s.gc->GameState) {
     case WIN: return Phase::Won;
@@ -179,32 +184,32 @@ Phase GamePhase(eng::Engine&) {
   }
 }
 
-bool DealExhausted(eng::Engine&) {
-  const Supporter* sp = Supporter::sp.get();
+bool DealExhausted(eng::Engine& engine) {
+  const Supporter* sp = Supporter::sp.find(engine);
   return sp && sp->isDealExhausted;
 }
 
-bool ClockRunning(eng::Engine&) {
-  const Timer* t = Timer::timer.get();
+bool ClockRunning(eng::Engine& engine) {
+  const Timer* t = Timer::timer.find(engine);
   return t && t->update && t->update->enabled;
 }
 
-int Score(eng::Engine&) {
-  const Scene s;
+int Score(eng::Engine& engine) {
+  const Scene s(engine);
   if (s.ok())
     if (const WinUI* w = WinScreen(s)) {
       IntField f("playerScore");
       w->Describe(f);
       return f.value;
     }
-  const PLayerInfo* info = PLayerInfo::Info.get();
+  const PLayerInfo* info = PLayerInfo::Info.find(engine);
   return info ? info->Score : 0;
 }
 
-int CurrentLevel(eng::Engine&) { return PLayerInfo::MapPlayer.Level; }
+int CurrentLevel(eng::Engine& engine) { return PLayerInfo::MapPlayer(engine).Level; }
 
-int Stars(eng::Engine&) {
-  const Scene s;
+int Stars(eng::Engine& engine) {
+  const Scene s(engine);
   const WinUI* w = s.ok() ? WinScreen(s) : nullptr;
   if (!w) return 0;
   IntField f("star");

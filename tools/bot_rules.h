@@ -2,14 +2,15 @@
 // game would accept, and whether the board has settled. Everything here asks
 // the game's own code (the move finder's neighbour list and the jewels' line
 // queries); nothing here knows a rule by itself. When the board rules become
-// pure functions over a value grid and the controllers move into the
-// engine's registry, this file is the only one of the bot that changes.
+// pure functions over a value grid, this file is the only one of the bot
+// that changes.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "backends/headless/script.h"
 #include "core/grid.h"
 
 namespace eng {
@@ -54,8 +55,8 @@ std::vector<Move> LegalMoves(eng::Engine& engine, std::string* disagreement = nu
 bool Settled(eng::Engine& engine);
 
 // Lets scripted board gestures find cell centres (the cell entities' world
-// positions), for builds whose game has not installed the conversion.
-void InstallBoardCentres();
+// positions): the bot's runner's board conversion.
+BoardToWorld BoardCentres();
 
 Phase GamePhase(eng::Engine& engine);
 // The game's no-move handling gave up: no deal with a move could be made.

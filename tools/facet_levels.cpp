@@ -178,6 +178,7 @@ Outcome Play(const std::string& shadow, const Job& job) {
     ro.level = job.level;
     ro.seed = levels::kBotSeeds[i];
     ro.clock = levels::ClockOf(job.world);
+    ro.logEcho = false;  // a worker's games are many; their lines would drown the report
     o.runs[i] = bot::PlayLevel(ro);
     if (!o.runs[i].won) {
       o.won = false;
@@ -231,7 +232,6 @@ bool DecodeOutcome(const std::string& line, int& id, Outcome& o) {
 }
 
 [[noreturn]] void WorkerMain(int in, int out, const std::string& assets) {
-  eng::SetLogEcho(false);
   const std::string shadow = ShadowAssets(assets);
   FILE* fin = fdopen(in, "r");
   FILE* fout = fdopen(out, "w");
@@ -628,7 +628,7 @@ int Classic(const Args& a) {
   row.counts.cells = 63;
   for (int i = 0; i < 3; ++i) {
     ro.seed = levels::kBotSeeds[i];
-    eng::SetLogEcho(false);
+    ro.logEcho = false;
     const bot::RunResult r = bot::PlayLevel(ro);
     row.time[i] = r.timeUsed;
     row.score[i] = r.score;

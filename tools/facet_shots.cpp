@@ -104,6 +104,8 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   o.scene = plan.scene;
   o.mode = plan.playState ? plan.mode : -1;
   o.level = plan.level;
+  o.logEcho = true;  // the scene's own complaints help here
+  UseGameHooks(o);
   HeadlessRunner run(o);
   if (!run.Boot()) return 1;  // the engine has logged why
   std::string error;
@@ -127,6 +129,8 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   o.scene = shot.mode == 10 ? "PlayScene1" : "PlayScene";
   o.mode = shot.mode;
   o.level = shot.level;
+  o.logEcho = false;
+  UseGameHooks(o);
   HeadlessRunner run(o);
   run.backend().KeepDrawLists(true);  // the last frame is drawn below
   if (!run.Boot()) return false;
@@ -134,7 +138,7 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
 
   // Moves 1.6 s apart: long enough for the lines, falls and cascades to settle.
   for (int played = 0; played < shot.moves;) {
-    if (GameController::action && GameController::action->GameState == PLAYING && QueueFinderMove(run)) ++played;
+    if (GameController::action(run.engine()).GameState == PLAYING && QueueFinderMove(run)) ++played;
     run.RunUntil(Now(run) + 1.6);
   }
   switch (shot.end) {
@@ -146,12 +150,12 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
       run.RunUntil(Now(run) + kFallingAt);
       break;
     case Shot::End::Lose:
-      Timer::timer->GameTime = 0.5f;
+      Timer::timer(run.engine()).GameTime = 0.5f;
       run.RunUntil(Now(run) + 2.0);  // the clock runs out, the lose screen comes 0.75 s later
       break;
     case Shot::End::Win:
-      Timer::timer->GameTime = 130;  // a win with a good part of the clock left
-      Timer::timer->Win();
+      Timer::timer(run.engine()).GameTime = 130;  // a win with a good part of the clock left
+      Timer::timer(run.engine()).Win();
       run.RunUntil(Now(run) + 4.0);  // the stars come in one by one
       break;
   }
@@ -201,14 +205,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  eng::SetLogEcho(false);
-  InstallGameHooks();
   if (!one.scene.empty() || !one.shot.empty()) {
     if (one.scene.empty() || one.shot.empty()) {
       std::fprintf(stderr, "facet-shots: --scene and --shot go together\n%s\n", kUsage);
       return 2;
     }
-    eng::SetLogEcho(true);  // the scene's own complaints help here
     return TakeScene(one, assets, width, height);
   }
   std::error_code ec;

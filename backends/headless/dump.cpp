@@ -147,7 +147,7 @@ std::string DumpJson(const eng::Engine& engine, const plat::SettingsStore* setti
     }
   w.EndObject();
   w.Key("log").BeginArray();
-  for (const std::string& line : eng::LogLines()) w.String(line);
+  for (const std::string& line : engine.log().lines()) w.String(line);
   w.EndArray();
   w.Key("ads").BeginArray();
   if (ads)

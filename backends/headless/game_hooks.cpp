@@ -8,22 +8,22 @@
 #include "core/grid.h"
 #include "flow/supporter.h"
 
-void InstallGameHooks() {
-  SetBoardToWorld([](eng::Engine&, int x, int y) -> std::optional<eng::Vec2> {
-    GribManager* grid = GribManager::cell.get();
+void UseGameHooks(HeadlessRunner::Options& options) {
+  options.boardToWorld = [](eng::Engine& engine, int x, int y) -> std::optional<eng::Vec2> {
+    GribManager* grid = GribManager::cell.find(engine);
     const eng::Entity* parent = grid ? grid->GribParent.get() : nullptr;
     if (!parent || !OnBoard(x, y)) return std::nullopt;
     return parent->position().xy() + eng::Vec2(static_cast<float>(x), static_cast<float>(y));
-  });
-  gJewelLayoutHook = [](eng::Engine&, const std::string& text, std::string& error) {
+  };
+  options.jewelLayout = [](eng::Engine& engine, const std::string& text, std::string& error) {
     error.clear();
-    if (!JewelLayoutReady()) return false;  // asked again next frame
-    return ApplyJewelLayout(text, error);
+    if (!JewelLayoutReady(engine)) return false;  // asked again next frame
+    return ApplyJewelLayout(engine, text, error);
   };
 }
 
 bool QueueFinderMove(HeadlessRunner& run) {
-  Supporter* sp = Supporter::sp.get();
+  Supporter* sp = Supporter::sp.find(run.engine());
   if (!sp || !sp->isNoMoreMove()) return false;
   const JewelObj* a = sp->AvaiableObj[0].get();
   const JewelObj* b = sp->AvaiableObj[1].get();

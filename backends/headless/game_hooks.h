@@ -4,11 +4,12 @@
 // tools and benchmarks that need real play without a script.
 #pragma once
 
-class HeadlessRunner;
+#include "backends/headless/runner.h"
 
-void InstallGameHooks();
+// Sets the options' board conversion and jewel layouts to the game's.
+void UseGameHooks(HeadlessRunner::Options& options);
 
 // Queues the move finder's current move as a swap on the next frame; false
 // when the board offers none (no board, or no move right now). Needs the
-// hooks installed.
+// game's hooks in the run's options.
 bool QueueFinderMove(HeadlessRunner& run);

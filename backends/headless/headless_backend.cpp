@@ -97,9 +97,11 @@ void HeadlessBackend::PollInput(eng::InputState& input) {
   }
 }
 
+eng::Log& HeadlessBackend::log() const { return engine_ ? engine_->log() : ownLog_; }
+
 bool HeadlessBackend::ScreenPoint(const ScriptEvent& ev, eng::Vec2 world, eng::Vec2& screen) const {
   if (!engine_) {
-    eng::LogLine(Describe(ev) + ": world coordinates need an engine; skipped");
+    log().Line(Describe(ev) + ": world coordinates need an engine; skipped");
     return false;
   }
   screen = engine_->WorldToScreen(world);
@@ -143,9 +145,9 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
     return;
   }
   // Board gestures.
-  const BoardToWorld& hook = GetBoardToWorld();
+  const BoardToWorld& hook = boardToWorld_;
   if (!hook || !engine_) {
-    eng::LogLine(Describe(ev) + ": board coordinates are not available; skipped");
+    log().Line(Describe(ev) + ": board coordinates are not available; skipped");
     return;
   }
   auto cell = [&](eng::Vec2 c) { return hook(*engine_, static_cast<int>(c.x), static_cast<int>(c.y)); };
@@ -153,7 +155,7 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
   const std::optional<eng::Vec2> second = ev.kind == ScriptEvent::Kind::Swap ? cell(ev.to) : first;
   if (!first || !second) {
     const eng::Vec2 missing = first ? ev.to : ev.at;
-    eng::LogLine(Describe(ev) + ": there is no board cell " + std::to_string(static_cast<int>(missing.x)) + "," +
+    log().Line(Describe(ev) + ": there is no board cell " + std::to_string(static_cast<int>(missing.x)) + "," +
                  std::to_string(static_cast<int>(missing.y)) + " now; skipped");
     return;
   }
@@ -171,7 +173,7 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
 void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) {
   if (!engine_) {
     scriptError_ = Describe(ev) + ": entity names need an engine";
-    eng::LogLine(scriptError_);
+    log().Line(scriptError_);
     return;
   }
   const std::vector<eng::Entity*> found = eng::FindByNamePath(*engine_, ev.path);
@@ -180,7 +182,7 @@ void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) 
                    (found.empty() ? std::string("no entity has this name path")
                                   : std::to_string(found.size()) + " entities have this name path") +
                    " in scene \"" + engine_->sceneName() + "\"";
-    eng::LogLine(scriptError_);
+    log().Line(scriptError_);
     return;
   }
   const eng::Entity& target = *found[0];
@@ -195,7 +197,7 @@ void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) 
     screen = engine_->WorldToScreen(target.position().xy());
   }
   if (!(screen.x >= 0 && screen.x < kScreenWidth && screen.y >= 0 && screen.y < kScreenHeight)) {
-    eng::LogLine(Describe(ev) + ": the entity is off the screen; nothing pressed");
+    log().Line(Describe(ev) + ": the entity is off the screen; nothing pressed");
     return;
   }
   Pointer(ScriptEvent::Kind::Press, screen, input);

@@ -22,11 +22,13 @@
 #include "engine/backend.h"
 #include "engine/draw_list.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/math.h"
 
 namespace eng {
 class Engine;
 }
+
 
 class HeadlessBackend final : public eng::Backend {
  public:
@@ -37,6 +39,11 @@ class HeadlessBackend final : public eng::Backend {
   // World and board events need the engine (its main camera, the game's
   // board); without one they are skipped with a log line.
   explicit HeadlessBackend(eng::Engine* engine = nullptr) : engine_(engine) {}
+  // Board gestures need the game's conversion; without one they are skipped
+  // with a log line.
+  void SetBoardToWorld(BoardToWorld boardToWorld) { boardToWorld_ = std::move(boardToWorld); }
+  // The engine's log; a backend without an engine keeps its own.
+  eng::Log& log() const;
 
   void Queue(const ScriptEvent& event);
 
@@ -79,6 +86,8 @@ class HeadlessBackend final : public eng::Backend {
   bool ScreenPoint(const ScriptEvent& event, eng::Vec2 world, eng::Vec2& screen) const;
 
   eng::Engine* engine_;
+  BoardToWorld boardToWorld_;
+  mutable eng::Log ownLog_;
   std::multimap<double, ScriptEvent> timed_;
   std::vector<Step> steps_;
   std::string scriptError_;

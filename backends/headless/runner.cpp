@@ -10,27 +10,24 @@
 #include "engine/log.h"
 #include "scenes/scenes.h"
 
-std::function<bool(eng::Engine&, const std::string& text, std::string& error)> gJewelLayoutHook;
-
 std::string DefaultAssetsDir() {
   if (const char* env = std::getenv("FACET_ASSETS"); env && *env) return env;
   return std::string(FACET_SOURCE_DIR) + "/assets";
 }
 
 HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
-  // First, so that a damaged settings file reported while loading shows up.
-  eng::ClearLog();
-  ResetSessionState();
   if (options_.registerScenes)
     options_.registerScenes(registry_);
   else
     scenes::RegisterAll(registry_);
-  services_ = GameServices::ForTests();
-  if (!options_.prefsFile.empty()) services_.settings = std::make_unique<plat::SettingsStore>(options_.prefsFile);
   engine_ = std::make_unique<eng::Engine>(&registry_, options_.seed);
+  engine_->log().SetEcho(options_.logEcho);
+  services_ = GameServices::ForTests();
+  if (!options_.prefsFile.empty()) services_.settings = std::make_unique<plat::SettingsStore>(options_.prefsFile, &engine_->log());
   engine_->resources().SetRoot(options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir);
   services_.ProvideTo(*engine_);
   backend_ = std::make_unique<HeadlessBackend>(engine_.get());
+  backend_->SetBoardToWorld(options_.boardToWorld);
 }
 
 // The engine goes first: its behaviours may still reach the services.
@@ -41,7 +38,7 @@ HeadlessRunner::~HeadlessRunner() {
 
 bool HeadlessRunner::Boot() {
   assert(!booted_ && "HeadlessRunner: Boot runs once");
-  if (options_.mode >= 0) PreparePlayState(options_.mode, options_.level, *services_.settings);
+  if (options_.mode >= 0) PreparePlayState(*engine_, options_.mode, options_.level, *services_.settings);
   booted_ = engine_->Boot(options_.scene);
   return booted_;
 }
@@ -67,7 +64,7 @@ void HeadlessRunner::RunUntil(double seconds) {
 
 bool HeadlessRunner::LoadScript(std::string_view text, std::string& error) {
   std::vector<ScriptEvent> events;
-  if (!ParseScript(text, events, error)) return false;
+  if (!ParseScript(text, events, error, static_cast<bool>(options_.boardToWorld))) return false;
   for (const ScriptEvent& ev : events) backend_->Queue(ev);
   return true;
 }
@@ -80,21 +77,21 @@ void HeadlessRunner::SetJewelLayout(std::string text) {
 
 void HeadlessRunner::TryJewelLayout() {
   if (layoutState_ != LayoutState::Pending) return;
-  if (!gJewelLayoutHook) {
+  if (!options_.jewelLayout) {
     layoutState_ = LayoutState::Refused;
     layoutError_ = "jewel layouts are not available in this build";
-    eng::LogLine(layoutError_);
+    engine_->log().Line(layoutError_);
     return;
   }
   std::string error;
-  if (gJewelLayoutHook(*engine_, layout_, error)) {
+  if (options_.jewelLayout(*engine_, layout_, error)) {
     layoutState_ = LayoutState::Applied;
     return;
   }
   if (error.empty()) return;  // no board yet: ask again next frame
   layoutState_ = LayoutState::Refused;
   layoutError_ = "jewel layout refused: " + error;
-  eng::LogLine(layoutError_);
+  engine_->log().Line(layoutError_);
 }
 
 std::string HeadlessRunner::Dump() const { return DumpJson(*engine_, services_.settings.get(), ads()); }

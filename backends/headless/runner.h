@@ -26,9 +26,8 @@
 // Lays a jewel layout (docs/jewel-layout.md) over the board. Returns true
 // once applied; false with an empty `error` while it cannot be applied yet
 // (no board dealt), so it is asked again before the next frame; false with an
-// error when the layout is refused. The game installs it; empty means the
-// build has no layouts.
-extern std::function<bool(eng::Engine&, const std::string& text, std::string& error)> gJewelLayoutHook;
+// error when the layout is refused.
+using JewelLayoutHook = std::function<bool(eng::Engine&, const std::string& text, std::string& error)>;
 
 // $FACET_ASSETS when set, else the source tree's assets folder.
 std::string DefaultAssetsDir();
@@ -45,11 +44,16 @@ class HeadlessRunner {
     // Fills the scene registry; empty means the game's scenes. Tests that
     // must not depend on the game pass their own.
     std::function<void(eng::SceneRegistry&)> registerScenes;
+    // The game's board conversion and layouts (UseGameHooks); empty means
+    // no board commands and no layouts.
+    BoardToWorld boardToWorld;
+    JewelLayoutHook jewelLayout;
+    bool logEcho = true;  // log lines also go to stderr as they happen
   };
 
   enum class LayoutState : uint8_t { None, Pending, Applied, Refused };
 
-  // Starts a fresh log, so a dump shows only this run's lines.
+  // Its engine has a log of its own, so a dump shows only this run's lines.
   explicit HeadlessRunner(Options options);
   ~HeadlessRunner();
   HeadlessRunner(const HeadlessRunner&) = delete;
@@ -70,7 +74,7 @@ class HeadlessRunner {
 
   void Queue(const ScriptEvent& event) { backend_->Queue(event); }
   bool LoadScript(std::string_view text, std::string& error);
-  // Handed to gJewelLayoutHook before each following frame until it applies
+  // Handed to Options::jewelLayout before each following frame until it applies
   // or refuses; a refusal is logged and kept in jewelLayoutError().
   void SetJewelLayout(std::string text);
   LayoutState jewelLayoutState() const { return layoutState_; }

@@ -8,11 +8,6 @@
 
 namespace {
 
-BoardToWorld& Hook() {
-  static BoardToWorld hook;
-  return hook;
-}
-
 bool ParseReal(std::string_view s, double& out) {
   double v = 0;
   if (!eng::ParseWhole(s, v) || !std::isfinite(v)) return false;
@@ -120,7 +115,7 @@ bool ParseDrag(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
 }
 
 // One non-blank, comment-free line; the problem (without the line number) on failure.
-bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
+bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem, bool boardCells) {
   if (!ParseReal(tok[0], ev.time)) {
     problem = "the line must start with a time in seconds, not " + Quoted(tok[0]);
     return false;
@@ -153,7 +148,7 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
     return false;
   }
   if (cmd->space == ScriptEvent::Space::Board) {
-    if (!GetBoardToWorld()) {
+    if (!boardCells) {
       problem = Quoted(cmd->word) + " needs the game's board coordinates, which this build does not provide";
       return false;
     }
@@ -189,16 +184,13 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
 
 }  // namespace
 
-void SetBoardToWorld(BoardToWorld hook) { Hook() = std::move(hook); }
-const BoardToWorld& GetBoardToWorld() { return Hook(); }
-
 std::string_view CommandName(ScriptEvent::Kind kind, ScriptEvent::Space space) {
   for (const Command& c : kCommands)
     if (c.kind == kind && c.space == space) return c.word;
   return "?";
 }
 
-bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error) {
+bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error, bool boardCells) {
   std::vector<ScriptEvent> events;
   int lineNo = 0;
   size_t pos = 0;
@@ -214,7 +206,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::stri
     ScriptEvent ev;
     ev.line = lineNo;
     std::string problem;
-    if (!ParseLine(tok, ev, problem)) {
+    if (!ParseLine(tok, ev, problem, boardCells)) {
       error = "script line " + std::to_string(lineNo) + ": " + problem;
       return false;
     }

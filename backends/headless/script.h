@@ -59,15 +59,15 @@ struct ScriptEvent {
 constexpr double kDefaultDragSeconds = 0.25;
 
 // The world point of a board cell's centre, or none when there is no board
-// (yet) or no such cell. The game installs the real conversion.
+// (yet) or no such cell. The game provides the real conversion
+// (backends/headless/game_hooks.h); a run without one has no board commands.
 using BoardToWorld = std::function<std::optional<eng::Vec2>(eng::Engine&, int bx, int by)>;
-void SetBoardToWorld(BoardToWorld hook);
-const BoardToWorld& GetBoardToWorld();
 
 // Parses a whole script and appends its events to `out` in script order. On
 // the first bad line returns false with `error` naming the line number and
-// the problem, and leaves `out` untouched.
-bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error);
+// the problem, and leaves `out` untouched. Without `boardCells` (a run with
+// no board conversion) the board commands are refused.
+bool ParseScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error, bool boardCells = true);
 
 // The command word of a kind and space as scripts write it ("pressw", "tap").
 std::string_view CommandName(ScriptEvent::Kind kind, ScriptEvent::Space space);

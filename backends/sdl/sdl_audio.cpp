@@ -30,7 +30,7 @@ SdlAudioOut::SdlAudioOut() {
     }
   }
   if (!open_) {
-    eng::LogLine("audio: no device (" + failure + "); playing silently");
+    log_.Line("audio: no device (" + failure + "); playing silently");
     if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioInit_ = false;
     return;
@@ -70,7 +70,7 @@ int SdlAudioOut::AddClip(plat::AudioClip clip) {
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, plat::kAudioRate, format_, static_cast<Uint8>(channels_),
                           frequency_) < 0) {
-      eng::LogLine("audio: clip \"" + out->name + "\" cannot be converted (" + SDL_GetError() + ")");
+      log_.Line("audio: clip \"" + out->name + "\" cannot be converted (" + SDL_GetError() + ")");
     } else {
       const size_t bytes = clip.samples.size() * sizeof(int16_t);
       out->pcm.resize(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
@@ -78,14 +78,14 @@ int SdlAudioOut::AddClip(plat::AudioClip clip) {
       cvt.len = static_cast<int>(bytes);
       cvt.buf = out->pcm.data();
       if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-        eng::LogLine("audio: clip \"" + out->name + "\" cannot be converted (" + SDL_GetError() + ")");
+        log_.Line("audio: clip \"" + out->name + "\" cannot be converted (" + SDL_GetError() + ")");
         out->pcm.clear();
       } else {
         out->pcm.resize(cvt.needed ? static_cast<size_t>(cvt.len_cvt) : bytes);
       }
       if (!out->pcm.empty()) {
         out->chunk = Mix_QuickLoad_RAW(out->pcm.data(), static_cast<Uint32>(out->pcm.size()));
-        if (!out->chunk) eng::LogLine("audio: clip \"" + out->name + "\" was refused (" + Mix_GetError() + ")");
+        if (!out->chunk) log_.Line("audio: clip \"" + out->name + "\" was refused (" + Mix_GetError() + ")");
       }
     }
   }
@@ -95,7 +95,7 @@ int SdlAudioOut::AddClip(plat::AudioClip clip) {
 
 bool SdlAudioOut::ValidClip(int clip, const char* what) const {
   if (clip >= 0 && static_cast<size_t>(clip) < clips_.size()) return true;
-  eng::LogLine(std::string(what) + ": no audio clip with id " + std::to_string(clip) + " (" +
+  log_.Line(std::string(what) + ": no audio clip with id " + std::to_string(clip) + " (" +
                std::to_string(clips_.size()) + " clips added)");
   return false;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "platform/audio_out.h"
 #include "platform/sound_limiter.h"
 
@@ -35,8 +36,11 @@ class SdlAudioOut final : public plat::AudioOut {
 
   // False when no device opened and the output is silent.
   bool deviceOpen() const { return open_; }
+  // What went wrong with the device, pictures or fonts; echoed to stderr.
+  eng::Log& log() const { return log_; }
 
  private:
+  mutable eng::Log log_;
   struct Clip {
     std::string name;
     std::vector<uint8_t> pcm;  // in the device's format; the chunk points into it

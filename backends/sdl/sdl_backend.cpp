@@ -254,11 +254,11 @@ SdlBackend::SdlBackend(Options options)
     if (tryGl) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
       if (!renderer_) {
-        eng::LogLine(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+        log_.Line(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
       } else if (const std::string gl = RasterisingGL(renderer_); !gl.empty()) {
         // OpenGL emulated on the processor redraws the whole window every
         // frame; our own software path redraws only what changed.
-        eng::LogLine("video: OpenGL is rasterised in software (" + gl + "); drawing in software");
+        log_.Line("video: OpenGL is rasterised in software (" + gl + "); drawing in software");
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
       }
@@ -532,15 +532,15 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
   if (it == sources_.end()) {
     PictureSource src;
     if (!eng::Resources::IsSafePath(picture)) {
-      eng::LogLine("picture name refused: \"" + picture + "\"");
+      log_.Line("picture name refused: \"" + picture + "\"");
     } else {
       const std::string path = options_.assetsDir + "/art/" + picture + ".svg";
       bool found = false;
       src.svg = ReadFile(path, found);
       if (!found) {
-        eng::LogLine("picture \"" + picture + "\" is missing (" + path + ")");
+        log_.Line("picture \"" + picture + "\" is missing (" + path + ")");
       } else if (!SvgSize(src.svg, src.width, src.height)) {
-        eng::LogLine("picture \"" + picture + "\" has no size (" + path + ")");
+        log_.Line("picture \"" + picture + "\" has no size (" + path + ")");
       } else {
         src.ok = true;
       }
@@ -608,7 +608,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   }
   if (!tex) {
     if (reported_.insert(picture).second)
-      eng::LogLine("picture \"" + picture + "\" could not be drawn: " + SDL_GetError());
+      log_.Line("picture \"" + picture + "\" could not be drawn: " + SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -620,7 +620,7 @@ TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
   if (fontData_.empty()) {
     if (!fontReported_) {
       fontReported_ = true;
-      eng::LogLine(std::string("text: no font at ") + kBoldFont + " or " + kRegularFont + "; text is not drawn");
+      log_.Line(std::string("text: no font at ") + kBoldFont + " or " + kRegularFont + "; text is not drawn");
     }
     return nullptr;
   }
@@ -631,7 +631,7 @@ TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
   if (!font) {
     if (!fontReported_) {
       fontReported_ = true;
-      eng::LogLine(std::string("text: font could not be opened: ") + TTF_GetError());
+      log_.Line(std::string("text: font could not be opened: ") + TTF_GetError());
     }
     return nullptr;
   }
@@ -667,7 +667,7 @@ SdlBackend::Image* SdlBackend::Text(const std::string& text, int pixelSize, cons
     }
   }
   if (!surf) {
-    if (reported_.insert("text:" + text).second) eng::LogLine("text \"" + text + "\" could not be drawn: " + TTF_GetError());
+    if (reported_.insert("text:" + text).second) log_.Line("text \"" + text + "\" could not be drawn: " + TTF_GetError());
     return nullptr;
   }
   SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surf);
@@ -1041,7 +1041,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {
   if (!renderer_ || !hasFrame_) {
-    eng::LogLine("screenshot: no frame has been shown yet");
+    log_.Line("screenshot: no frame has been shown yet");
     return false;
   }
   // A window's back buffer is undefined after presenting: draw the frame that
@@ -1053,7 +1053,7 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   bool saved = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
   if (saved) saved = IMG_SavePNG(shot, path.c_str()) == 0;
-  if (!saved) eng::LogLine("screenshot: could not save " + path + ": " + SDL_GetError());
+  if (!saved) log_.Line("screenshot: could not save " + path + ": " + SDL_GetError());
   if (shot) SDL_FreeSurface(shot);
   return saved;
 }

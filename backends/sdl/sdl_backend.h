@@ -26,6 +26,7 @@
 #include "engine/backend.h"
 #include "engine/draw_list.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/math.h"
 #include "engine/ui.h"
 #include "platform/audio_out.h"
@@ -61,6 +62,8 @@ class SdlBackend final : public eng::Backend {
 
   // False when the window or renderer could not be made; error() says why.
   bool ok() const { return renderer_ != nullptr; }
+  // What went wrong with the device, pictures or fonts; echoed to stderr.
+  eng::Log& log() const { return log_; }
   const std::string& error() const { return error_; }
 
   void PollInput(eng::InputState& input) override;
@@ -100,6 +103,7 @@ class SdlBackend final : public eng::Backend {
   int partialRedraws() const { return partialRedraws_; }
 
  private:
+  mutable eng::Log log_;
   struct TextureDeleter {
     void operator()(SDL_Texture* t) const;
   };

@@ -49,15 +49,11 @@ class HostileFiles : public ::testing::Test {
     std::ofstream(base / "root" / "Maps" / "1.txt") << "level";
     std::ofstream(base / "secret.txt") << "outside";
     std::ofstream(base / "root" / "Maps" / "big.txt") << std::string(5000, '1');
-    eng::SetLogEcho(false);
-    eng::ClearLog();
+    log.SetEcho(false);
   }
-  void TearDown() override {
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-    fs::remove_all(base);
-  }
+  void TearDown() override { fs::remove_all(base); }
   fs::path base;
+  eng::Log log;
 };
 
 TEST_F(HostileFiles, ResourcesReadOnlyRegularFilesInsideTheRootWithinTheLimit) {
@@ -68,6 +64,7 @@ TEST_F(HostileFiles, ResourcesReadOnlyRegularFilesInsideTheRootWithinTheLimit) {
   fs::create_symlink(maps / "1.txt", maps / "in.txt");
   fs::create_directories(maps / "dir.txt");
   eng::Resources res((base / "root").string());
+  res.SetLog(&log);
   struct Case {
     const char* path;
     const char* why;  // "" when the read succeeds
@@ -78,16 +75,16 @@ TEST_F(HostileFiles, ResourcesReadOnlyRegularFilesInsideTheRootWithinTheLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    eng::ClearLog();
+    log.Clear();
     const auto text = res.LoadText(c.path, 4096);
     if (!*c.why) {
       EXPECT_EQ(text, "level") << "a link within the assets is fine";
-      EXPECT_TRUE(eng::LogLines().empty());
+      EXPECT_TRUE(log.lines().empty());
       continue;
     }
     EXPECT_FALSE(text.has_value());
-    ASSERT_EQ(eng::LogLines().size(), 1u);
-    EXPECT_NE(eng::LogLines()[0].find(c.why), std::string::npos) << eng::LogLines()[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(c.why), std::string::npos) << log.lines()[0];
   }
 }
 

@@ -211,8 +211,6 @@ eng::Task RecordSceneAtEndOfFrame(Journal* journal, const eng::Engine* engine) {
 class SceneLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
     scenes.Add("Title", [this](eng::Engine& e) {
       Recorder* title = AddRecorder(e.Create("title"), journal, "title");
       title->onUpdate = [this](Recorder& r) {
@@ -227,11 +225,6 @@ class SceneLoad : public ::testing::Test {
     });
     scenes.Add("Play", [this](eng::Engine& e) { AddRecorder(e.Create("play"), journal, "play"); });
   }
-  void TearDown() override {
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
-
   Journal journal;
   eng::SceneRegistry scenes;
   uint64_t loadAt = 3;
@@ -278,23 +271,24 @@ TEST_F(SceneLoad, RestOfTheFrameRunsInTheOldSceneAndPersistentEntitiesSurvive) {
 TEST_F(SceneLoad, UnknownSceneLogsOneLineAndKeepsTheRunningScene) {
   requested = "Nowhere";
   eng::Engine engine(&scenes);
+  engine.log().SetEcho(false);
   ASSERT_TRUE(engine.Boot("Title"));
   RunFrames(engine, 4);
   EXPECT_EQ(engine.sceneName(), "Title");
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_NE(eng::LogLines()[0].find("Nowhere"), std::string::npos) << eng::LogLines()[0];
+  ASSERT_EQ(engine.log().lines().size(), 1u);
+  EXPECT_NE(engine.log().lines()[0].find("Nowhere"), std::string::npos) << engine.log().lines()[0];
   EXPECT_TRUE(journal.Has("update title 4"));
   EXPECT_FALSE(journal.Has("destroy title 3"));
 
-  eng::ClearLog();
+  engine.log().Clear();
   EXPECT_FALSE(engine.Boot("Nowhere"));
-  EXPECT_EQ(eng::LogLines().size(), 1u);
+  EXPECT_EQ(engine.log().lines().size(), 1u);
   EXPECT_EQ(engine.sceneName(), "Title");
 
   eng::Engine bare;  // no registry at all
-  eng::ClearLog();
+  bare.log().SetEcho(false);
   EXPECT_FALSE(bare.Boot("Title"));
-  EXPECT_EQ(eng::LogLines().size(), 1u);
+  EXPECT_EQ(bare.log().lines().size(), 1u);
 }
 
 }  // namespace

@@ -30,33 +30,35 @@ class ResourcesTest : public ::testing::Test {
     WriteFile(base / "root" / "Maps" / "1.txt", "level one\n3 4\n");
     WriteFile(base / "root" / "Maps" / "deep" / "a_b-2.txt", "deep");
     WriteFile(base / "x.txt", "outside");
-    eng::SetLogEcho(false);
-    eng::ClearLog();
+    log.SetEcho(false);
   }
-  void TearDown() override {
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-    fs::remove_all(base);
+  void TearDown() override { fs::remove_all(base); }
+  // The log a resources object is given to report to.
+  eng::Resources Make(const fs::path& root) {
+    eng::Resources res(root.string());
+    res.SetLog(&log);
+    return res;
   }
   fs::path base;
+  eng::Log log;
 };
 
 TEST_F(ResourcesTest, LoadTextReadsTheTxtFileUnderTheRoot) {
-  eng::Resources res((base / "root").string());
+  eng::Resources res = Make(base / "root");
   EXPECT_EQ(res.LoadText("Maps/1"), "level one\n3 4\n");
   EXPECT_EQ(res.LoadText("Maps/deep/a_b-2"), "deep");
   EXPECT_EQ(res.LoadText("Maps/2"), std::nullopt) << "a missing file is no text";
-  EXPECT_TRUE(eng::LogLines().empty()) << "safe paths are not refused";
+  EXPECT_TRUE(log.lines().empty()) << "safe paths are not refused";
 }
 
 TEST_F(ResourcesTest, UnsafePathsAreRefusedWithOneLogLineEach) {
-  eng::Resources res((base / "root").string());
+  eng::Resources res = Make(base / "root");
   for (const char* path : {"../x", "/etc/passwd", "a//b", "Maps/../Maps/1", "Maps/1.txt", "", "Maps/",
                            "Maps\\1", "Maps/ 1", "~/x"}) {
-    eng::ClearLog();
+    log.Clear();
     EXPECT_EQ(res.LoadText(path), std::nullopt) << path;
-    ASSERT_EQ(eng::LogLines().size(), 1u) << path;
-    EXPECT_NE(eng::LogLines()[0].find(eng::Quoted(path)), std::string::npos) << eng::LogLines()[0];
+    ASSERT_EQ(log.lines().size(), 1u) << path;
+    EXPECT_NE(log.lines()[0].find(eng::Quoted(path)), std::string::npos) << log.lines()[0];
     EXPECT_FALSE(eng::Resources::IsSafePath(path)) << path;
   }
 }

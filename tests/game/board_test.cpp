@@ -38,7 +38,7 @@ struct Pieces {
 
 Pieces OutlinePieces() {
   Pieces p;
-  GribManager* g = GribManager::cell.get();
+  GribManager* g = GribManager::cell.find(TestEngine());
   if (!g) return p;
   std::map<std::string, eng::Vec3> offsets;
   for (const auto& t : g->border) offsets[t->name()] = t->localPosition;
@@ -133,9 +133,9 @@ TEST(Board, BuildsCellsAndCountsTheLayeredOnes) {
   ASSERT_NE(f.CellAt(1, 1), nullptr);
   EXPECT_EQ(f.CellAt(1, 1)->cell.CellType, 3);
   EXPECT_EQ(f.CellAt(2, 2)->cell.CellEffect, 4);
-  EXPECT_EQ(GameController::action->CellNotEmpty, 4);  // codes 3, 14, 25 and 45
+  EXPECT_EQ(GameController::action(TestEngine()).CellNotEmpty, 4);  // codes 3, 14, 25 and 45
   // Every position, with a cell or not, has a crash-effect slot.
-  EffectSpawner* fx = EffectSpawner::effect.get();
+  EffectSpawner* fx = EffectSpawner::effect.find(TestEngine());
   ASSERT_NE(fx, nullptr);
   EXPECT_TRUE(fx->JewelCrashArray[0][0]);
   EXPECT_TRUE(fx->JewelCrashArray[6][8]);
@@ -144,7 +144,7 @@ TEST(Board, BuildsCellsAndCountsTheLayeredOnes) {
 TEST(Board, LayersWearDownAndTheLastBringsTheStar) {
   PlayFixture f(WithLevel(Level(1, {{{1, 1}, 3}, {{2, 2}, 14}, {{3, 3}, 25}})));
   f.Seconds(0.2);
-  GameController* gc = GameController::action.get();
+  GameController* gc = GameController::action.find(TestEngine());
   ASSERT_EQ(gc->CellNotEmpty, 3);
   CellObj* three = f.CellAt(1, 1);
   three->CelltypeProcess();
@@ -260,9 +260,9 @@ TEST(PlayStart, ARejectedLevelBuildsNoBoardButPlayStillBegins) {
   f.Seconds(2);
   for (int x = 0; x < 7; ++x)
     for (int y = 0; y < 9; ++y) EXPECT_EQ(f.CellAt(x, y), nullptr);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
-  EXPECT_FALSE(GameController::action->NoSelect->activeSelf());
-  const auto& log = eng::LogLines();
+  EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
+  EXPECT_FALSE(GameController::action(TestEngine()).NoSelect->activeSelf());
+  const auto& log = TestEngine().log().lines();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::string& l) { return l.find("Maps/7") != std::string::npos; }),
             1);
@@ -271,12 +271,12 @@ TEST(PlayStart, ARejectedLevelBuildsNoBoardButPlayStillBegins) {
 TEST(PlayStart, BlockerStaysForTheFullWaitThenPlayBegins) {
   PlayFixture f;
   f.Frames(60);  // 1 s: the board may be ready, play is not
-  EXPECT_TRUE(GameController::action->NoSelect->activeSelf());
+  EXPECT_TRUE(GameController::action(TestEngine()).NoSelect->activeSelf());
   f.Frames(30);
   f.Frames(1);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
-  EXPECT_FALSE(GameController::action->NoSelect->activeSelf());
-  EXPECT_EQ(PLayerInfo::Info->Score, 0);
+  EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
+  EXPECT_FALSE(GameController::action(TestEngine()).NoSelect->activeSelf());
+  EXPECT_EQ(PLayerInfo::Info(TestEngine()).Score, 0);
 }
 
 TEST(PlayStart, ClassicReadsTheClassicFileWhateverTheRecordSays) {
@@ -292,13 +292,13 @@ TEST(PlayStart, MaxLevelNeverDecreases) {
   PlayFixture f(o);
   auto& settings = *f.services().settings;
   settings.SetInt("MaxLevel", 12);
-  PLayerInfo::Info->Start();
+  PLayerInfo::Info(TestEngine()).Start();
   EXPECT_EQ(settings.GetInt("MaxLevel"), 12);
   settings.SetInt("MaxLevel", 5);
-  PLayerInfo::Info->Start();
+  PLayerInfo::Info(TestEngine()).Start();
   EXPECT_EQ(settings.GetInt("MaxLevel"), 5);
   settings.SetInt("MaxLevel", 3);
   f.Frames(1);
-  PLayerInfo::Info->Start();
+  PLayerInfo::Info(TestEngine()).Start();
   EXPECT_EQ(settings.GetInt("MaxLevel"), 5);
 }

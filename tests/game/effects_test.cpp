@@ -34,11 +34,9 @@ constexpr float kEps = 1e-4f;
 class EffectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-    savedMode = PLayerInfo::MODE;
-    PLayerInfo::MODE = 1;
     engine = std::make_unique<eng::Engine>(nullptr, 3);
+    engine->log().SetEcho(false);
+    PLayerInfo::MODE(*engine) = 1;
     services.ProvideTo(*engine);
     engine->Create("SoundController")->Add<SoundController>();
 
@@ -73,13 +71,6 @@ class EffectsTest : public ::testing::Test {
     bar->Add<eng::UIRect>(Vec2{0.5f, 0}, Vec2{0, 100}, Vec2{300, 22});
     fx->Energy = bar->Add<eng::UIImage>("bar");
   }
-  void TearDown() override {
-    engine.reset();
-    PLayerInfo::MODE = savedMode;
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
-
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine->Step(1.0 / 60.0, {});
   }
@@ -104,7 +95,6 @@ class EffectsTest : public ::testing::Test {
   GameServices services = GameServices::ForTests();
   std::unique_ptr<eng::Engine> engine;
   EffectSpawner* fx = nullptr;
-  unsigned char savedMode = 1;
 };
 
 TEST_F(EffectsTest, BeamTurnsTowardsItsTargetAndSpansTheDistance) {
@@ -244,7 +234,7 @@ TEST_F(EffectsTest, RedGlassFlashesOnlyInLevelGames) {
   };
   int total = 0;
   for (const Case c : {Case{1, 1}, Case{10, 1}, Case{0, 0}}) {
-    PLayerInfo::MODE = c.mode;
+    PLayerInfo::MODE(*engine) = c.mode;
     fx->glass();
     total += c.flashes;
     EXPECT_EQ(fx->redglass->TriggerCount("Active"), total) << "mode " << int(c.mode);
@@ -340,7 +330,7 @@ TEST_F(EffectsTest, BoltStartsAtTheEnergyBarAndDiffersByWorld) {
   EXPECT_NEAR(beam->localScale.x, 5.0f / 3, 1e-3f);
   EXPECT_TRUE(Clones(14).empty());
 
-  PLayerInfo::MODE = 10;
+  PLayerInfo::MODE(*engine) = 10;
   fx->Thunder(cell);
   EXPECT_EQ(Clones(11).size(), 1u) << "no beam in the secondary world";
   ASSERT_EQ(Clones(14).size(), 1u);
@@ -362,7 +352,7 @@ TEST_F(EffectsTest, AMissingTemplateLosesOnlyThatEffect) {
   fx->Enchant(JewelEntity());
   Step(2);
   EXPECT_TRUE(fx->parent->children().empty());
-  const auto& lines = eng::LogLines();
+  const auto& lines = engine->log().lines();
   EXPECT_LE(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("template 1 ") != std::string::npos; }),
             1)

@@ -26,8 +26,8 @@ namespace {
 
 using invariants::TestBoard;
 
-GameController& Gc() { return *GameController::action; }
-SpawnController& Drop() { return *GameController::action->drop; }
+GameController& Gc() { return GameController::action(TestEngine()); }
+SpawnController& Drop() { return *GameController::action(TestEngine()).drop; }
 
 // Runs frames until the pending drop has run (its update switches itself off
 // in the frame that settles and refills); the number of frames it took.
@@ -41,7 +41,7 @@ int UntilDropRan(PlayFixture& f, int limit = 300) {
 }
 
 void RemoveAllJewels(eng::Engine& engine) {
-  JewelSpawner& s = *JewelSpawner::spawn;
+  JewelSpawner& s = JewelSpawner::spawn(TestEngine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (eng::Entity* e = s.JewelGrib[x][y].get()) {
@@ -114,7 +114,7 @@ TEST_P(Settle, FindsTheLowestEmptyCellAboveAnyLock) {
     EXPECT_EQ(f.JewelAt(3, c.from), nullptr);
   }
   EXPECT_EQ(j->isMove, c.to != c.from) << "a fall starts only when the jewel moves";
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
   const eng::Ref<JewelObj> settled = j;
   f.Seconds(2);
   ASSERT_TRUE(settled);
@@ -153,13 +153,13 @@ TEST_P(Pass, SettlesAlwaysButRefillsOnlyDuringPlay) {
   const bool refilled = state == PLAYING;
   EXPECT_EQ(f.JewelAt(3, 7) != nullptr, refilled);
   EXPECT_EQ(f.JewelAt(3, 8) != nullptr, refilled);
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
   f.Seconds(2);
   if (!refilled) {
     EXPECT_EQ(f.JewelAt(3, 7), nullptr);
     EXPECT_EQ(f.JewelAt(3, 8), nullptr);
   }
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Gravity, Pass, ::testing::Values(PLAYING, WIN, LOST),
@@ -273,7 +273,7 @@ TEST(Refill, AJewelDestroyedInMidFallJustGoes) {
   for (int y = 0; y < kRows; ++y) column[static_cast<size_t>(y)] = f.JewelAt(3, y);
   f.Frames(20);
   f.engine().Destroy(column[4].entity());
-  JewelSpawner::spawn->Unregister(3, 4);
+  JewelSpawner::spawn(TestEngine()).Unregister(3, 4);
   f.Frames(60);  // the others have landed; lines they make have not gone yet
   for (int y = 0; y < kRows; ++y) {
     if (y == 4) continue;
@@ -281,7 +281,7 @@ TEST(Refill, AJewelDestroyedInMidFallJustGoes) {
     EXPECT_EQ(column[static_cast<size_t>(y)]->entity().localPosition.y, static_cast<float>(y)) << "row " << y;
   }
   f.Seconds(2);
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
 }
 
 TEST(Refill, ANewPlaceInMidFallTakesTheFallOver) {
@@ -293,7 +293,7 @@ TEST(Refill, ANewPlaceInMidFallTakesTheFallOver) {
   // The jewel heading for the bottom goes; the next pass finds every other
   // jewel of the column still in the air.
   f.engine().Destroy(&f.JewelAt(3, 0)->entity());
-  JewelSpawner::spawn->Unregister(3, 0);
+  JewelSpawner::spawn(TestEngine()).Unregister(3, 0);
   Drop().Drop();
   std::vector<eng::Ref<JewelObj>> falling;
   std::vector<float> last;
@@ -325,7 +325,7 @@ TEST(Refill, ANewPlaceInMidFallTakesTheFallOver) {
     }
   }
   for (size_t i = 0; i < falling.size(); ++i) EXPECT_TRUE(landed[i]) << "jewel " << i;
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
 }
 
 TEST(Refill, ATimeJewelComesAboutOnceInAHundredInLevelGamesOnly) {
@@ -367,7 +367,7 @@ TEST(Landing, BouncesOnlyInPlayWithMovesLeft) {
   for (const Case& c : cases) {
     picture->Stop();
     Gc().GameState = c.state;
-    Supporter::sp->isNomove = c.nomove;
+    Supporter::sp(TestEngine()).isNomove = c.nomove;
     j->Bounce();
     EXPECT_EQ(picture->IsPlaying("bounce"), c.bounces) << "state " << c.state << " no-move " << c.nomove;
   }
@@ -466,7 +466,7 @@ TEST_P(RandomPlay, KeepsTheBoardConsistentEveryFrame) {
   auto step = [&](int n) {
     for (int i = 0; i < n && frame < frames && !broken; ++i, ++frame) {
       f.Frames(1);
-      const ::testing::AssertionResult ok = invariants::BoardIsConsistent();
+      const ::testing::AssertionResult ok = invariants::BoardIsConsistent(TestEngine());
       if (!ok) {
         ADD_FAILURE() << "frame " << frame << ": " << ok.message();
         broken = true;
@@ -488,7 +488,7 @@ TEST_P(RandomPlay, KeepsTheBoardConsistentEveryFrame) {
     step(1 + pick(40));
   }
   EXPECT_GT(presses, static_cast<int>(s.seconds * 2));
-  EXPECT_GT(PLayerInfo::Info->Score, 0) << "the random play made some matches";
+  EXPECT_GT(PLayerInfo::Info(TestEngine()).Score, 0) << "the random play made some matches";
 }
 
 std::string GappyLevel() {

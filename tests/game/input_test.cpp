@@ -28,7 +28,7 @@ class Input : public ::testing::Test {
  protected:
   Input() : f(TestBoard().Options()) { f.UntilPlaying(); }
 
-  GameController& gc() { return *GameController::action; }
+  GameController& gc() { return GameController::action(TestEngine()); }
   JewelObj* At(Cell c) { return f.JewelAt(c.x, c.y); }
   eng::Vec2 Screen(Cell c) { return f.CellScreen(c.x, c.y); }
   void Press(Cell c) {
@@ -82,7 +82,7 @@ TEST_F(Input, DragOntoANeighbourSwapsAtOnceAndEndsTheGesture) {
   EXPECT_EQ(PictureClip(far).find("MoveBack"), std::string::npos) << "no pair was offered";
   EXPECT_EQ(At(kFar), far);
   Release(kFarRight);
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
 }
 
 TEST_F(Input, TapThenTapTheNeighbourSwapsInTheNextHeldFrame) {
@@ -213,7 +213,7 @@ TEST_F(Input, ADestroyedSelectionCountsAsNone) {
 
 TEST_F(Input, EveryPressStopsARunningHint) {
   f.Seconds(5.5);
-  Supporter& sp = *Supporter::sp;
+  Supporter& sp = Supporter::sp(TestEngine());
   ASSERT_TRUE(sp.AvaiableObj[0]);
   ASSERT_EQ(PictureClip(sp.AvaiableObj[0].get()), "Suggesttion");
   f.Press({470, 790});  // a corner of the screen: no jewel

@@ -23,9 +23,9 @@ namespace invariants {
 inline std::string Where(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
 // Success, or the first broken rule with its position.
-inline ::testing::AssertionResult BoardIsConsistent() {
-  const JewelSpawner* spawner = JewelSpawner::spawn.get();
-  const GribManager* grid = GribManager::cell.get();
+inline ::testing::AssertionResult BoardIsConsistent(eng::Engine& engine) {
+  const JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
+  const GribManager* grid = GribManager::cell.find(engine);
   if (!spawner || !grid) return ::testing::AssertionFailure() << "no JewelSpawner or GribManager registered";
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {

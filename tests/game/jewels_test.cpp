@@ -48,11 +48,11 @@ std::string Diagonal(const std::vector<std::pair<std::pair<int, int>, std::strin
   return out;
 }
 
-JewelSpawner& Spawner() { return *JewelSpawner::spawn; }
+JewelSpawner& Spawner() { return JewelSpawner::spawn(TestEngine()); }
 
 void UntilDealt(PlayFixture& f) {
-  for (int i = 0; i < 600 && !JewelLayoutReady(); ++i) f.Frames(1);
-  ASSERT_TRUE(JewelLayoutReady()) << "the board was not dealt within 10 s";
+  for (int i = 0; i < 600 && !JewelLayoutReady(TestEngine()); ++i) f.Frames(1);
+  ASSERT_TRUE(JewelLayoutReady(TestEngine())) << "the board was not dealt within 10 s";
 }
 
 int TypeAt(PlayFixture& f, int x, int y) {
@@ -140,7 +140,7 @@ int Descendants(const eng::Entity& e) {
 JewelObj* MakeStar(PlayFixture& f, int x, int y) {
   JewelObj* star = f.JewelAt(x, y);
   star->jewel.JewelType = kStarType;
-  GameController::action->JewelStar = star;
+  GameController::action(TestEngine()).JewelStar = star;
   return star;
 }
 
@@ -159,7 +159,7 @@ TEST(JewelDeal, EveryDealHasNoLineAMoveAndTheColoursOfItsMode) {
       SCOPED_TRACE("mode " + std::to_string(c.mode) + " seed " + std::to_string(seed));
       PlayFixture f({.mode = c.mode, .seed = seed, .levelText = FullBoard(), .jewels = {}});
       UntilDealt(f);
-      EXPECT_EQ(JewelSpawner::ColourCount(), c.colours);
+      EXPECT_EQ(JewelSpawner::spawn(TestEngine()).ColourCount(), c.colours);
       const Board b = Snapshot(f);
       for (int x = 0; x < kColumns; ++x)
         for (int y = 0; y < kRows; ++y) {
@@ -171,7 +171,7 @@ TEST(JewelDeal, EveryDealHasNoLineAMoveAndTheColoursOfItsMode) {
         }
       EXPECT_FALSE(AnyLine(b.type));
       EXPECT_TRUE(AnyMove(b));
-      const Supporter& sp = *Supporter::sp;
+      const Supporter& sp = Supporter::sp(TestEngine());
       EXPECT_FALSE(sp.isNomove);
       ASSERT_TRUE(sp.AvaiableObj[0] && sp.AvaiableObj[1]);
       EXPECT_TRUE(SwapIsMove(b, static_cast<int>(sp.AvaiableMove[0].x), static_cast<int>(sp.AvaiableMove[0].y),
@@ -201,7 +201,7 @@ TEST(JewelDeal, ColumnsAreDealtFromTheirHighestLockUp) {
     PlayFixture f({.mode = 1, .seed = seed, .levelText = level, .jewels = {}});
     UntilDealt(f);
     for (int x = 0; x < kColumns; ++x) {
-      EXPECT_EQ(JewelSpawner::StartRow(x), kStart[x]) << "column " << x;
+      EXPECT_EQ(JewelSpawner::spawn(TestEngine()).StartRow(x), kStart[x]) << "column " << x;
       for (int y = 0; y < kRows; ++y) {
         const bool expected = f.CellAt(x, y) && y >= kStart[x];
         EXPECT_EQ(f.JewelAt(x, y) != nullptr, expected) << "cell " << x << "," << y << " seed " << seed;
@@ -264,8 +264,8 @@ TEST(JewelRedeal, KeepsTheStarAndRedealsEveryOtherCell) {
   Grid<eng::Ref<JewelObj>> before{};
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) before[x][y] = f.JewelAt(x, y);
-  Timer::timer->NoSelect->SetActive(true);
-  Timer::timer->Nomove->SetActive(true);
+  Timer::timer(TestEngine()).NoSelect->SetActive(true);
+  Timer::timer(TestEngine()).Nomove->SetActive(true);
 
   Spawner().StartTask(Spawner().Respawn());
   EXPECT_EQ(f.JewelAt(3, 4), star);
@@ -279,14 +279,14 @@ TEST(JewelRedeal, KeepsTheStarAndRedealsEveryOtherCell) {
     }
   EXPECT_FALSE(PictureAnim(*star)->IsPlaying("Enable"));
   EXPECT_FALSE(AnyLine(Types(f)));
-  EXPECT_FALSE(Supporter::sp->isNomove);
+  EXPECT_FALSE(Supporter::sp(TestEngine()).isNomove);
   EXPECT_TRUE(AnyMove(Snapshot(f)));
 
   f.Seconds(0.7);
-  EXPECT_TRUE(Timer::timer->NoSelect->activeSelf()) << "touches come back only after 0.75 s";
+  EXPECT_TRUE(Timer::timer(TestEngine()).NoSelect->activeSelf()) << "touches come back only after 0.75 s";
   f.Seconds(0.1);
-  EXPECT_FALSE(Timer::timer->NoSelect->activeSelf());
-  EXPECT_FALSE(Timer::timer->Nomove->activeSelf());
+  EXPECT_FALSE(Timer::timer(TestEngine()).NoSelect->activeSelf());
+  EXPECT_FALSE(Timer::timer(TestEngine()).Nomove->activeSelf());
 }
 
 // ---- Refill and special jewels ----
@@ -350,9 +350,9 @@ TEST(JewelSpawnerTest, SpawnJewelPowerReplacesTheJewelAndStaysUntouchable) {
 
 TEST(JewelLayout, ReadyOnlyOnceTheBoardIsDealt) {
   PlayFixture f({.mode = 1, .levelText = FullBoard(), .jewels = {}});
-  EXPECT_FALSE(JewelLayoutReady());
+  EXPECT_FALSE(JewelLayoutReady(TestEngine()));
   int frames = 0;
-  while (!JewelLayoutReady() && frames < 600) {
+  while (!JewelLayoutReady(TestEngine()) && frames < 600) {
     f.Frames(1);
     ++frames;
   }
@@ -364,12 +364,12 @@ TEST(JewelLayout, ABoardWithoutCellsIsReadyAndTakesOnlyGaps) {
   PlayFixture f({.mode = 1, .levelText = FullBoard("0"), .jewels = {}});
   UntilDealt(f);
   std::string error;
-  EXPECT_TRUE(ApplyJewelLayout(std::string(9, '\n') + ". . . . . . .\n. . . . . . .\n. . . . . . .\n"
+  EXPECT_TRUE(ApplyJewelLayout(TestEngine(), std::string(9, '\n') + ". . . . . . .\n. . . . . . .\n. . . . . . .\n"
                                                        ". . . . . . .\n. . . . . . .\n. . . . . . .\n"
                                                        ". . . . . . .\n. . . . . . .\n. . . . . . .\n",
                                error))
       << error;
-  EXPECT_FALSE(ApplyJewelLayout(Diagonal(), error));
+  EXPECT_FALSE(ApplyJewelLayout(TestEngine(), Diagonal(), error));
   EXPECT_NE(error.find("no cell"), std::string::npos) << error;
 }
 
@@ -406,7 +406,7 @@ TEST(JewelLayout, RefusesFaultyLayoutsAndLeavesTheBoardAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string error;
-    EXPECT_FALSE(ApplyJewelLayout(c.text, error));
+    EXPECT_FALSE(ApplyJewelLayout(TestEngine(), c.text, error));
     EXPECT_NE(error.find(c.where), std::string::npos) << error;
     EXPECT_EQ(Types(f), before);
   }
@@ -431,7 +431,7 @@ TEST(JewelLayout, LaysColoursPowersMagicAndGaps) {
                                        {{6, 0}, "4t"},
                                        {{1, 0}, "0"}});
   std::string error;
-  ASSERT_TRUE(ApplyJewelLayout(layout, error)) << error;
+  ASSERT_TRUE(ApplyJewelLayout(TestEngine(), layout, error)) << error;
 
   EXPECT_EQ(f.JewelAt(6, 6), plain.get()) << "a dealt plain jewel is recoloured in place";
   EXPECT_EQ(f.JewelAt(5, 5), nullptr);
@@ -474,7 +474,7 @@ TEST(JewelLayout, LaysColoursPowersMagicAndGaps) {
       }
     }
   // The hint follows the new board: the bomb's colour now lines up for (0, 3).
-  EXPECT_FALSE(Supporter::sp->isNomove);
-  EXPECT_EQ(Supporter::sp->AvaiableMove[0], eng::Vec2(0, 3));
-  EXPECT_EQ(Supporter::sp->AvaiableMove[1], eng::Vec2(0, 2));
+  EXPECT_FALSE(Supporter::sp(TestEngine()).isNomove);
+  EXPECT_EQ(Supporter::sp(TestEngine()).AvaiableMove[0], eng::Vec2(0, 3));
+  EXPECT_EQ(Supporter::sp(TestEngine()).AvaiableMove[1], eng::Vec2(0, 2));
 }

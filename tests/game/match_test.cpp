@@ -247,9 +247,9 @@ TEST(MatchRuleChecker, TheStarOnlyAsksForTheWin) {
     f.UntilPlaying();
     const eng::Ref<JewelObj> star = f.JewelAt(c.at.first, c.at.second);
     star->jewel.JewelType = kStarType;
-    GameController::action->JewelStar = star;
+    GameController::action(TestEngine()).JewelStar = star;
     star->RuleChecker();
-    EXPECT_EQ(GameController::action->GameState, c.state);
+    EXPECT_EQ(GameController::action(TestEngine()).GameState, c.state);
     if (star) {
       EXPECT_FALSE(star->Checked);
     }

@@ -54,7 +54,7 @@ struct Pair {
 const Tokens kTwoRows{{{0, 2}, "0"}, {{1, 2}, "0"}, {{2, 2}, "1"}, {{3, 2}, "0"},
                       {{0, 6}, "2"}, {{1, 6}, "2"}, {{2, 6}, "3"}, {{3, 6}, "2"}};
 
-Supporter& Sp() { return *Supporter::sp; }
+Supporter& Sp() { return Supporter::sp(TestEngine()); }
 
 void ExpectHint(const Pair& p) {
   const Supporter& sp = Sp();
@@ -77,12 +77,12 @@ eng::Animation* PictureAnim(const JewelObj& j) { return j.entity().child(0)->Get
 bool Hinting(const JewelObj& j) { return PictureAnim(j)->IsPlaying("Suggesttion"); }
 
 int DealGiveUps() {
-  const auto& lines = eng::LogLines();
+  const auto& lines = TestEngine().log().lines();
   return static_cast<int>(std::count(lines.begin(), lines.end(), "no move can be dealt on this board after 50 rounds"));
 }
 
 void StartNoMoveCheck() {
-  SpawnController* drop = GameController::action->drop.get();
+  SpawnController* drop = GameController::action(TestEngine()).drop.get();
   ASSERT_NE(drop, nullptr);
   drop->StartTask(drop->checkNomoremove());
 }
@@ -162,7 +162,7 @@ TEST(MoveFinder, IceLocksAndTheStarAgainstMagicMakeNoMove) {
     if (c.star.first >= 0) {
       JewelObj* star = f.JewelAt(c.star.first, c.star.second);
       star->jewel.JewelType = kStarType;
-      GameController::action->JewelStar = star;
+      GameController::action(TestEngine()).JewelStar = star;
     }
     EXPECT_FALSE(Sp().isNoMoreMove());
     ExpectNoMove();
@@ -175,7 +175,7 @@ TEST(MoveFinder, TheStarIsAPartnerForALineIntoItsCell) {
                  .jewels = Sparse({{{3, 4}, "5"}, {{4, 4}, "0"}, {{3, 5}, "0"}, {{3, 6}, "0"}})});
   JewelObj* star = f.JewelAt(3, 4);
   star->jewel.JewelType = kStarType;
-  GameController::action->JewelStar = star;
+  GameController::action(TestEngine()).JewelStar = star;
   EXPECT_TRUE(Sp().isNoMoreMove());
   ExpectHint({{4, 4}, {3, 4}});
 }
@@ -211,7 +211,7 @@ TEST_F(HintClock, StandsStillWhilePausedOrWithoutAMove) {
     std::function<void(bool)> hold;
   };
   const std::vector<Case> cases = {
-      {"paused", [](bool on) { GameController::action->GameState = on ? PAUSE : PLAYING; }},
+      {"paused", [](bool on) { GameController::action(TestEngine()).GameState = on ? PAUSE : PLAYING; }},
       {"no move known", [](bool on) { Sp().isNomove = on; }},
   };
   for (const Case& c : cases) {
@@ -259,7 +259,7 @@ TEST(NoMove, ALevelWithoutMoveRedealsAroundTheStar) {
   f.UntilPlaying();
   JewelObj* star = f.JewelAt(3, 8);
   star->jewel.JewelType = kStarType;
-  GameController::action->JewelStar = star;
+  GameController::action(TestEngine()).JewelStar = star;
   ASSERT_FALSE(Sp().isNoMoreMove());
   Grid<eng::Ref<JewelObj>> before{};
   for (int x = 0; x < kColumns; ++x)
@@ -267,8 +267,8 @@ TEST(NoMove, ALevelWithoutMoveRedealsAroundTheStar) {
 
   StartNoMoveCheck();
   f.Seconds(0.55);
-  EXPECT_TRUE(Shown(Timer::timer->Nomove));
-  EXPECT_TRUE(Shown(Timer::timer->NoSelect));
+  EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
+  EXPECT_TRUE(Shown(Timer::timer(TestEngine()).NoSelect));
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       EXPECT_EQ(PictureAnim(*before[x][y])->IsPlaying("Disable"), before[x][y].get() != star) << x << "," << y;
@@ -282,12 +282,12 @@ TEST(NoMove, ALevelWithoutMoveRedealsAroundTheStar) {
       EXPECT_NE(f.JewelAt(x, y), nullptr) << x << "," << y;
     }
   EXPECT_FALSE(Sp().isNomove);
-  EXPECT_TRUE(Shown(Timer::timer->Nomove)) << "the notice stays while the new board appears";
+  EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove)) << "the notice stays while the new board appears";
 
   f.Seconds(0.8);
-  EXPECT_FALSE(Shown(Timer::timer->Nomove));
-  EXPECT_FALSE(Shown(Timer::timer->NoSelect));
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
+  EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+  EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
+  EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
   EXPECT_EQ(DealGiveUps(), 0);
 }
 
@@ -303,10 +303,10 @@ TEST(NoMove, ClassicPlayWithoutMoveIsLostAndWithAMoveGoesOn) {
     f.UntilPlaying();
     StartNoMoveCheck();
     f.Seconds(0.45);
-    EXPECT_EQ(GameController::action->GameState, PLAYING) << "the check waits half a second";
+    EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING) << "the check waits half a second";
     f.Seconds(0.15);
-    EXPECT_EQ(GameController::action->GameState, c.state);
-    EXPECT_FALSE(Shown(Timer::timer->Nomove)) << "classic play has no re-deal";
+    EXPECT_EQ(GameController::action(TestEngine()).GameState, c.state);
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove)) << "classic play has no re-deal";
   }
 }
 
@@ -314,10 +314,10 @@ TEST(NoMove, AnEndedGameIsNotRedealt) {
   PlayFixture f({.mode = 1, .levelText = Level(), .jewels = Diagonal()});
   f.UntilPlaying();
   const eng::Ref<JewelObj> some = f.JewelAt(2, 5);
-  GameController::action->GameState = WIN;
+  GameController::action(TestEngine()).GameState = WIN;
   StartNoMoveCheck();
   f.Seconds(2);
-  EXPECT_FALSE(Shown(Timer::timer->Nomove));
+  EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
   EXPECT_TRUE(some) << "the board behind the end screen stays as it is";
 }
 
@@ -345,16 +345,16 @@ TEST(NoMove, BoardsThatCanNeverHaveAMoveDoNotHangTheGame) {
     EXPECT_EQ(jewels, c.jewels) << "the last deal stays";
     EXPECT_TRUE(Sp().isNomove);
     EXPECT_FLOAT_EQ(Sp().SP_DELAY, idle) << "the hint clock stands still without a move";
-    EXPECT_EQ(GameController::action->GameState, PLAYING);
-    EXPECT_FALSE(Shown(Timer::timer->NoSelect));
-    EXPECT_FALSE(Shown(Timer::timer->Nomove));
+    EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
     EXPECT_EQ(DealGiveUps(), 1);
 
     // A refill check right after such a deal leaves the board to the player.
     StartNoMoveCheck();
     f.Seconds(2);
-    EXPECT_FALSE(Shown(Timer::timer->Nomove));
-    EXPECT_FALSE(Shown(Timer::timer->NoSelect));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
     EXPECT_EQ(DealGiveUps(), 1);
 
     // After a destroyed jewel the next check tries one re-deal, gives up, and
@@ -362,18 +362,18 @@ TEST(NoMove, BoardsThatCanNeverHaveAMoveDoNotHangTheGame) {
     Sp().RefreshTime();
     StartNoMoveCheck();
     f.Seconds(0.55);
-    EXPECT_TRUE(Shown(Timer::timer->Nomove));
-    EXPECT_TRUE(Shown(Timer::timer->NoSelect));
+    EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_TRUE(Shown(Timer::timer(TestEngine()).NoSelect));
     f.Seconds(0.7);
     EXPECT_EQ(DealGiveUps(), 2);
     f.Seconds(0.8);
-    EXPECT_FALSE(Shown(Timer::timer->Nomove));
-    EXPECT_FALSE(Shown(Timer::timer->NoSelect));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
 
     StartNoMoveCheck();
     f.Seconds(3);
-    EXPECT_FALSE(Shown(Timer::timer->Nomove));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
     EXPECT_EQ(DealGiveUps(), 2) << "no endless re-deal";
-    EXPECT_EQ(GameController::action->GameState, PLAYING);
+    EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
   }
 }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cassert>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+#include <utility>
 
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
@@ -19,18 +22,25 @@
 #include "scenes/scenes.h"
 
 namespace {
+PlayFixture* current = nullptr;
+
 std::string AssetsDir() {
   if (const char* env = std::getenv("FACET_ASSETS")) return env;
   return std::string(FACET_SOURCE_DIR) + "/assets";
 }
 }  // namespace
 
+eng::Engine& TestEngine() {
+  assert(current && "TestEngine: no play fixture is alive");
+  return current->engine();
+}
+
 PlayFixture::PlayFixture(Options options)
     : registry_(std::make_unique<eng::SceneRegistry>()), services_(GameServices::ForTests()) {
-  eng::SetLogEcho(false);
-  eng::ClearLog();
   scenes::RegisterAll(*registry_);
   engine_ = std::make_unique<eng::Engine>(registry_.get(), options.seed);
+  engine_->log().SetEcho(false);
+  outer_ = std::exchange(current, this);
   std::string root = AssetsDir();
   if (!options.levelText.empty()) {
     static int counter = 0;
@@ -47,17 +57,18 @@ PlayFixture::PlayFixture(Options options)
   }
   engine_->resources().SetRoot(root);
   services_.ProvideTo(*engine_);
-  PreparePlayState(options.mode, options.level, *services_.settings);
+  PreparePlayState(*engine_, options.mode, options.level, *services_.settings);
   const bool booted = engine_->Boot(options.mode == 10 ? "PlayScene1" : "PlayScene");
   EXPECT_TRUE(booted) << "the play scene did not build";
   if (!options.jewels.empty()) {
-    for (int i = 0; i < 600 && !JewelLayoutReady(); ++i) Frames(1);
+    for (int i = 0; i < 600 && !JewelLayoutReady(*engine_); ++i) Frames(1);
     std::string error;
-    EXPECT_TRUE(ApplyJewelLayout(options.jewels, error)) << error;
+    EXPECT_TRUE(ApplyJewelLayout(*engine_, options.jewels, error)) << error;
   }
 }
 
 PlayFixture::~PlayFixture() {
+  if (current == this) current = outer_;
   engine_.reset();
   if (!tempAssets_.empty()) {
     std::error_code ec;
@@ -74,7 +85,7 @@ void PlayFixture::Frames(int n) {
 
 void PlayFixture::UntilPlaying() {
   for (int i = 0; i < 600; ++i) {
-    GameController* gc = GameController::action.get();
+    GameController* gc = GameController::action.find(*engine_);
     if (gc && gc->GameState == PLAYING && gc->NoSelect && !gc->NoSelect->activeSelf()) return;
     Frames(1);
   }
@@ -82,12 +93,12 @@ void PlayFixture::UntilPlaying() {
 }
 
 JewelObj* PlayFixture::JewelAt(int x, int y) const {
-  JewelSpawner* s = JewelSpawner::spawn.get();
+  JewelSpawner* s = JewelSpawner::spawn.find(*engine_);
   return s && OnBoard(x, y) ? s->JewelGribScript[x][y].get() : nullptr;
 }
 
 CellObj* PlayFixture::CellAt(int x, int y) const {
-  GribManager* g = GribManager::cell.get();
+  GribManager* g = GribManager::cell.find(*engine_);
   return g && OnBoard(x, y) ? g->GribCellObj[x][y].get() : nullptr;
 }
 

@@ -13,6 +13,10 @@
 class JewelObj;
 class CellObj;
 
+// The engine of the play fixture made last and still alive, for the tests'
+// small helpers that reach the scene's controllers.
+eng::Engine& TestEngine();
+
 class PlayFixture {
  public:
   struct Options {
@@ -23,6 +27,8 @@ class PlayFixture {
     std::string jewels;     // when set: jewel layout applied right after the deal (see board/jewel_layout.h)
   };
   explicit PlayFixture(Options options);
+  PlayFixture(const PlayFixture&) = delete;
+  PlayFixture& operator=(const PlayFixture&) = delete;
   PlayFixture() : PlayFixture(Options{}) {}
   ~PlayFixture();
 
@@ -51,5 +57,6 @@ class PlayFixture {
   GameServices services_;
   std::unique_ptr<eng::Engine> engine_;
   std::string tempAssets_;
+  PlayFixture* outer_ = nullptr;  // the fixture that was current before this one
   eng::InputState input_;
 };

@@ -38,7 +38,7 @@ PlayFixture::Options Opts(const std::optional<Layout>& layout, int mode = 0, std
   return o;
 }
 
-GameController& Gc() { return *GameController::action; }
+GameController& Gc() { return GameController::action(TestEngine()); }
 
 Grid<eng::Ref<JewelObj>> Snapshot(const PlayFixture& f) {
   Grid<eng::Ref<JewelObj>> out{};
@@ -128,7 +128,7 @@ TEST(BoomPower, SparesTheStarAndTakesJewelsUnderOverlays) {
   // four orthogonal neighbours.
   PlayFixture f(Opts(Layout().Set(3, 4, "0b"), 1, Level({{2, 3, 15}, {4, 5, 14}})));
   f.UntilPlaying();
-  JewelSpawner::spawn->SpawnStar({3, 5});
+  JewelSpawner::spawn(TestEngine()).SpawnStar({3, 5});
   Gc().isStar = true;
   const eng::Ref<JewelObj> star = f.JewelAt(3, 5);
   f.JewelAt(3, 4)->Destroy();
@@ -144,7 +144,7 @@ TEST(LinePowers, RowSparesTheLockedJewelButBreaksTheLock) {
   // Row 4: the row jewel at (4,4), a lock at (2,4), the star at (6,4).
   PlayFixture f(Opts(Layout().Set(4, 4, "0r"), 1, Level({{2, 4, 14}})));
   f.UntilPlaying();
-  JewelSpawner::spawn->SpawnStar({6, 4});
+  JewelSpawner::spawn(TestEngine()).SpawnStar({6, 4});
   Gc().isStar = true;
   const eng::Ref<JewelObj> locked = f.JewelAt(2, 4);
   const eng::Ref<JewelObj> star = f.JewelAt(6, 4);
@@ -163,7 +163,7 @@ TEST(LinePowers, RowSparesTheLockedJewelButBreaksTheLock) {
 TEST(LinePowers, ColumnSparesTheStarAndSkipsIcedJewels) {
   PlayFixture f(Opts(Layout().Set(3, 2, "0c"), 1, Level({{3, 7, 15}})));
   f.UntilPlaying();
-  JewelSpawner::spawn->SpawnStar({3, 6});
+  JewelSpawner::spawn(TestEngine()).SpawnStar({3, 6});
   Gc().isStar = true;
   const eng::Ref<JewelObj> star = f.JewelAt(3, 6);
   const eng::Ref<JewelObj> iced = f.JewelAt(3, 7);
@@ -262,22 +262,22 @@ TEST_P(BonusTime, AddsOneSecondPerFrameUpToTheCap) {
   const TimeCase c = GetParam();
   PlayFixture f(Opts(Layout(), 1));
   f.UntilPlaying();
-  Timer::timer->update->enabled = false;  // the clock stands still
-  Timer::timer->GameTime = c.start;
+  Timer::timer(TestEngine()).update->enabled = false;  // the clock stands still
+  Timer::timer(TestEngine()).GameTime = c.start;
   auto& sched = f.engine().scheduler();
   const size_t tasks = sched.CountFor(&Gc());
 
   Gc().PBonusTime();
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, c.afterCall);
+  EXPECT_FLOAT_EQ(Timer::timer(TestEngine()).GameTime, c.afterCall);
   if (c.framesToEnd > 0) {
     f.Frames(c.framesToEnd - 1);
     EXPECT_EQ(sched.CountFor(&Gc()), tasks + 1) << "still adding";
     f.Frames(1);
   }
   EXPECT_EQ(sched.CountFor(&Gc()), tasks);
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, c.end);
+  EXPECT_FLOAT_EQ(Timer::timer(TestEngine()).GameTime, c.end);
   f.Frames(5);
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, c.end);
+  EXPECT_FLOAT_EQ(Timer::timer(TestEngine()).GameTime, c.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, BonusTime,
@@ -287,15 +287,15 @@ INSTANTIATE_TEST_SUITE_P(Starts, BonusTime,
 TEST(BonusTime, TimeJewelFiresWhenRemoved) {
   PlayFixture f(Opts(Layout().Set(3, 4, "0t"), 1));
   f.UntilPlaying();
-  Timer::timer->update->enabled = false;
-  Timer::timer->GameTime = 260;
+  Timer::timer(TestEngine()).update->enabled = false;
+  Timer::timer(TestEngine()).GameTime = 260;
   f.JewelAt(3, 4)->Destroy();
   f.Frames(11);
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, 260);
+  EXPECT_FLOAT_EQ(Timer::timer(TestEngine()).GameTime, 260);
   f.Frames(1);
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, 261);
+  EXPECT_FLOAT_EQ(Timer::timer(TestEngine()).GameTime, 261);
   f.Frames(20);
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, 270);
+  EXPECT_FLOAT_EQ(Timer::timer(TestEngine()).GameTime, 270);
 }
 
 // ---- overlays next to a removal --------------------------------------------
@@ -356,7 +356,7 @@ TEST_P(DestroyRandom, ActsForItsWorldAndMode) {
   f.UntilPlaying();
   eng::Ref<JewelObj> star;
   if (c.starY >= 0) {
-    JewelSpawner::spawn->SpawnStar({3, static_cast<float>(c.starY)});
+    JewelSpawner::spawn(TestEngine()).SpawnStar({3, static_cast<float>(c.starY)});
     Gc().isStar = true;
     star = f.JewelAt(3, c.starY);
   }

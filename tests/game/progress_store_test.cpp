@@ -51,23 +51,17 @@ Player DefaultFor(int level) {
 
 class ProgressStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-  }
-  void TearDown() override {
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
+  void SetUp() override { log.SetEcho(false); }
 
   std::vector<Player> Load(const WorldProfile& world = WorldProfile::Primary()) {
-    return PlayerUtils(store, world).Load();
+    return PlayerUtils(store, world).Load(log);
   }
   void Save(const std::vector<Player>& list, const WorldProfile& world = WorldProfile::Primary()) {
     PlayerUtils(store, world).Save(list);
   }
 
   plat::SettingsStore store;
+  eng::Log log;
 };
 
 }  // namespace
@@ -166,11 +160,11 @@ TEST_F(ProgressStore, SaveThenLoadGivesTheSameRecords) {
   EXPECT_EQ(loaded[1999].Level, 2000);
   EXPECT_EQ(loaded[1999].Name, "2000");
   EXPECT_FALSE(store.HasKey("DATA1")) << "the primary world wrote into the secondary world's key";
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ProgressStore, SaveReplacesTheExtendedText) {
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   Save(PlayedList());
   EXPECT_EQ(store.GetString("DATA"), TextOf(PlayedList()));
 }
@@ -189,7 +183,7 @@ TEST_F(ProgressStore, LoadReadsBooleansInAnyLetterCaseAndSignedNumbers) {
   EXPECT_EQ(loaded[1].HightScore, 0);
   EXPECT_TRUE(loaded[2].Locked);
   EXPECT_EQ(loaded[2].Stars, 3);
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(store.GetString("DATA"), text) << "a readable text was rewritten";
   EXPECT_FALSE(store.HasKey("DATA.damaged"));
 }
@@ -198,13 +192,13 @@ TEST_F(ProgressStore, LoadIgnoresRecordsAfterTheTwoThousandth) {
   const std::string text = TextOf(PlayedList()) + "garbage,x,y,z,";
   store.SetString("DATA", text);
   EXPECT_EQ(Load(), PlayedList());
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(store.GetString("DATA"), text);
 }
 
 TEST_F(ProgressStore, FirstOpeningSeedsTheWorldAndResetsTheRatingMark) {
   store.SetInt("RATED", 1);
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   EXPECT_EQ(store.GetString("DATA"), DefaultProgressText());
   EXPECT_EQ(store.GetInt("one"), 1);
   EXPECT_TRUE(store.HasKey("RATED"));
@@ -218,12 +212,12 @@ TEST_F(ProgressStore, FirstOpeningSeedsTheWorldAndResetsTheRatingMark) {
 }
 
 TEST_F(ProgressStore, EachWorldHasItsOwnFirstRunMark) {
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   Save(PlayedList());
   const std::string primary = store.GetString("DATA");
   store.SetInt("RATED", 1);
 
-  PrepareProgressStore(store, WorldProfile::Secondary());
+  PrepareProgressStore(store, WorldProfile::Secondary(), log);
   EXPECT_EQ(store.GetString("DATA1"), DefaultProgressText());
   EXPECT_EQ(store.GetInt("one1"), 1);
   EXPECT_EQ(store.GetInt("RATED", -1), 0);
@@ -244,7 +238,7 @@ TEST_F(ProgressStore, LaterOpeningExtendsOnlyATextShorterThanTheSeed) {
     s.SetInt("RATED", 1);
     const std::string stored = (seed + "True,0,0,2,").substr(0, c.length);
     s.SetString("DATA", stored);
-    PrepareProgressStore(s, WorldProfile::Primary());
+    PrepareProgressStore(s, WorldProfile::Primary(), log);
     // One character short cuts the last record: it goes before the extension.
     const std::string expected =
         c.extended ? seed.substr(0, seed.size() - 11) + ExtensionProgressText() : stored;
@@ -255,21 +249,21 @@ TEST_F(ProgressStore, LaterOpeningExtendsOnlyATextShorterThanTheSeed) {
 }
 
 TEST_F(ProgressStore, OpeningsWithoutSaveLeaveTheTextAndAfterSaveAddOneExtension) {
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   const std::string seeded = store.GetString("DATA");
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   EXPECT_EQ(store.GetString("DATA"), seeded);
 
   Save(PlayedList());
   const std::size_t saved = store.GetString("DATA").size();
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   const std::string extended = store.GetString("DATA");
   EXPECT_EQ(extended.size(), saved + 44000);
   EXPECT_EQ(Load(), PlayedList());
 
-  PrepareProgressStore(store, WorldProfile::Primary());
+  PrepareProgressStore(store, WorldProfile::Primary(), log);
   EXPECT_EQ(store.GetString("DATA"), extended);
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // Unreadable texts: the readable records survive, the original is kept aside,
@@ -317,9 +311,9 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
     SCOPED_TRACE(c.name);
     plat::SettingsStore s;
     s.SetString("DATA", c.stored);
-    eng::ClearLog();
+    log.Clear();
 
-    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load(log);
     ASSERT_EQ(loaded.size(), 2000u);
     int kept = 0;
     for (int n = 1; n <= 2000; ++n) {
@@ -333,17 +327,17 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
 
     EXPECT_EQ(s.GetString("DATA.damaged", "<absent>"), c.stored);
     EXPECT_EQ(s.GetString("DATA"), TextOf(loaded));
-    ASSERT_EQ(eng::LogLines().size(), 1u);
-    const std::string& line = eng::LogLines()[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& line = log.lines()[0];
     EXPECT_NE(line.find("\"DATA\""), std::string::npos) << line;
     EXPECT_NE(line.find("recovered " + std::to_string(c.recovered) + " of 2000"), std::string::npos) << line;
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
 
     // The repaired text reads clean and is left alone.
     const std::string repaired = s.GetString("DATA");
-    eng::ClearLog();
-    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), loaded);
-    EXPECT_TRUE(eng::LogLines().empty());
+    log.Clear();
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(log), loaded);
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(s.GetString("DATA"), repaired);
   }
 }
@@ -356,8 +350,8 @@ TEST_F(ProgressStore, RecoveryUsesTheWorldsOwnKeys) {
   EXPECT_EQ(store.GetString("DATA1.damaged"), "True,0,0,");
   EXPECT_FALSE(store.HasKey("DATA.damaged"));
   EXPECT_EQ(store.GetString("DATA"), TextOf(PlayedList()));
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_NE(eng::LogLines()[0].find("\"DATA1\""), std::string::npos) << eng::LogLines()[0];
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("\"DATA1\""), std::string::npos) << log.lines()[0];
 }
 
 TEST_F(ProgressStore, LoadWithoutStoredTextGivesDefaultsAndWritesThem) {
@@ -366,7 +360,7 @@ TEST_F(ProgressStore, LoadWithoutStoredTextGivesDefaultsAndWritesThem) {
   for (int n = 1; n <= 2000; ++n) EXPECT_EQ(loaded[n - 1], DefaultFor(n)) << "level " << n;
   EXPECT_FALSE(store.HasKey("DATA.damaged")) << "there was nothing to keep";
   EXPECT_EQ(store.GetString("DATA"), TextOf(loaded));
-  EXPECT_EQ(eng::LogLines().size(), 1u);
+  EXPECT_EQ(log.lines().size(), 1u);
 }
 
 namespace {
@@ -396,12 +390,12 @@ TEST_F(ProgressStore, LostFirstRunMarkIsRepairedNotTakenForAFirstOpening) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat::SettingsStore s = StoreFromFile(c.file);
-    eng::ClearLog();
-    PrepareProgressStore(s, WorldProfile::Primary());
+    log.Clear();
+    PrepareProgressStore(s, WorldProfile::Primary(), log);
     EXPECT_EQ(s.GetInt("one"), 1);
     EXPECT_EQ(s.GetInt("RATED"), 1) << "a repair is not a first opening";
-    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), PlayedList()) << "the progress was replaced";
-    EXPECT_LE(eng::LogLines().size(), 1u);
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(log), PlayedList()) << "the progress was replaced";
+    EXPECT_LE(log.lines().size(), 1u);
   }
 }
 
@@ -420,14 +414,14 @@ TEST_F(ProgressStore, MarkSetWithoutProgressRebuildsFromTheDefaultText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     plat::SettingsStore s = StoreFromFile(FileWith("i\tRATED\t1\ni\tone\t1\n" + c.dataLine));
-    eng::ClearLog();
-    PrepareProgressStore(s, WorldProfile::Primary());
+    log.Clear();
+    PrepareProgressStore(s, WorldProfile::Primary(), log);
     EXPECT_EQ(s.GetString("DATA"), DefaultProgressText());
-    ASSERT_EQ(eng::LogLines().size(), 1u);
-    EXPECT_NE(eng::LogLines()[0].find("\"DATA\""), std::string::npos) << eng::LogLines()[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("\"DATA\""), std::string::npos) << log.lines()[0];
     EXPECT_EQ(s.GetString("DATA.damaged", ""), c.keptCopy);
     EXPECT_EQ(s.GetInt("RATED"), 1);
-    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load(log);
     EXPECT_FALSE(loaded[0].Locked) << "level 1 must stay open";
     EXPECT_TRUE(loaded[1].Locked);
   }
@@ -443,13 +437,13 @@ TEST_F(ProgressStore, TextCutInsideARecordIsCutBackBeforeTheExtension) {
     const std::string cut = good.substr(0, first37.size() + extra);
     plat::SettingsStore s = StoreFromFile(FileWith("i\tone\t1\ns\tDATA\t" + cut));  // no line feed: cut file
     EXPECT_EQ(s.GetString("DATA"), cut);
-    eng::ClearLog();
-    PrepareProgressStore(s, WorldProfile::Primary());
+    log.Clear();
+    PrepareProgressStore(s, WorldProfile::Primary(), log);
     EXPECT_EQ(s.GetString("DATA"), first37 + ExtensionProgressText());
     EXPECT_EQ(s.GetString("DATA.damaged"), cut);
-    ASSERT_EQ(eng::LogLines().size(), 1u);
-    EXPECT_NE(eng::LogLines()[0].find("37 complete records"), std::string::npos) << eng::LogLines()[0];
-    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("37 complete records"), std::string::npos) << log.lines()[0];
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load(log);
     for (int n = 1; n <= 37; ++n) EXPECT_EQ(loaded[n - 1], played[n - 1]) << "level " << n;
     EXPECT_TRUE(loaded[37].Locked);
     EXPECT_EQ(loaded[37].Stars, 0);
@@ -489,18 +483,18 @@ TEST_F(ProgressStore, RecordsOutOfRangeAreClampedOnceAndWrittenBack) {
     plat::SettingsStore s;
     s.SetString("DATA", TextOf(std::vector<Player>(played.begin(), played.begin() + 6)) + c.record +
                             TextOf(std::vector<Player>(played.begin() + 7, played.end())));
-    eng::ClearLog();
-    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load();
+    log.Clear();
+    const std::vector<Player> loaded = PlayerUtils(s, WorldProfile::Primary()).Load(log);
     EXPECT_EQ(loaded[6].Stars, c.stars);
     EXPECT_EQ(loaded[6].HightScore, c.score);
     EXPECT_EQ(loaded[6].Background, c.background);
     EXPECT_FALSE(loaded[6].Locked) << "the rest of the record is kept";
     EXPECT_EQ(loaded[7], played[7]);
-    ASSERT_EQ(eng::LogLines().size(), 1u);
-    EXPECT_NE(eng::LogLines()[0].find("level 7"), std::string::npos) << eng::LogLines()[0];
-    eng::ClearLog();
-    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(), loaded);
-    EXPECT_TRUE(eng::LogLines().empty()) << "clamped once, then stored in range";
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("level 7"), std::string::npos) << log.lines()[0];
+    log.Clear();
+    EXPECT_EQ(PlayerUtils(s, WorldProfile::Primary()).Load(log), loaded);
+    EXPECT_TRUE(log.lines().empty()) << "clamped once, then stored in range";
   }
 }
 
@@ -508,7 +502,7 @@ TEST_F(ProgressStore, LoadSplitsOnlyTheFieldsItReads) {
   // 8 MB of commas: every field empty, so the text is also repaired.
   store.SetString("DATA", std::string(std::size_t{8} << 20, ','));
   PlayerUtils reader(store, WorldProfile::Primary());
-  const std::vector<Player> loaded = reader.Load();
+  const std::vector<Player> loaded = reader.Load(log);
   ASSERT_EQ(loaded.size(), 2000u);
   EXPECT_EQ(loaded[0], DefaultFor(1));
   EXPECT_LE(reader.dataSplit.size(), 8000u);
@@ -517,9 +511,9 @@ TEST_F(ProgressStore, LoadSplitsOnlyTheFieldsItReads) {
   // A normal text after saves and openings: 6000 records.
   plat::SettingsStore s;
   s.SetString("DATA", TextOf(PlayedList()) + ExtensionProgressText());
-  eng::ClearLog();
+  log.Clear();
   PlayerUtils normal(s, WorldProfile::Primary());
-  EXPECT_EQ(normal.Load(), PlayedList());
+  EXPECT_EQ(normal.Load(log), PlayedList());
   EXPECT_EQ(normal.dataSplit.size(), 8000u);
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(log.lines().empty());
 }

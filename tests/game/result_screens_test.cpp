@@ -36,31 +36,15 @@ Player Record(int level, int stars = 0, int best = 0) {
 
 class ResultScreens : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-    savedMode = PLayerInfo::MODE;
-    savedPlayer = PLayerInfo::MapPlayer;
-  }
-  void TearDown() override {
-    engine.reset();
-    PLayerInfo::MODE = savedMode;
-    PLayerInfo::MapPlayer = savedPlayer;
-    WorldList(WorldProfile::Primary()).clear();
-    WorldList(WorldProfile::Secondary()).clear();
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
 
   // A fresh scene with the play state, a timer and both screens, hidden.
   void Fresh(int mode, Player record) {
     engine.reset();
-    WorldList(WorldProfile::Primary()).clear();
-    WorldList(WorldProfile::Secondary()).clear();
     services = GameServices::ForTests();
-    PLayerInfo::MODE = static_cast<unsigned char>(mode);
-    PLayerInfo::MapPlayer = record;
     engine = std::make_unique<eng::Engine>();
+    engine->log().SetEcho(false);
+    PLayerInfo::MODE(*engine) = static_cast<unsigned char>(mode);
+    PLayerInfo::MapPlayer(*engine) = record;
     services.ProvideTo(*engine);
     engine->Create("PlayerInfo")->Add<PLayerInfo>();
     engine->Create("Timer")->Add<Timer>();
@@ -90,8 +74,8 @@ class ResultScreens : public ::testing::Test {
     for (int i = 0; i < frames; ++i) engine->Step(1.0 / 60.0, {});
   }
   void Show(eng::Behaviour* screen, int score, float gametime = 0) {
-    PLayerInfo::Info->Score = score;
-    Timer::timer->GameTime = gametime;
+    PLayerInfo::Info(*engine).Score = score;
+    Timer::timer(*engine).GameTime = gametime;
     screen->entity().SetActive(true);
     Step();
   }
@@ -100,7 +84,7 @@ class ResultScreens : public ::testing::Test {
                                           [](const eng::EntityRef& s) { return s->activeSelf(); }));
   }
   std::vector<Player> Saved(const WorldProfile& world = WorldProfile::Primary()) {
-    return PlayerUtils(*services.settings, world).Load();
+    return PlayerUtils(*services.settings, world).Load(engine->log());
   }
   plat::SettingsStore& store() { return *services.settings; }
 
@@ -108,8 +92,6 @@ class ResultScreens : public ::testing::Test {
   std::unique_ptr<eng::Engine> engine;
   WinUI* win = nullptr;
   LoseUI* lose = nullptr;
-  unsigned char savedMode = 1;
-  Player savedPlayer;
 };
 
 TEST_F(ResultScreens, WinRatesTheScorePlusWholeSecondsOfTimeLeft) {
@@ -139,8 +121,8 @@ TEST_F(ResultScreens, WinRatesTheScorePlusWholeSecondsOfTimeLeft) {
     EXPECT_EQ(win->TimeBonus->text, c.bonus);
     EXPECT_EQ(win->Score->text, std::to_string(c.final));
     EXPECT_EQ(win->Best->text, std::to_string(c.best));
-    EXPECT_EQ(PLayerInfo::MapPlayer.Stars, c.recordStars);
-    EXPECT_EQ(PLayerInfo::MapPlayer.HightScore, c.best);
+    EXPECT_EQ(PLayerInfo::MapPlayer(*engine).Stars, c.recordStars);
+    EXPECT_EQ(PLayerInfo::MapPlayer(*engine).HightScore, c.best);
     Step(120);
     EXPECT_EQ(StarsShown(), c.stars);
     const Player saved = Saved()[5];
@@ -192,9 +174,9 @@ TEST_F(ResultScreens, WinSavesTheWholeListAndOpensTheNextLevel) {
         before.push_back(Record(n));
         before.back().Locked = true;
       }
-      WorldList(world) = before;
+      WorldList((*engine), world) = before;
     } else {
-      ASSERT_TRUE(WorldList(world).empty());
+      ASSERT_TRUE(WorldList((*engine), world).empty());
       for (int n = 1; n <= 2000; ++n) {  // what the store is seeded with
         before.push_back(Record(n));
         before.back().Locked = n != 1;
@@ -202,7 +184,7 @@ TEST_F(ResultScreens, WinSavesTheWholeListAndOpensTheNextLevel) {
     }
     Show(win, 65000);
 
-    EXPECT_EQ(WorldList(world).size(), 2000u);
+    EXPECT_EQ(WorldList((*engine), world).size(), 2000u);
     const std::string text = store().GetString(world.KEY_DATA);
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 8000) << "exactly 2000 records";
     EXPECT_FALSE(store().HasKey(other.KEY_DATA)) << "the other world is untouched";
@@ -222,7 +204,7 @@ TEST_F(ResultScreens, WinSavesTheWholeListAndOpensTheNextLevel) {
 
 TEST_F(ResultScreens, WinSavesTheListInMemoryNotAReload) {
   Fresh(1, Record(1));
-  std::vector<Player>& list = WorldList(WorldProfile::Primary());
+  std::vector<Player>& list = WorldList((*engine), WorldProfile::Primary());
   for (int n = 1; n <= 2000; ++n) list.push_back(Record(n));
   list[0].Locked = false;
   list[4].Stars = 3;  // known only to the list
@@ -256,7 +238,7 @@ TEST_F(ResultScreens, ClassicLoseScreenCountsPassedLevelsAndKeepsTheBest) {
     Show(lose, c.score);
     EXPECT_EQ(lose->Score->text, std::to_string(c.total));
     EXPECT_EQ(lose->Best->text, std::to_string(c.best));
-    EXPECT_EQ(PLayerInfo::MapPlayer.HightScore, c.best);
+    EXPECT_EQ(PLayerInfo::MapPlayer(*engine).HightScore, c.best);
     if (c.written) {
       EXPECT_EQ(store().GetInt("classichightscore"), c.best);
     } else {
@@ -270,7 +252,7 @@ TEST_F(ResultScreens, LevelLoseScreenShowsTheStoredBestAndWritesNothing) {
   Show(lose, 3000);
   EXPECT_EQ(lose->Score->text, "3000");
   EXPECT_EQ(lose->Best->text, "45000");
-  EXPECT_EQ(PLayerInfo::MapPlayer, Record(4, 2, 45000));
+  EXPECT_EQ(PLayerInfo::MapPlayer(*engine), Record(4, 2, 45000));
   EXPECT_FALSE(store().HasKey("DATA1"));
   EXPECT_FALSE(store().HasKey("DATA"));
   EXPECT_FALSE(store().HasKey("classichightscore"));

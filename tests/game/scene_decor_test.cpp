@@ -109,11 +109,10 @@ TEST(DemoController, WrapsAroundBothWays) {
 
 TEST(SetBackground, ShowsTheRecordsBackground) {
   eng::Engine e;
-  PLayerInfo::BACKGROUND = 3;
+  PLayerInfo::BACKGROUND(e) = 3;
   eng::Entity* bg = e.Create("Background");
   auto* sr = bg->Add<eng::SpriteRenderer>("bg_0");
   bg->Add<SetBackground>()->Background = {"bg_0", "bg_1", "bg_2", "bg_3"};
   e.Step(1.0 / 60, {});
   EXPECT_EQ(sr->picture, "bg_3");
-  PLayerInfo::BACKGROUND = 0;
 }

@@ -24,10 +24,6 @@ constexpr float kStep = 1.0f / 210.0f;
 
 class ScoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WorldList(WorldProfile::Primary()).clear();
-    WorldList(WorldProfile::Secondary()).clear();
-  }
   PlayFixture& Playing(int mode = 1, int level = 1) {
     PlayFixture::Options o;
     o.mode = mode;
@@ -38,10 +34,10 @@ class ScoreTest : public ::testing::Test {
     return *f;
   }
 
-  EffectSpawner& fx() { return *EffectSpawner::effect; }
-  Timer& timer() { return *Timer::timer; }
-  GameController& gc() { return *GameController::action; }
-  int& score() { return PLayerInfo::Info->Score; }
+  EffectSpawner& fx() { return EffectSpawner::effect(TestEngine()); }
+  Timer& timer() { return Timer::timer(TestEngine()); }
+  GameController& gc() { return GameController::action(TestEngine()); }
+  int& score() { return PLayerInfo::Info(TestEngine()).Score; }
   int Calls(const std::string& call) {
     const auto& calls = static_cast<plat::RecordingAdvertising&>(*f->services().ads).Calls();
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
@@ -69,17 +65,17 @@ TEST_F(ScoreTest, FirstLineAfterAQuietSpellScoresTheBaseWorth) {
   play.UntilPlaying();
   // Let any window of the deal close first.
   play.Seconds(2.5);
-  ASSERT_EQ(PLayerInfo::Info->Score, 0);
+  ASSERT_EQ(PLayerInfo::Info(TestEngine()).Score, 0);
   play.Press(play.CellScreen(0, 1));
   play.Frames(2);
   play.Move(play.CellScreen(0, 0));
   play.Frames(1);
   play.Release(play.CellScreen(0, 0));
   int frames = 0;
-  while (PLayerInfo::Info->Score < 30 && frames++ < 120) play.Frames(1);
+  while (PLayerInfo::Info(TestEngine()).Score < 30 && frames++ < 120) play.Frames(1);
   play.Frames(5);
-  EXPECT_EQ(PLayerInfo::Info->Score, 30) << "three jewels at 10 points";
-  EXPECT_GT(EffectSpawner::effect->ComboCountdown, 1.5f) << "their destruction opened the combo window";
+  EXPECT_EQ(PLayerInfo::Info(TestEngine()).Score, 30) << "three jewels at 10 points";
+  EXPECT_GT(EffectSpawner::effect(TestEngine()).ComboCountdown, 1.5f) << "their destruction opened the combo window";
 }
 
 TEST_F(ScoreTest, CombosRaiseTheWorthWhileJewelsFallLessThanTwoSecondsApart) {
@@ -204,8 +200,8 @@ TEST_F(ScoreTest, ClassicBarStopsAtTheTargetAndLevelsUpOnlyAtTheNextJewel) {
   EXPECT_EQ(Calls("ShowInterstitial"), 1);
   EXPECT_EQ(fx().Score->text, "15000");
   f->Seconds(1.1);
-  EXPECT_EQ(PLayerInfo::MapPlayer.Level, 4);
-  EXPECT_EQ(PLayerInfo::MODE, 0);
+  EXPECT_EQ(PLayerInfo::MapPlayer(TestEngine()).Level, 4);
+  EXPECT_EQ(PLayerInfo::MODE(TestEngine()), 0);
 }
 
 TEST_F(ScoreTest, PausingClassicPlayStopsTheBarUntilTheNextScoredJewel) {

@@ -54,8 +54,6 @@ void PersistentScene(eng::Engine& e, const std::string& marker) {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
     registry.Add("First", [](eng::Engine& e) { PersistentScene(e, "FirstOnly"); });
     registry.Add("Second", [](eng::Engine& e) {
       PersistentScene(e, "SecondOnly");
@@ -65,18 +63,16 @@ class ShellTest : public ::testing::Test {
     for (const char* name : {"PlayScene", "PlayScene1", "MapScene", "MapScene1", "HomeScene"})
       registry.Add(name, [](eng::Engine& e) { e.Create("Scenery"); });
     engine = std::make_unique<eng::Engine>(&registry, 7);
+    engine->log().SetEcho(false);
     services.ProvideTo(*engine);
   }
-  void TearDown() override {
-    engine.reset();
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
+  void TearDown() override { engine.reset(); }
   // A new engine and new services: nothing registered, an empty store.
   void Fresh() {
     engine.reset();
     services = GameServices::ForTests();
     engine = std::make_unique<eng::Engine>(&registry, 7);
+    engine->log().SetEcho(false);
     services.ProvideTo(*engine);
   }
 
@@ -111,39 +107,39 @@ class ShellTest : public ::testing::Test {
 
 TEST_F(ShellTest, FirstControllersSurviveSceneLoadsAndLaterCopiesRemoveThemselves) {
   ASSERT_TRUE(engine->Boot("First"));
-  MusicController* music = MusicController::Music.get();
-  SoundController* sound = SoundController::Sound.get();
-  ButtonActionController* click = ButtonActionController::Click.get();
+  MusicController* music = MusicController::Music.find(*engine);
+  SoundController* sound = SoundController::Sound.find(*engine);
+  ButtonActionController* click = ButtonActionController::Click.find(*engine);
   ASSERT_TRUE(music && sound && click);
-  EXPECT_EQ(ButtonActionController::Click1.get(), nullptr);
+  EXPECT_EQ(ButtonActionController::Click1.find(*engine), nullptr);
 
   engine->LoadScene("Second");
   Step();
   ASSERT_EQ(engine->sceneName(), "Second");
-  EXPECT_EQ(MusicController::Music.get(), music);
-  EXPECT_EQ(SoundController::Sound.get(), sound);
-  EXPECT_EQ(ButtonActionController::Click.get(), click);
+  EXPECT_EQ(MusicController::Music.find(*engine), music);
+  EXPECT_EQ(SoundController::Sound.find(*engine), sound);
+  EXPECT_EQ(ButtonActionController::Click.find(*engine), click);
   for (const char* name : {"MusicController", "SoundController", "ButtonActionController"})
     EXPECT_EQ(CountRoots(*engine, name), 1) << name;
   EXPECT_EQ(CountRoots(*engine, "FirstOnly"), 0);
   EXPECT_EQ(CountRoots(*engine, "SecondOnly"), 1);
   // The secondary world's controller registers on its own, beside the primary one.
-  ASSERT_NE(ButtonActionController::Click1.get(), nullptr);
-  EXPECT_TRUE(ButtonActionController::Click1->secondary);
-  EXPECT_TRUE(ButtonActionController::Click1->entity().persistent());
+  ASSERT_NE(ButtonActionController::Click1.find(*engine), nullptr);
+  EXPECT_TRUE(ButtonActionController::Click1(*engine).secondary);
+  EXPECT_TRUE(ButtonActionController::Click1(*engine).entity().persistent());
 
   // The clips were added once, by the first copies only.
   EXPECT_EQ(audio().clipNames.size(), 12u);
   engine->LoadScene("First");
   Step();
-  EXPECT_EQ(MusicController::Music.get(), music);
+  EXPECT_EQ(MusicController::Music.find(*engine), music);
   EXPECT_EQ(audio().clipNames.size(), 12u);
 }
 
 TEST_F(ShellTest, PlayersAddNamedClipsAndPlayThem) {
   engine->Create("MusicController")->Add<MusicController>();
   engine->Create("SoundController")->Add<SoundController>();
-  ASSERT_EQ(Sounds(), SoundController::Sound.get());
+  ASSERT_EQ(Sounds(*engine), SoundController::Sound.find(*engine));
   const std::vector<std::string> expected = {"MenuMusic", "PlayMusic", "Click", "JewelCrash", "LockCrash", "IceCrash",
                                              "Win",       "Lose",      "StarIn", "Fire",      "Gun",       "Boom"};
   EXPECT_EQ(audio().clipNames, expected);
@@ -159,11 +155,11 @@ TEST_F(ShellTest, PlayersAddNamedClipsAndPlayThem) {
                         {&SoundController::Gun, "Gun"},       {&SoundController::Boom, "Boom"}};
   for (const Case& c : cases) {
     audio().played.clear();
-    (Sounds()->*c.play)();
+    (Sounds(*engine)->*c.play)();
     EXPECT_EQ(audio().played, std::vector<std::string>{std::string("effect:") + c.clip});
   }
 
-  MusicController& music = *MusicController::Music;
+  MusicController& music = MusicController::Music(*engine);
   music.BG_menu();
   EXPECT_EQ(audio().clipNames[static_cast<size_t>(audio().musicClip)], "MenuMusic");
   EXPECT_EQ(music.playing, 0);
@@ -177,12 +173,12 @@ TEST_F(ShellTest, PlayersAddNamedClipsAndPlayThem) {
   EXPECT_EQ(audio().clipNames[static_cast<size_t>(audio().musicClip)], "PlayMusic") << "muting keeps the track";
   music.MusicON();
   EXPECT_FALSE(audio().IsMuted(plat::AudioSource::Music));
-  Sounds()->SoundOFF();
+  Sounds(*engine)->SoundOFF();
   EXPECT_TRUE(audio().IsMuted(plat::AudioSource::Effects));
   audio().played.clear();
-  Sounds()->Click();
+  Sounds(*engine)->Click();
   EXPECT_TRUE(audio().played.empty());
-  Sounds()->SoundON();
+  Sounds(*engine)->SoundON();
   EXPECT_FALSE(audio().IsMuted(plat::AudioSource::Effects));
 }
 
@@ -195,20 +191,20 @@ TEST_F(ShellTest, AnOutputNobodyHearsGetsNamesWithoutSynthesis) {
   EXPECT_EQ(keeping.clips.front().name, "Click");
   EXPECT_EQ(keeping.clips.back().name, "PlayMusic");
   for (const auto& clip : keeping.clips) EXPECT_TRUE(clip.samples.empty()) << clip.name;
-  EXPECT_EQ(SoundController::Sound->SoundClips, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  EXPECT_EQ(MusicController::Music->MusicClips, (std::vector<int>{10, 11}));
+  EXPECT_EQ(SoundController::Sound(*engine).SoundClips, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(MusicController::Music(*engine).MusicClips, (std::vector<int>{10, 11}));
 }
 
 TEST_F(ShellTest, WithoutAudioServiceEverythingIsSilentAndSafe) {
   eng::Engine bare;
   bare.Create("MusicController")->Add<MusicController>();
   bare.Create("SoundController")->Add<SoundController>();
-  EXPECT_TRUE(MusicController::Music->MusicClips.empty());
-  MusicController::Music->BG_menu();
-  MusicController::Music->MusicOFF();
-  Sounds()->Click();
-  Sounds()->SoundOFF();
-  EXPECT_EQ(MusicController::Music->playing, -1);
+  EXPECT_TRUE(MusicController::Music(bare).MusicClips.empty());
+  MusicController::Music(bare).BG_menu();
+  MusicController::Music(bare).MusicOFF();
+  Sounds(bare)->Click();
+  Sounds(bare)->SoundOFF();
+  EXPECT_EQ(MusicController::Music(bare).playing, -1);
 }
 
 TEST_F(ShellTest, SetButtonStateAppliesStoredChoices) {
@@ -241,7 +237,7 @@ TEST_F(ShellTest, SetButtonStateAppliesStoredChoices) {
 TEST_F(ShellTest, MusicToggleLogsFlipsStoreAndClicksEachTime) {
   store().SetInt("MUSIC", 2);  // counts as on
   SoundMusicButtonControll* control = Toggles();
-  MusicController::Music->BG_menu();
+  MusicController::Music(*engine).BG_menu();
 
   control->BMusic();
   EXPECT_EQ(store().GetInt("MUSIC"), 1);
@@ -252,7 +248,7 @@ TEST_F(ShellTest, MusicToggleLogsFlipsStoreAndClicksEachTime) {
   EXPECT_EQ(control->Music->picture, "m_on");
   EXPECT_FALSE(audio().IsMuted(plat::AudioSource::Music));
 
-  EXPECT_EQ(eng::LogLines(), (std::vector<std::string>{"MUSIC OFF", "MUSIC ON"}));
+  EXPECT_EQ(engine->log().lines(), (std::vector<std::string>{"MUSIC OFF", "MUSIC ON"}));
   EXPECT_EQ(Played("effect:Click"), 2);
   EXPECT_EQ(audio().clipNames[static_cast<size_t>(audio().musicClip)], "MenuMusic") << "the track keeps running";
   EXPECT_EQ(Played("music:MenuMusic"), 1) << "toggling does not restart the track";
@@ -271,12 +267,12 @@ TEST_F(ShellTest, SoundToggleClicksOnlyWhenSwitchedOn) {
   EXPECT_EQ(control->Sound->overridePicture, "s_on");
   EXPECT_FALSE(audio().IsMuted(plat::AudioSource::Effects));
   EXPECT_EQ(Played("effect:Click"), 1);
-  EXPECT_TRUE(eng::LogLines().empty()) << "only the music toggle logs";
+  EXPECT_TRUE(engine->log().lines().empty()) << "only the music toggle logs";
 }
 
 TEST_F(ShellTest, ButtonControllerTogglesOnlyFlipTheStoredChoice) {
   SoundMusicButtonControll* control = Toggles();
-  ButtonActionController& bac = *ButtonActionController::Click;
+  ButtonActionController& bac = ButtonActionController::Click(*engine);
 
   bac.BMusic(control->Music.get());
   EXPECT_EQ(store().GetInt("MUSIC"), 1);
@@ -294,7 +290,7 @@ TEST_F(ShellTest, ButtonControllerTogglesOnlyFlipTheStoredChoice) {
   EXPECT_EQ(control->Sound->overridePicture, "s_on");
 
   EXPECT_TRUE(audio().played.empty()) << "no click";
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(engine->log().lines().empty());
 
   // The stored choice reaches the players at the next SetButtonState.
   bac.BMusic(nullptr);
@@ -308,10 +304,10 @@ TEST_F(ShellTest, ClassicAndArcadeScenesFillThePlayStateAndLoad) {
   store().SetInt("classichightscore", 9000);
   engine->time().timeScale = 0;
 
-  ButtonActionController::Click->ClassicScene(3);
-  EXPECT_EQ(PLayerInfo::MODE, 0);
-  EXPECT_EQ(PLayerInfo::MapPlayer.Level, 3);
-  EXPECT_EQ(PLayerInfo::MapPlayer.HightScore, 9000);
+  ButtonActionController::Click(*engine).ClassicScene(3);
+  EXPECT_EQ(PLayerInfo::MODE(*engine), 0);
+  EXPECT_EQ(PLayerInfo::MapPlayer(*engine).Level, 3);
+  EXPECT_EQ(PLayerInfo::MapPlayer(*engine).HightScore, 9000);
   EXPECT_FLOAT_EQ(engine->time().timeScale, 1);
   EXPECT_EQ(Played("effect:Click"), 1);
   Step();
@@ -332,8 +328,8 @@ TEST_F(ShellTest, ClassicAndArcadeScenesFillThePlayStateAndLoad) {
     record.Stars = 2;
     record.HightScore = 4321;
     ButtonActionController::For(*engine, c.secondary).ArcadeScene(record);
-    EXPECT_EQ(PLayerInfo::MODE, c.mode);
-    EXPECT_EQ(PLayerInfo::MapPlayer, record);
+    EXPECT_EQ(PLayerInfo::MODE(*engine), c.mode);
+    EXPECT_EQ(PLayerInfo::MapPlayer(*engine), record);
     EXPECT_FLOAT_EQ(engine->time().timeScale, 1);
     EXPECT_EQ(engine->sceneName(), "HomeScene") << "the load waits for the next frame";
     Step();
@@ -355,9 +351,9 @@ TEST_F(ShellTest, SelectMapGoesToTheWorldMapWithAnInterstitialOrHome) {
     engine->LoadScene("First");
     Step();
     const size_t before = ads().Calls().size();
-    MapState::StarPointMoveIndex = 12;
+    MapState::StarPointMoveIndex(*engine) = 12;
     ButtonActionController::For(*engine, c.secondary).SelectMap(c.mode);
-    EXPECT_EQ(MapState::StarPointMoveIndex, -1);
+    EXPECT_EQ(MapState::StarPointMoveIndex(*engine), -1);
     EXPECT_EQ(static_cast<int>(ads().Calls().size() - before), c.interstitials);
     if (c.interstitials) {
       EXPECT_EQ(ads().Calls().back(), "ShowInterstitial");
@@ -374,12 +370,12 @@ TEST_F(ShellTest, HomeSceneAndAMissingMapAreSafe) {
   services.ProvideTo(e);
   ASSERT_TRUE(e.Boot("First"));
   e.time().timeScale = 0;
-  ButtonActionController::Click->SelectMap(1);
+  ButtonActionController::Click(e).SelectMap(1);
   e.Step(1.0 / 60.0, {});
   EXPECT_EQ(e.sceneName(), "First");
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_NE(eng::LogLines()[0].find("MapScene"), std::string::npos);
-  ButtonActionController::Click->HomeScene();
+  ASSERT_EQ(e.log().lines().size(), 1u);
+  EXPECT_NE(e.log().lines()[0].find("MapScene"), std::string::npos);
+  ButtonActionController::Click(e).HomeScene();
   EXPECT_FLOAT_EQ(e.time().timeScale, 1);
 }
 
@@ -390,8 +386,8 @@ TEST_F(ShellTest, ForMakesOnePersistentControllerPerWorld) {
   EXPECT_FALSE(primary.secondary);
   EXPECT_TRUE(secondary.secondary);
   EXPECT_EQ(&ButtonActionController::For(*engine, false), &primary);
-  EXPECT_EQ(ButtonActionController::Click.get(), &primary);
-  EXPECT_EQ(ButtonActionController::Click1.get(), &secondary);
+  EXPECT_EQ(ButtonActionController::Click.find(*engine), &primary);
+  EXPECT_EQ(ButtonActionController::Click1.find(*engine), &secondary);
   EXPECT_TRUE(primary.entity().persistent());
   EXPECT_EQ(primary.World().LevelMode, 1);
   EXPECT_EQ(secondary.World().LevelMode, 10);

@@ -20,7 +20,7 @@ namespace {
 
 using invariants::TestBoard;
 
-GameController& Gc() { return *GameController::action; }
+GameController& Gc() { return GameController::action(TestEngine()); }
 
 // A level whose only top-row cell is (x, 8).
 TestBoard SingleTopCell(int x) {
@@ -47,7 +47,7 @@ JewelObj* BringStar(PlayFixture& f) {
 }
 
 void RemoveJewel(eng::Engine& engine, int x, int y) {
-  JewelSpawner& s = *JewelSpawner::spawn;
+  JewelSpawner& s = JewelSpawner::spawn(TestEngine());
   if (eng::Entity* e = s.JewelGrib[x][y].get()) engine.Destroy(e);
   s.Unregister(x, y);
 }
@@ -78,14 +78,14 @@ TEST_P(Place, TheStarComesToTheTopRowOfExistingCells) {
     EXPECT_EQ(star->Y(), c.row);
     EXPECT_TRUE(c.columns.count(x)) << "column " << x;
     EXPECT_EQ(star->jewel.JewelType, kStarType);
-    EXPECT_EQ(star->entity().name(), PLayerInfo::Profile().StarName);
+    EXPECT_EQ(star->entity().name(), PLayerInfo::Profile(TestEngine()).StarName);
     EXPECT_EQ(star->entity().localPosition, eng::Vec3(static_cast<float>(x), static_cast<float>(c.row), 0));
     EXPECT_EQ(f.JewelAt(x, c.row), star);
     EXPECT_TRUE(Gc().isStar);
     EXPECT_FALSE(Gc().isShowStar);
     EXPECT_FALSE(star->entity().child(0)->activeSelf()) << "the picture waits for the star effect";
-    EXPECT_TRUE(JewelSpawner::spawn->StarEffect->activeSelf());
-    EXPECT_TRUE(invariants::BoardIsConsistent());
+    EXPECT_TRUE(JewelSpawner::spawn(TestEngine()).StarEffect->activeSelf());
+    EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
   }
 }
 
@@ -111,11 +111,11 @@ TEST(Star, TheJewelItReplacesGoesWithoutScore) {
   f.UntilPlaying();
   const eng::Ref<JewelObj> old = f.JewelAt(4, 8);
   ASSERT_TRUE(old);
-  const int score = PLayerInfo::Info->Score;
+  const int score = PLayerInfo::Info(TestEngine()).Score;
   BringStar(f);
   EXPECT_FALSE(old) << "its entity is destroyed";
   f.Seconds(1);
-  EXPECT_EQ(PLayerInfo::Info->Score, score);
+  EXPECT_EQ(PLayerInfo::Info(TestEngine()).Score, score);
 }
 
 TEST(Star, IsNotPlacedInAFinishedGame) {
@@ -151,7 +151,7 @@ TEST(StarEffect, RevealsTheStarAfterOneAndThreeQuarterSecondsAndGoes) {
   f.UntilPlaying();
   const eng::Ref<JewelObj> star = BringStar(f);
   ASSERT_TRUE(star);
-  const eng::EntityRef effect = JewelSpawner::spawn->StarEffect;
+  const eng::EntityRef effect = JewelSpawner::spawn(TestEngine()).StarEffect;
   const eng::Entity* picture = star->entity().child(0);
   f.Seconds(1.65);
   EXPECT_FALSE(picture->activeSelf());
@@ -175,7 +175,7 @@ TEST(StarEffect, FollowsTheStarWhileItSinks) {
   f.Seconds(0.5 + 0.3);
   ASSERT_TRUE(star);
   EXPECT_EQ(star->Y(), 4);
-  const eng::EntityRef effect = JewelSpawner::spawn->StarEffect;
+  const eng::EntityRef effect = JewelSpawner::spawn(TestEngine()).StarEffect;
   ASSERT_TRUE(effect);
   EXPECT_NEAR(effect->localPosition.y, star->entity().position().y, 0.4f);
   f.Seconds(0.6);
@@ -213,7 +213,7 @@ TEST_P(Goal, WinsWhenItLandsInTheLowestCellOfItsColumn) {
   EXPECT_EQ(Gc().GameState, WIN);
   EXPECT_FALSE(star) << "the star leaves with the win";
   EXPECT_FALSE(Gc().JewelStar);
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Star, Goal,
@@ -249,9 +249,9 @@ TEST(Star, AWinCheckAwayFromTheGoalOrAfterTheEndDoesNothing) {
   EXPECT_TRUE(star);
   // Moved to its goal by hand, on a game already lost.
   RemoveJewel(f.engine(), 3, 0);
-  JewelSpawner::spawn->Unregister(3, 8);
+  JewelSpawner::spawn(TestEngine()).Unregister(3, 8);
   star->jewel.JewelPosition = {3, 0};
-  JewelSpawner::spawn->Register(&star->entity(), star.get());
+  JewelSpawner::spawn(TestEngine()).Register(&star->entity(), star.get());
   Gc().GameState = LOST;
   Gc().WinChecker();
   EXPECT_EQ(Gc().GameState, LOST);

@@ -39,7 +39,7 @@ PlayFixture::Options Opts(const Layout& layout, int mode = 1, std::string level 
   return o;
 }
 
-GameController& Gc() { return *GameController::action; }
+GameController& Gc() { return GameController::action(TestEngine()); }
 
 eng::Entity* E(PlayFixture& f, int x, int y) {
   JewelObj* j = f.JewelAt(x, y);
@@ -108,7 +108,7 @@ TEST_P(RefusedSwap, BothBounceTowardsEachOtherAndTheBoardStays) {
   const BounceCase c = GetParam();
   PlayFixture f(Opts(Layout()));
   f.UntilPlaying();
-  Supporter::sp->isNomove = false;
+  Supporter::sp(TestEngine()).isNomove = false;
   const Grid<int> before = Types(f);
   const eng::Ref<JewelObj> a = f.JewelAt(c.x1, c.y1);
   const eng::Ref<JewelObj> b = f.JewelAt(c.x2, c.y2);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, RefusedSwap,
 TEST(SwapRules, RefusedSwapWhileNoMoveShowsNoBounce) {
   PlayFixture f(Opts(Layout()));
   f.UntilPlaying();
-  Supporter::sp->isNomove = true;
+  Supporter::sp(TestEngine()).isNomove = true;
   const Grid<int> before = Types(f);
   JewelObj* a = f.JewelAt(2, 4);
   JewelObj* b = f.JewelAt(3, 4);
@@ -152,7 +152,7 @@ TEST(SwapRules, RefusedSwapWhileNoMoveShowsNoBounce) {
 TEST(SwapRules, MagicNextToTheStarIsRefusedInBothOrders) {
   PlayFixture f(Opts(Layout().Set(3, 4, "M")));
   f.UntilPlaying();
-  JewelSpawner::spawn->SpawnStar({4, 4});
+  JewelSpawner::spawn(TestEngine()).SpawnStar({4, 4});
   Gc().isStar = true;
   const eng::Ref<JewelObj> magic = f.JewelAt(3, 4);
   const eng::Ref<JewelObj> star = f.JewelAt(4, 4);
@@ -189,7 +189,7 @@ TEST(SwapRules, StarSwappedWithALineMakerMovesAndChecksItsGoal) {
     layout.Set(3, partnerY, "0").Set(2, lineY, "0").Set(4, lineY, "0");
     PlayFixture f(Opts(layout));
     f.UntilPlaying();
-    JewelSpawner::spawn->SpawnStar({3, static_cast<float>(c.starY)});
+    JewelSpawner::spawn(TestEngine()).SpawnStar({3, static_cast<float>(c.starY)});
     Gc().isStar = true;
     JewelObj* star = f.JewelAt(3, c.starY);
     JewelObj* partner = f.JewelAt(3, partnerY);
@@ -219,19 +219,19 @@ TEST(SwapResolution, LineOfThreeLeavesTheGridsAtOnceAndGoesAfterTheRemoval) {
   const eng::Ref<JewelObj> mover = f.JewelAt(2, 5);
   const eng::Ref<JewelObj> partner = f.JewelAt(2, 4);
   const eng::Ref<JewelObj> left = f.JewelAt(1, 4), right = f.JewelAt(3, 4);
-  const int combo = EffectSpawner::effect->ComboCount;
+  const int combo = EffectSpawner::effect(TestEngine()).ComboCount;
 
   Gc().RuleChecker(&mover->entity(), &partner->entity());
   // The logical swap is immediate, the line leaves both grids at once.
   EXPECT_EQ(partner->jewel.JewelPosition, eng::Vec2(2, 5));
   EXPECT_EQ(f.JewelAt(2, 5), partner.get());
-  EXPECT_EQ(JewelSpawner::spawn->JewelGrib[2][5], partner.entity());
+  EXPECT_EQ(JewelSpawner::spawn(TestEngine()).JewelGrib[2][5], partner.entity());
   for (auto [x, y] : {std::array{1, 4}, std::array{2, 4}, std::array{3, 4}}) {
     EXPECT_EQ(f.JewelAt(x, y), nullptr);
-    EXPECT_EQ(JewelSpawner::spawn->JewelGrib[x][y], nullptr);
+    EXPECT_EQ(JewelSpawner::spawn(TestEngine()).JewelGrib[x][y], nullptr);
   }
   EXPECT_FALSE(Touchable(*mover));
-  EXPECT_EQ(EffectSpawner::effect->ComboCount, combo + 1);
+  EXPECT_EQ(EffectSpawner::effect(TestEngine()).ComboCount, combo + 1);
   EXPECT_TRUE(Gc().drop->enabled);
   EXPECT_FLOAT_EQ(Gc().drop->DELAY, GameController::DROP_DELAY);
 
@@ -301,9 +301,9 @@ TEST(SwapResolution, CrossingRowAndColumnOfThreeMakeOneMagicJewel) {
   layout.Set(1, 4, "0").Set(2, 4, "0").Set(3, 5, "0").Set(3, 6, "0").Set(4, 4, "0");
   PlayFixture f(Opts(layout, 0));
   f.UntilPlaying();
-  const int combo = EffectSpawner::effect->ComboCount;
+  const int combo = EffectSpawner::effect(TestEngine()).ComboCount;
   Gc().RuleChecker(E(f, 4, 4), E(f, 3, 4));
-  EXPECT_EQ(EffectSpawner::effect->ComboCount, combo + 1) << "one line set, not two clears";
+  EXPECT_EQ(EffectSpawner::effect(TestEngine()).ComboCount, combo + 1) << "one line set, not two clears";
   for (auto [x, y] : {std::array{1, 4}, std::array{2, 4}, std::array{3, 4}, std::array{3, 5}, std::array{3, 6}})
     EXPECT_EQ(f.JewelAt(x, y), nullptr);
   f.Frames(24);

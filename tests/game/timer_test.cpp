@@ -31,7 +31,7 @@ int Count(const std::vector<std::string>& v, const std::string& s) {
 // The scene was loaded, or the engine said it has none (yet).
 bool Requested(const eng::Engine& engine, const std::string& scene) {
   if (engine.sceneName() == scene) return true;
-  const auto& lines = eng::LogLines();
+  const auto& lines = TestEngine().log().lines();
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& l) { return l.find("\"" + scene + "\"") != std::string::npos; });
 }
@@ -45,13 +45,6 @@ const std::string& PictureClip(const JewelObj& j) {
 
 class TimerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The lists and the marker are class-wide: a previous game must not leak in.
-    WorldList(WorldProfile::Primary()).clear();
-    WorldList(WorldProfile::Secondary()).clear();
-    MapState::StarPointMoveIndex = 0;
-  }
-
   PlayFixture& Play(int mode = 1, int level = 1) {
     PlayFixture::Options o;
     o.mode = mode;
@@ -67,8 +60,8 @@ class TimerTest : public ::testing::Test {
     return *f;
   }
 
-  Timer& timer() { return *Timer::timer; }
-  GameController& gc() { return *GameController::action; }
+  Timer& timer() { return Timer::timer(TestEngine()); }
+  GameController& gc() { return GameController::action(TestEngine()); }
   plat::RecordingAdvertising& ads() { return static_cast<plat::RecordingAdvertising&>(*f->services().ads); }
   plat::SilentAudioOut& audio() { return static_cast<plat::SilentAudioOut&>(*f->services().audio); }
   plat::SettingsStore& store() { return *f->services().settings; }
@@ -209,9 +202,9 @@ TEST_F(TimerTest, ClassicLevelUpOpensTheNextClassicLevel) {
   EXPECT_TRUE(oldTimer);
   f->Frames(6);
   EXPECT_FALSE(oldTimer) << "the play scene was loaded anew";
-  EXPECT_EQ(PLayerInfo::MODE, 0);
-  EXPECT_EQ(PLayerInfo::MapPlayer.Level, 3);
-  EXPECT_EQ(PLayerInfo::Info->Score, 0);
+  EXPECT_EQ(PLayerInfo::MODE(TestEngine()), 0);
+  EXPECT_EQ(PLayerInfo::MapPlayer(TestEngine()).Level, 3);
+  EXPECT_EQ(PLayerInfo::Info(TestEngine()).Score, 0);
 }
 
 TEST_F(TimerTest, RestartReplaysTheLevelOrClassicFromLevelOne) {
@@ -221,17 +214,17 @@ TEST_F(TimerTest, RestartReplaysTheLevelOrClassicFromLevelOne) {
   for (const Case c : {Case{0, 3}, Case{1, 4}, Case{10, 2}}) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
     Playing(c.mode, c.level);
-    const Player before = PLayerInfo::MapPlayer;
-    PLayerInfo::Info->Score = 700;
+    const Player before = PLayerInfo::MapPlayer(TestEngine());
+    PLayerInfo::Info(TestEngine()).Score = 700;
     const eng::EntityRef oldTimer = &timer().entity();
     timer().Restart();
     if (c.mode == 0) {
-      EXPECT_EQ(PLayerInfo::MapPlayer.Level, 1);
+      EXPECT_EQ(PLayerInfo::MapPlayer(TestEngine()).Level, 1);
     } else {
-      EXPECT_EQ(PLayerInfo::Info->Score, 0);
-      EXPECT_EQ(PLayerInfo::MapPlayer, before);
+      EXPECT_EQ(PLayerInfo::Info(TestEngine()).Score, 0);
+      EXPECT_EQ(PLayerInfo::MapPlayer(TestEngine()), before);
     }
-    EXPECT_EQ(PLayerInfo::MODE, c.mode);
+    EXPECT_EQ(PLayerInfo::MODE(TestEngine()), c.mode);
     f->Frames(2);
     EXPECT_FALSE(oldTimer);
     EXPECT_EQ(f->engine().sceneName(), c.mode == 10 ? "PlayScene1" : "PlayScene");
@@ -244,21 +237,21 @@ TEST_F(TimerTest, NextMovesTheMapMarkerToTheWonLevel) {
   };
   Playing();
   for (const Case c : {Case{1, 1}, Case{1998, 1998}, Case{1999, -1}, Case{2000, -1}}) {
-    PLayerInfo::MapPlayer.Level = c.level;
+    PLayerInfo::MapPlayer(TestEngine()).Level = c.level;
     const int before = Calls("ShowInterstitial");
     timer().Next();
-    EXPECT_EQ(MapState::StarPointMoveIndex, c.index) << "level " << c.level;
+    EXPECT_EQ(MapState::StarPointMoveIndex(TestEngine()), c.index) << "level " << c.level;
     EXPECT_EQ(Calls("ShowInterstitial"), before + 1);
   }
-  eng::ClearLog();
+  TestEngine().log().Clear();
   f->Frames(1);
   EXPECT_TRUE(Requested(f->engine(), "MapScene")) << "the primary world's map";
 
   Playing(10);
-  eng::ClearLog();
-  PLayerInfo::MapPlayer.Level = 7;
+  TestEngine().log().Clear();
+  PLayerInfo::MapPlayer(TestEngine()).Level = 7;
   timer().Next();
-  EXPECT_EQ(MapState::StarPointMoveIndex, 7);
+  EXPECT_EQ(MapState::StarPointMoveIndex(TestEngine()), 7);
   f->Frames(1);
   EXPECT_TRUE(Requested(f->engine(), "MapScene1"));
 }
@@ -274,7 +267,7 @@ TEST_F(TimerTest, HomeHidesTheBannerThenGoesToTheMapOrHome) {
   Playing(0);
   timer().Home();
   EXPECT_EQ(ads().Calls().back(), "HideBanner") << "classic play goes home without an interstitial";
-  eng::ClearLog();
+  TestEngine().log().Clear();
   f->Frames(1);
   EXPECT_TRUE(Requested(f->engine(), "HomeScene"));
 }
@@ -318,7 +311,7 @@ TEST_F(TimerTest, SkippingALostLevelSavesItAsWonWithOneStar) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     SetUp();
     Playing(mode, 4);
-    const WorldProfile& world = PLayerInfo::Profile();
+    const WorldProfile& world = PLayerInfo::Profile(TestEngine());
     timer().GameTime = 0;
     f->Seconds(1);
     ASSERT_TRUE(timer().LoseUI->activeSelf());
@@ -330,17 +323,17 @@ TEST_F(TimerTest, SkippingALostLevelSavesItAsWonWithOneStar) {
     EXPECT_FALSE(timer().LoseUI->activeSelf());
     EXPECT_EQ(gc().GameState, WIN);
     EXPECT_EQ(store().GetInt("LevelShowRate"), 2);
-    std::vector<Player> saved = PlayerUtils(store(), world).Load();
+    std::vector<Player> saved = PlayerUtils(store(), world).Load(TestEngine().log());
     EXPECT_FALSE(saved[3].Locked);
     EXPECT_EQ(saved[3].Stars, 1);
     EXPECT_TRUE(saved[4].Locked) << "the next level opens with the win screen";
 
     f->Seconds(1.1);
     EXPECT_TRUE(timer().WinUI->activeSelf());
-    saved = PlayerUtils(store(), world).Load();
+    saved = PlayerUtils(store(), world).Load(TestEngine().log());
     EXPECT_FALSE(saved[4].Locked);
     EXPECT_EQ(saved[3].Stars, 1);
-    EXPECT_EQ(WorldList(world).size(), 2000u);
+    EXPECT_EQ(WorldList(TestEngine(), world).size(), 2000u);
   }
 }
 

@@ -89,7 +89,6 @@ TEST_F(ShippedLevels, SampleRegeneratesFromItsStoredSeed) {
 // The bot in the real game, on a fixed sample: a hand-made and a generated
 // level of each world, each on one of the verifier's seeds.
 TEST(BotSample, WinsSampleLevelsWithinTheirClock) {
-  eng::SetLogEcho(false);
   struct Case {
     World world;
     int level;
@@ -102,6 +101,7 @@ TEST(BotSample, WinsSampleLevelsWithinTheirClock) {
     o.level = c.level;
     o.seed = c.seed;
     o.clock = levels::ClockOf(c.world);
+    o.logEcho = false;
     const bot::RunResult r = bot::PlayLevel(o);
     EXPECT_TRUE(r.won) << levels::WorldName(c.world) << " level " << c.level << ": " << r.reason;
     EXPECT_LE(r.timeUsed, o.clock);
@@ -112,8 +112,8 @@ TEST(BotSample, WinsSampleLevelsWithinTheirClock) {
 }
 
 TEST(BotSample, ARunPastItsClockIsLost) {
-  eng::SetLogEcho(false);
   bot::RunOptions o;
+  o.logEcho = false;
   o.mode = 1;
   o.level = 10;
   o.seed = 1;

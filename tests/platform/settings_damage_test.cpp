@@ -28,18 +28,12 @@ constexpr const char* kHeader = "facet-settings 1\n";
 
 class SettingsDamage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-  }
-  void TearDown() override {
-    eng::ClearLog();
-    eng::SetLogEcho(true);
-  }
+  void SetUp() override { log.SetEcho(false); }
   SettingsStore Load(const std::string& bytes) {
     WriteFile(path_, bytes);
-    return SettingsStore(path_);
+    return SettingsStore(path_, &log);
   }
+  eng::Log log;
   TempDir dir_;
   std::string path_ = dir_.File("settings.txt");
 };
@@ -81,7 +75,7 @@ TEST_F(SettingsDamage, EveryStoredKeyReadsItsFallbackWhenDamaged) {
       SCOPED_TRACE(std::string(key.name) + ": " + d.name);
       std::string line = d.line;
       line.replace(line.find("KEY"), 3, key.name);
-      eng::ClearLog();
+      log.Clear();
       const SettingsStore store = Load(std::string(kHeader) + "i\taaa\t5\n" + line + "s\tzzz\tkept\n");
       EXPECT_EQ(store.GetInt("aaa"), 5);
       EXPECT_EQ(store.GetString("zzz"), "kept");
@@ -131,14 +125,14 @@ TEST_F(SettingsDamage, PrivacyMarkAndConsentChoicesReadSafely) {
       std::string line = c.line;
       if (!line.empty()) line.replace(line.find('K'), 1, key);
       const SettingsStore store = Load(std::string(kHeader) + line);
-      eng::ClearLog();
+      log.Clear();
       EXPECT_EQ(plat::ReadShownMark(store, key), c.shown) << key;
-      EXPECT_EQ(eng::LogLines().size(), c.logLines) << key;
-      eng::ClearLog();
+      EXPECT_EQ(log.lines().size(), c.logLines) << key;
+      log.Clear();
       EXPECT_EQ(plat::ReadConsentChoice(store, key), c.consent) << key;
-      ASSERT_EQ(eng::LogLines().size(), c.logLines) << key;
+      ASSERT_EQ(log.lines().size(), c.logLines) << key;
       if (c.logLines) {
-        EXPECT_NE(eng::LogLines()[0].find(key), std::string::npos) << eng::LogLines()[0];
+        EXPECT_NE(log.lines()[0].find(key), std::string::npos) << log.lines()[0];
       }
     }
   }
@@ -158,10 +152,10 @@ TEST_F(SettingsDamage, MapPositionIsAbsentUnlessAFiniteNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const SettingsStore store = Load(std::string(kHeader) + c.value);
-    eng::ClearLog();
+    log.Clear();
     const std::optional<float> got = plat::ReadFinitePosition(store, "LASTPOS");
     EXPECT_EQ(got, c.read);
-    EXPECT_EQ(eng::LogLines().size(), c.read || !*c.value ? 0u : 1u);
+    EXPECT_EQ(log.lines().size(), c.read || !*c.value ? 0u : 1u);
   }
 }
 
@@ -174,7 +168,7 @@ TEST_F(SettingsDamage, CarriageReturnLineEndsReadClean) {
 
 TEST_F(SettingsDamage, FileCutInsideATextKeepsEveryLineBeforeAndTheTextsHead) {
   {
-    SettingsStore store(path_);
+    SettingsStore store(path_, &log);
     store.SetString("DATA", std::string(2000, 'x'));
     store.SetInt("one", 1);
     store.SetInt("zzz", 9);
@@ -200,15 +194,15 @@ TEST_F(SettingsDamage, UnreadableFileIsNeverWrittenOver) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {folder, fifo}) {
     SCOPED_TRACE(path);
-    eng::ClearLog();
-    SettingsStore store(path);
+    log.Clear();
+    SettingsStore store(path, &log);
     ASSERT_EQ(store.LoadReport().size(), 1u);
     EXPECT_NE(store.LoadReport()[0].find("nothing will be saved"), std::string::npos) << store.LoadReport()[0];
     EXPECT_FALSE(store.Persistent());
     store.SetInt("one", 1);
     store.SetString("DATA", "False,0,0,0,");
     EXPECT_EQ(store.GetInt("one"), 1) << "the game plays on in memory";
-    EXPECT_EQ(eng::LogLines().size(), 1u) << "said once, not at every write";
+    EXPECT_EQ(log.lines().size(), 1u) << "said once, not at every write";
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_FALSE(fs::exists(path + ".damaged"));
   }

@@ -26,14 +26,15 @@ std::string Progress(int n) { return "progress " + std::to_string(n) + std::stri
 
 // Opens the store (repairing a damaged file) and saves forever, as a player would.
 [[noreturn]] void SaveForever(const std::string& path) {
-  eng::SetLogEcho(false);
-  SettingsStore store(path);
+  eng::Log log;
+  log.SetEcho(false);
+  SettingsStore store(path, &log);
   int n = store.GetInt("counter");
   for (;;) {
     ++n;
     store.SetString("DATA", Progress(n));
     store.SetInt("counter", n);
-    eng::ClearLog();
+    log.Clear();
   }
 }
 

@@ -25,13 +25,18 @@ namespace {
 using scenario_test::Json;
 using scenario_test::JsonReader;
 
-// What each frame saw, reachable after the run: seen[k] is frame k's input.
-std::vector<eng::InputState>* gSeen = nullptr;
+// Where a run's scene reports to, kept in its engine's run registry: what
+// each frame saw (seen[k] is frame k's input) and the buttons clicked.
+struct Recorders {
+  std::vector<eng::InputState>* seen = nullptr;
+  std::vector<std::string>* clicks = nullptr;
+};
 
 class InputLog : public eng::BehaviourOf<InputLog> {
  public:
   void Update() override {
-    if (gSeen) gSeen->push_back(engine().input());
+    if (const Recorders* r = engine().runRegistry().Find<Recorders>(); r && r->seen)
+      r->seen->push_back(engine().input());
   }
 };
 
@@ -45,13 +50,12 @@ class Quitter : public eng::BehaviourOf<Quitter> {
   }
 };
 
-std::vector<std::string>* gClicks = nullptr;
-
 eng::Entity* Button(eng::Engine& e, const char* name, eng::Entity* parent, eng::Vec2 offset, bool counts = true) {
   eng::Entity* b = e.Create(name, parent);
   b->Add<eng::UIRect>(eng::Vec2{0.5f, 0.5f}, offset, eng::Vec2{100, 60});
   auto* button = b->Add<eng::UIButton>();
-  if (counts) button->onClick = [name] { gClicks->push_back(name); };
+  std::vector<std::string>* clicks = e.runRegistry().Get<Recorders>().clicks;
+  if (counts) button->onClick = [name, clicks] { clicks->push_back(name); };
   return b;
 }
 
@@ -81,20 +85,15 @@ void BuildButtons(eng::Engine& e) {
 
 class AppInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    gSeen = &seen;
-    gClicks = &clicks;
-  }
-  void TearDown() override {
-    gSeen = nullptr;
-    gClicks = nullptr;
-  }
-  HeadlessRunner::Options Options() const {
+  HeadlessRunner::Options Options() {
     HeadlessRunner::Options o;
     o.scene = "Buttons";
+    o.logEcho = false;
     o.registerScenes = [this](eng::SceneRegistry& r) {
-      r.Add("Buttons", BuildButtons);
+      r.Add("Buttons", [this](eng::Engine& e) {
+        e.runRegistry().Get<Recorders>() = {&seen, &clicks};
+        BuildButtons(e);
+      });
       r.Add("Other", [](eng::Engine& e) { e.Create("Other"); });
       if (prelude) r.SetBootPrelude(prelude);
     };
@@ -141,9 +140,9 @@ TEST_F(AppInput, HiddenCoveredAndOffScreenButtonsAreNotClicked) {
   EXPECT_TRUE(seen[30].pointerPressed);  // the hidden button's place was pressed
   EXPECT_TRUE(seen[36].pointerPressed);  // so was the covered one's, into the blocker
   EXPECT_FALSE(seen[42].pointerPressed);  // nobody can press off the screen
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_NE(eng::LogLines()[0].find("click Canvas/Home/Far: the entity is off the screen"), std::string::npos)
-      << eng::LogLines()[0];
+  ASSERT_EQ(run->engine().log().lines().size(), 1u);
+  EXPECT_NE(run->engine().log().lines()[0].find("click Canvas/Home/Far: the entity is off the screen"), std::string::npos)
+      << run->engine().log().lines()[0];
 }
 
 TEST_F(AppInput, APathNamingNoEntityOrSeveralStopsTheRun) {
@@ -164,8 +163,8 @@ TEST_F(AppInput, APathNamingNoEntityOrSeveralStopsTheRun) {
     EXPECT_TRUE(run->stopped());
     EXPECT_EQ(run->backend().frameIndex(), 31u) << c.path;  // the frame it was due on, and no more
     EXPECT_TRUE(clicks.empty()) << c.path;
-    ASSERT_FALSE(eng::LogLines().empty());
-    EXPECT_EQ(eng::LogLines().back(), run->scriptError());
+    ASSERT_FALSE(run->engine().log().lines().empty());
+    EXPECT_EQ(run->engine().log().lines().back(), run->scriptError());
   }
 }
 
@@ -261,8 +260,8 @@ TEST_F(AppInput, TheBootPreludeRunsOnceBeforeTheFirstSceneInTheSameBuild) {
 
 // The real play scene through its own buttons.
 TEST(AppInputInPlay, ThePauseButtonsWorkThroughClicks) {
-  eng::SetLogEcho(false);
   HeadlessRunner::Options o;
+  o.logEcho = false;
   o.mode = 1;
   o.level = 1;
   HeadlessRunner run(o);
@@ -273,13 +272,13 @@ TEST(AppInputInPlay, ThePauseButtonsWorkThroughClicks) {
                              error))
       << error;
   run.RunUntil(2.2);
-  ASSERT_TRUE(GameController::action);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
+  ASSERT_TRUE(GameController::action.find(run.engine()));
+  EXPECT_EQ(GameController::action(run.engine()).GameState, PLAYING);
   run.RunUntil(3);
-  EXPECT_EQ(GameController::action->GameState, PAUSE);
+  EXPECT_EQ(GameController::action(run.engine()).GameState, PAUSE);
   ASSERT_TRUE(run.LoadScript("3.2 click PauseUI/Panel/Resume\n", error)) << error;
   run.RunUntil(3.5);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
+  EXPECT_EQ(GameController::action(run.engine()).GameState, PLAYING);
   EXPECT_TRUE(run.scriptError().empty()) << run.scriptError();
 }
 

@@ -65,7 +65,7 @@ std::string SwapScript(double at) {
 
 class Cascade : public ::testing::Test {
  protected:
-  Cascade() : folder_(CascadeBoard().LevelText()) { InstallGameHooks(); }
+  Cascade() : folder_(CascadeBoard().LevelText()) {}
 
   std::unique_ptr<HeadlessRunner> Start(uint64_t seed, const std::string& script) {
     HeadlessRunner::Options o;
@@ -73,6 +73,7 @@ class Cascade : public ::testing::Test {
     o.seed = seed;
     o.mode = 1;
     o.level = 1;
+    UseGameHooks(o);
     auto run = std::make_unique<HeadlessRunner>(o);
     EXPECT_TRUE(run->Boot());
     run->SetJewelLayout(CascadeBoard().JewelText());
@@ -88,18 +89,18 @@ TEST_F(Cascade, LandingJewelsClearTheirOwnLineAndTheBoardRefills) {
   auto run = Start(3, SwapScript(2.5));
   run->RunUntil(2.4);
   ASSERT_EQ(run->jewelLayoutState(), HeadlessRunner::LayoutState::Applied) << run->jewelLayoutError();
-  ASSERT_EQ(GameController::action->GameState, PLAYING);
-  const eng::Ref<JewelObj> mover = JewelSpawner::spawn->JewelGribScript[0][1];
-  const eng::Ref<JewelObj> upper = JewelSpawner::spawn->JewelGribScript[0][4];
-  const eng::Ref<JewelObj> top = JewelSpawner::spawn->JewelGribScript[0][5];
+  ASSERT_EQ(GameController::action(run->engine()).GameState, PLAYING);
+  const eng::Ref<JewelObj> mover = JewelSpawner::spawn(run->engine()).JewelGribScript[0][1];
+  const eng::Ref<JewelObj> upper = JewelSpawner::spawn(run->engine()).JewelGribScript[0][4];
+  const eng::Ref<JewelObj> top = JewelSpawner::spawn(run->engine()).JewelGribScript[0][5];
   ASSERT_TRUE(mover && upper && top);
 
-  auto moverAtBottom = [&] { return mover && JewelSpawner::spawn->JewelGribScript[0][0] == mover; };
+  auto moverAtBottom = [&] { return mover && JewelSpawner::spawn(run->engine()).JewelGribScript[0][0] == mover; };
   bool consistent = true;
   auto play = [&](double until) {
     while (consistent && run->engine().time().unscaledTime < until) {
       run->Frames(1);
-      const ::testing::AssertionResult ok = invariants::BoardIsConsistent();
+      const ::testing::AssertionResult ok = invariants::BoardIsConsistent(run->engine());
       if (!ok) {
         ADD_FAILURE() << "at " << run->engine().time().unscaledTime << " s: " << ok.message();
         consistent = false;
@@ -118,7 +119,7 @@ TEST_F(Cascade, LandingJewelsClearTheirOwnLineAndTheBoardRefills) {
   EXPECT_FALSE(top);
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      const JewelObj* j = JewelSpawner::spawn->JewelGribScript[x][y].get();
+      const JewelObj* j = JewelSpawner::spawn(run->engine()).JewelGribScript[x][y].get();
       ASSERT_NE(j, nullptr) << "every cell refilled: (" << x << ", " << y << ")";
       EXPECT_EQ(j->entity().localPosition, eng::Vec3(static_cast<float>(x), static_cast<float>(y), 0))
           << "settled: (" << x << ", " << y << ")";
@@ -131,11 +132,11 @@ TEST_F(Cascade, APauseInMidFallHoldsEveryJewelWhereItIs) {
   // back); pause a moment later, while it falls.
   auto run = Start(3, SwapScript(2.5) + "3.3 back\n5.3 back\n");
   run->RunUntil(3.34);
-  ASSERT_EQ(GameController::action->GameState, PAUSE);
+  ASSERT_EQ(GameController::action(run->engine()).GameState, PAUSE);
   std::vector<eng::Ref<JewelObj>> falling;
   std::vector<float> heights;
   for (int y = 0; y < kRows; ++y)
-    if (JewelObj* j = JewelSpawner::spawn->JewelGribScript[0][y].get(); j && j->isMove) {
+    if (JewelObj* j = JewelSpawner::spawn(run->engine()).JewelGribScript[0][y].get(); j && j->isMove) {
       falling.push_back(j);
       heights.push_back(j->entity().localPosition.y);
     }
@@ -146,12 +147,12 @@ TEST_F(Cascade, APauseInMidFallHoldsEveryJewelWhereItIs) {
     EXPECT_EQ(falling[i]->entity().localPosition.y, heights[i]) << "jewel " << i;
   }
   run->RunUntil(8);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
+  EXPECT_EQ(GameController::action(run->engine()).GameState, PLAYING);
   for (size_t i = 0; i < falling.size(); ++i)
     if (const JewelObj* j = falling[i].get()) {
       EXPECT_EQ(j->entity().localPosition.y, j->jewel.JewelPosition.y) << "landed after the resume, jewel " << i;
     }
-  EXPECT_TRUE(invariants::BoardIsConsistent());
+  EXPECT_TRUE(invariants::BoardIsConsistent(run->engine()));
 }
 
 TEST_F(Cascade, TheSameSeedAndScriptReplayTheSameGame) {

@@ -34,7 +34,7 @@ class Probe : public eng::BehaviourOf<Probe> {
   float speed = 0.1f;
   std::string label = "say \"hi\"";
   eng::Vec2 target{1.5f, -2};
-  void Awake() override { eng::LogLine("probe awake"); }
+  void Awake() override { engine().log().Line("probe awake"); }
   void Update() override { ++count; }
   std::string_view TypeName() const override { return "Probe"; }
   void Describe(eng::FieldVisitor& out) const override {
@@ -91,8 +91,7 @@ void BuildDumpScene(eng::Engine& e) {
 class Dump : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
+    engine.log().SetEcho(false);
     registry.Add("DumpScene", BuildDumpScene);
     ASSERT_TRUE(engine.Boot("DumpScene"));
     for (int i = 0; i < 3; ++i) engine.Frame(backend);
@@ -239,7 +238,7 @@ TEST_F(Dump, SettingsLogAndAds) {
   plat::RecordingAdvertising ads;
   ads.Initialize();
   ads.ShowBannerBottom();
-  eng::LogLine("tab\there");
+  engine.log().Line("tab\there");
   const Json doc = Read(&settings, &ads);
   const Json& s = doc["settings"];
   EXPECT_EQ(s.Keys(), (std::vector<std::string>{"level", "name", "volume"}));

@@ -69,14 +69,12 @@ class InputRecorder : public eng::BehaviourOf<InputRecorder> {
 class HeadlessBackendInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
+    engine.log().SetEcho(false);
     camera = engine.Create("Main Camera");
     camera->Add<eng::Camera>()->orthographicSize = 4;  // 100 screen pixels per world unit
     camera->localPosition = {0, 0, -10};
     engine.Create("Recorder")->Add<InputRecorder>()->seen = &seen;
   }
-  void TearDown() override { SetBoardToWorld(nullptr); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.Frame(backend);
   }
@@ -157,7 +155,7 @@ std::optional<eng::Vec2> TestBoard(eng::Engine&, int x, int y) {
 }
 
 TEST_F(HeadlessBackendInput, TapPressesOnACellAndReleasesOneFrameLater) {
-  SetBoardToWorld(TestBoard);
+  backend.SetBoardToWorld(TestBoard);
   backend.Queue(Event(0.5, Kind::Tap, Space::Board, {4, 6}));
   Frames(30);
   EXPECT_FALSE(seen[29].pointerPressed);
@@ -173,7 +171,7 @@ TEST_F(HeadlessBackendInput, TapPressesOnACellAndReleasesOneFrameLater) {
 }
 
 TEST_F(HeadlessBackendInput, SwapDragsFromTheFirstCellToTheSecondOverThreeFrames) {
-  SetBoardToWorld(TestBoard);
+  backend.SetBoardToWorld(TestBoard);
   backend.Queue(Event(1, Kind::Swap, Space::Board, {3, 4}, {3, 5}));
   backend.Queue(Event(1, Kind::Back));  // same frame, independent of the drag
   Frames(64);
@@ -189,11 +187,11 @@ TEST_F(HeadlessBackendInput, SwapDragsFromTheFirstCellToTheSecondOverThreeFrames
 }
 
 TEST_F(HeadlessBackendInput, BoardGesturesWithoutACellAreSkippedWithALogLine) {
-  SetBoardToWorld(TestBoard);
+  backend.SetBoardToWorld(TestBoard);
   backend.Queue(Event(0, Kind::Swap, Space::Board, {3, 4}, {3, 9}, 12));
   backend.Queue(Event(0.1, Kind::Tap, Space::Board, {-1, 0}));
   Frames(10);
-  SetBoardToWorld(nullptr);
+  backend.SetBoardToWorld(nullptr);
   backend.Queue(Event(0.2, Kind::Tap, Space::Board, {1, 1}, {}, 3));
   Frames(10);
   for (const auto& in : seen) EXPECT_FALSE(in.pointerPressed || in.pointerHeld || in.pointerReleased);
@@ -203,19 +201,18 @@ TEST_F(HeadlessBackendInput, BoardGesturesWithoutACellAreSkippedWithALogLine) {
       "scripted tap -1 0: there is no board cell -1,0 now; skipped",
       "script line 3: tap 1 1: board coordinates are not available; skipped",
   };
-  EXPECT_EQ(eng::LogLines(), want);
+  EXPECT_EQ(engine.log().lines(), want);
 }
 
 TEST(HeadlessBackendNoEngine, WorldPointsNeedAnEngine) {
-  eng::SetLogEcho(false);
-  eng::ClearLog();
   HeadlessBackend backend;
+  backend.log().SetEcho(false);
   backend.Queue(Event(0, Kind::Press, Space::World, {1.5f, -2}, {}, 4));
   eng::InputState in;
   backend.PollInput(in);
   EXPECT_FALSE(in.pointerPressed);
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_EQ(eng::LogLines()[0], "script line 4: pressw 1.5 -2: world coordinates need an engine; skipped");
+  ASSERT_EQ(backend.log().lines().size(), 1u);
+  EXPECT_EQ(backend.log().lines()[0], "script line 4: pressw 1.5 -2: world coordinates need an engine; skipped");
   EXPECT_DOUBLE_EQ(backend.FrameDelta(), 1.0 / 60.0);
 }
 

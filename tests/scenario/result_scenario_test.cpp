@@ -56,12 +56,6 @@ int Count(const std::vector<std::string>& v, const std::string& s) {
 
 class ResultScenario : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WorldList(WorldProfile::Primary()).clear();
-    WorldList(WorldProfile::Secondary()).clear();
-    MapState::StarPointMoveIndex = 0;
-  }
-
   static HeadlessRunner::Options Level(int mode, int level, std::string prefs = {}) {
     HeadlessRunner::Options o;
     o.mode = mode;
@@ -96,9 +90,9 @@ TEST_F(ResultScenario, TimeRunsOutAndTryAgainStartsTheLevelOver) {
   HeadlessRunner run(Level(1, 1));
   ASSERT_TRUE(run.Boot());
   run.RunUntil(2);
-  ASSERT_EQ(GameController::action->GameState, PLAYING);
-  PLayerInfo::Info->Score = 4200;
-  Timer::timer->GameTime = 0.5f;
+  ASSERT_EQ(GameController::action(run.engine()).GameState, PLAYING);
+  PLayerInfo::Info(run.engine()).Score = 4200;
+  Timer::timer(run.engine()).GameTime = 0.5f;
   run.RunUntil(3.4);
 
   Json doc = Read(run.Dump());
@@ -118,9 +112,9 @@ TEST_F(ResultScenario, TimeRunsOutAndTryAgainStartsTheLevelOver) {
   EXPECT_EQ(doc["controllers"]["Timer"]["GameTime"].number, 250);
   EXPECT_EQ(Count(Ads(run), "ShowBannerBottom"), 2);
   run.RunUntil(6);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
-  EXPECT_LT(Timer::timer->GameTime, 250);
-  EXPECT_EQ(PLayerInfo::Info->Score, 0);
+  EXPECT_EQ(GameController::action(run.engine()).GameState, PLAYING);
+  EXPECT_LT(Timer::timer(run.engine()).GameTime, 250);
+  EXPECT_EQ(PLayerInfo::Info(run.engine()).Score, 0);
 }
 
 TEST_F(ResultScenario, AWinIsSavedToThePrefsFileAndShownAsBestNextTime) {
@@ -131,9 +125,9 @@ TEST_F(ResultScenario, AWinIsSavedToThePrefsFileAndShownAsBestNextTime) {
     HeadlessRunner run(Level(1, 2, prefs));
     ASSERT_TRUE(run.Boot());
     run.RunUntil(2);
-    PLayerInfo::Info->Score = 70000;
-    Timer::timer->GameTime = 20.5f;
-    Timer::timer->Win();
+    PLayerInfo::Info(run.engine()).Score = 70000;
+    Timer::timer(run.engine()).GameTime = 20.5f;
+    Timer::timer(run.engine()).Win();
     run.RunUntil(2 + 1.1);
     Json doc = Read(run.Dump());
     EXPECT_TRUE(doc["controllers"]["Timer"]["WinUI.active"].boolean);
@@ -152,18 +146,18 @@ TEST_F(ResultScenario, AWinIsSavedToThePrefsFileAndShownAsBestNextTime) {
 
     Click(run, "WinUI", "Next", 4.7);
     run.RunUntil(4.9);
-    EXPECT_EQ(MapState::StarPointMoveIndex, 2);
+    EXPECT_EQ(MapState::StarPointMoveIndex(run.engine()), 2);
     EXPECT_EQ(Count(Ads(run), "ShowInterstitial"), 2) << "one before the win screen, one for the map";
   }
 
-  WorldList(WorldProfile::Primary()).clear();  // a new run of the game
+  // A new run of the game: a new engine, nothing in memory.
   {
     HeadlessRunner again(Level(1, 2, prefs));
     ASSERT_TRUE(again.Boot());
     again.RunUntil(0.5);
     const Json doc = Read(again.Dump());
     EXPECT_EQ(doc["controllers"]["EffectSpawner"]["best"].text, "80000");
-    const std::vector<Player> saved = PlayerUtils(again.settings(), WorldProfile::Primary()).Load();
+    const std::vector<Player> saved = PlayerUtils(again.settings(), WorldProfile::Primary()).Load(again.engine().log());
     EXPECT_EQ(saved[1].Stars, 3);
     EXPECT_FALSE(saved[2].Locked);
     EXPECT_TRUE(saved[3].Locked);
@@ -178,8 +172,8 @@ TEST_F(ResultScenario, ClassicLoseScreenTotalsTheLevelsAndKeepsTheBest) {
   ASSERT_TRUE(run.Boot());
   run.RunUntil(2);
   EXPECT_EQ(Read(run.Dump())["controllers"]["EffectSpawner"]["best"].text, "9000");
-  PLayerInfo::Info->Score = 1200;
-  Timer::timer->Lost();
+  PLayerInfo::Info(run.engine()).Score = 1200;
+  Timer::timer(run.engine()).Lost();
   run.RunUntil(3);
   const Json doc = Read(run.Dump());
   EXPECT_EQ(TextOf(doc, "LoseUI", "Score"), "11200");
@@ -187,12 +181,12 @@ TEST_F(ResultScenario, ClassicLoseScreenTotalsTheLevelsAndKeepsTheBest) {
   EXPECT_EQ(doc["settings"]["classichightscore"].number, 11200);
 
   Click(run, "LoseUI", "Home", 3.1);
-  eng::ClearLog();
+  run.engine().log().Clear();
   run.RunUntil(3.3);
   EXPECT_EQ(Ads(run).back(), "HideBanner") << "classic play goes home without an interstitial";
   EXPECT_FALSE(run.ads()->BannerShown());
   // The home scene loads, or the engine says it has none yet.
-  const auto& log = eng::LogLines();
+  const auto& log = run.engine().log().lines();
   EXPECT_TRUE(run.engine().sceneName() == "HomeScene" ||
               std::any_of(log.begin(), log.end(),
                           [](const std::string& l) { return l.find("\"HomeScene\"") != std::string::npos; }));
@@ -204,13 +198,13 @@ TEST_F(ResultScenario, PausePanelButtonsPauseToggleSoundAndResume) {
   run.RunUntil(2);
   Click(run, "HUD", "PauseButton", 2.1);
   run.RunUntil(2.3);
-  ASSERT_EQ(GameController::action->GameState, PAUSE);
+  ASSERT_EQ(GameController::action(run.engine()).GameState, PAUSE);
   EXPECT_FLOAT_EQ(run.engine().time().timeScale, 0);
-  const float frozen = Timer::timer->GameTime;
+  const float frozen = Timer::timer(run.engine()).GameTime;
 
   Click(run, "PauseUI", "Sound", 2.5);
   run.RunUntil(3.5);
-  EXPECT_FLOAT_EQ(Timer::timer->GameTime, frozen);
+  EXPECT_FLOAT_EQ(Timer::timer(run.engine()).GameTime, frozen);
   Json doc = Read(run.Dump());
   EXPECT_EQ(doc["settings"]["SOUND"].number, 1);
   const auto& audio = static_cast<const plat::SilentAudioOut&>(*run.services().audio);
@@ -223,9 +217,9 @@ TEST_F(ResultScenario, PausePanelButtonsPauseToggleSoundAndResume) {
   Click(run, "PauseUI", "Sound", 3.6);
   Click(run, "PauseUI", "Resume", 3.8);
   run.RunUntil(4.5);
-  EXPECT_EQ(GameController::action->GameState, PLAYING);
+  EXPECT_EQ(GameController::action(run.engine()).GameState, PLAYING);
   EXPECT_FLOAT_EQ(run.engine().time().timeScale, 1);
-  EXPECT_LT(Timer::timer->GameTime, frozen);
+  EXPECT_LT(Timer::timer(run.engine()).GameTime, frozen);
   EXPECT_FALSE(audio.IsMuted(plat::AudioSource::Effects));
   // Pause and resume click; the sound button does not.
   EXPECT_EQ(Count(audio.played, "effect:Click"), 2);

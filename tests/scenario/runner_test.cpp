@@ -57,22 +57,19 @@ Json Read(const std::string& text) {
   return doc ? *doc : Json{};
 }
 
-class Runner : public ::testing::Test {
- protected:
-  void SetUp() override { eng::SetLogEcho(false); }
-  void TearDown() override { gJewelLayoutHook = nullptr; }
-};
+class Runner : public ::testing::Test {};
 
 TEST_F(Runner, BootsTheNamedSceneOrSaysWhyNot) {
   HeadlessRunner::Options options = DiceOptions();
   options.scene = "Nowhere";
   HeadlessRunner missing(options);
   EXPECT_FALSE(missing.Boot());
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  EXPECT_NE(eng::LogLines()[0].find("\"Nowhere\""), std::string::npos) << eng::LogLines()[0];
+  const auto& missingLog = missing.engine().log().lines();
+  ASSERT_EQ(missingLog.size(), 1u);
+  EXPECT_NE(missingLog[0].find("\"Nowhere\""), std::string::npos) << missingLog[0];
 
   HeadlessRunner run(DiceOptions());
-  EXPECT_TRUE(eng::LogLines().empty());  // each run starts its own log
+  EXPECT_TRUE(run.engine().log().lines().empty());  // each run has its own log
   ASSERT_TRUE(run.Boot());
   EXPECT_EQ(run.engine().sceneName(), "DiceScene");
   EXPECT_EQ(run.engine().FindService<plat::SettingsStore>(), &run.settings());
@@ -134,7 +131,8 @@ TEST_F(Runner, JewelLayoutAppliesOnTheFirstFrameTheHookCan) {
   int calls = 0;
   uint64_t appliedBefore = 0;
   std::string seenText;
-  gJewelLayoutHook = [&](eng::Engine& e, const std::string& text, std::string& error) {
+  HeadlessRunner::Options options = DiceOptions();
+  options.jewelLayout = [&](eng::Engine& e, const std::string& text, std::string& error) {
     ++calls;
     if (e.time().frameCount < 5) {
       error.clear();
@@ -144,7 +142,7 @@ TEST_F(Runner, JewelLayoutAppliesOnTheFirstFrameTheHookCan) {
     seenText = text;
     return true;
   };
-  HeadlessRunner run(DiceOptions());
+  HeadlessRunner run(options);
   ASSERT_TRUE(run.Boot());
   run.SetJewelLayout("0 1 2\n");
   EXPECT_EQ(run.jewelLayoutState(), HeadlessRunner::LayoutState::Pending);
@@ -155,28 +153,28 @@ TEST_F(Runner, JewelLayoutAppliesOnTheFirstFrameTheHookCan) {
   EXPECT_EQ(calls, 6);  // before frames 0..5, then never again
   EXPECT_EQ(appliedBefore, 5u);
   EXPECT_EQ(seenText, "0 1 2\n");
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(run.engine().log().lines().empty());
 }
 
 TEST_F(Runner, RefusedOrUnavailableJewelLayoutsAreReported) {
   int calls = 0;
-  gJewelLayoutHook = [&](eng::Engine&, const std::string&, std::string& error) {
+  HeadlessRunner::Options refusing = DiceOptions();
+  refusing.jewelLayout = [&](eng::Engine&, const std::string&, std::string& error) {
     ++calls;
     error = "line 2, column 3: unknown token \"x\"";
     return false;
   };
   {
-    HeadlessRunner run(DiceOptions());
+    HeadlessRunner run(refusing);
     ASSERT_TRUE(run.Boot());
     run.SetJewelLayout("bad");
     run.Frames(5);
     EXPECT_EQ(run.jewelLayoutState(), HeadlessRunner::LayoutState::Refused);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(run.jewelLayoutError(), "jewel layout refused: line 2, column 3: unknown token \"x\"");
-    EXPECT_EQ(eng::LogLines(), std::vector<std::string>{run.jewelLayoutError()});
+    EXPECT_EQ(run.engine().log().lines(), std::vector<std::string>{run.jewelLayoutError()});
   }
-  gJewelLayoutHook = nullptr;
-  HeadlessRunner run(DiceOptions());
+  HeadlessRunner run(DiceOptions());  // no layouts at all
   ASSERT_TRUE(run.Boot());
   run.SetJewelLayout("0");
   run.Frames(1);

@@ -13,14 +13,8 @@ namespace {
 using Kind = ScriptEvent::Kind;
 using Space = ScriptEvent::Space;
 
-// Board commands parse only when the game has installed its board hook.
-class ScriptParse : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetBoardToWorld([](eng::Engine&, int x, int y) { return std::optional<eng::Vec2>(eng::Vec2(x, y)); });
-  }
-  void TearDown() override { SetBoardToWorld(nullptr); }
-};
+// Board commands parse only when the run has the game's board cells.
+class ScriptParse : public ::testing::Test {};
 
 struct CommandCase {
   std::string line;
@@ -171,11 +165,10 @@ TEST_F(ScriptParse, ErrorsNameTheLineAndTheProblem) {
 }
 
 TEST(ScriptParseWithoutBoard, BoardCommandsAreErrorsUntilTheGameProvidesCells) {
-  SetBoardToWorld(nullptr);
   for (const std::string text : {"0 back\n1 tap 3 4", "0 back\n1 swap 3 4 3 5"}) {
     std::vector<ScriptEvent> out;
     std::string error;
-    EXPECT_FALSE(ParseScript(text, out, error));
+    EXPECT_FALSE(ParseScript(text, out, error, false));
     EXPECT_EQ(error.rfind("script line 2:", 0), 0u) << error;
     EXPECT_NE(error.find("board"), std::string::npos) << error;
     EXPECT_TRUE(out.empty());

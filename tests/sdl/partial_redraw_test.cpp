@@ -79,8 +79,6 @@ TEST(DirtyRegions, MergingJoinsNearBoxesAndGivesUpOnLargeAreas) {
 
 class PartialRedraw : public ::testing::Test {
  protected:
-  void SetUp() override { eng::SetLogEcho(false); }
-  void TearDown() override { eng::SetLogEcho(true); }
   SdlBackend::Options Offscreen() const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
@@ -180,16 +178,16 @@ class Recorder final : public eng::Backend {
 };
 
 TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
-  eng::SetLogEcho(false);
   const char* env = std::getenv("FACET_ASSETS");
   const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
   eng::SceneRegistry registry;
   scenes::RegisterAll(registry);
   GameServices services = GameServices::ForTests();
   eng::Engine engine(&registry, 11);
+  engine.log().SetEcho(false);
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  PreparePlayState(1, 3, *services.settings);
+  PreparePlayState(engine, 1, 3, *services.settings);
   ASSERT_TRUE(engine.Boot("PlayScene"));
 
   SdlBackend::Options o;
@@ -208,7 +206,6 @@ TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
     ASSERT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0) << "frame " << frame;
   }
   EXPECT_GT(stepwise.partialRedraws(), 60) << "the hint and the time bar should redraw in parts";
-  eng::SetLogEcho(true);
 }
 
 }  // namespace

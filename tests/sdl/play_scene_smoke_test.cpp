@@ -37,14 +37,14 @@ std::pair<float, float> HueSat(sdltest::Rgb c) {
 }  // namespace
 
 TEST(PlaySceneSmoke, RendersTheDealtBoard) {
-  eng::SetLogEcho(false);
   eng::SceneRegistry registry;
   scenes::RegisterAll(registry);
   GameServices services = GameServices::ForTests();
   eng::Engine engine(&registry, 7);
+  engine.log().SetEcho(false);
   engine.resources().SetRoot(Assets());
   services.ProvideTo(engine);
-  PreparePlayState(1, 1, *services.settings);
+  PreparePlayState(engine, 1, 1, *services.settings);
   ASSERT_TRUE(engine.Boot("PlayScene"));
 
   SdlBackend::Options o;
@@ -67,7 +67,7 @@ TEST(PlaySceneSmoke, RendersTheDealtBoard) {
 
   // Every jewel's centre shows a saturated colour; their hues fall into
   // several clearly different groups.
-  JewelSpawner* spawner = JewelSpawner::spawn.get();
+  JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
   ASSERT_NE(spawner, nullptr);
   int jewels = 0, coloured = 0;
   std::set<int> hueBins;

@@ -33,19 +33,12 @@ int PlayingEffects() {
   return n;
 }
 
-class SdlAudio : public ::testing::Test {
- protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-  }
-  void TearDown() override { eng::SetLogEcho(true); }
-};
+class SdlAudio : public ::testing::Test {};
 
 TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnChannelsAndMutesThem) {
   sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   SdlAudioOut out;
-  ASSERT_TRUE(out.deviceOpen()) << (eng::LogLines().empty() ? "" : eng::LogLines().front());
+  ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
   EXPECT_TRUE(out.Audible());
   const int music = out.AddClip(Constant("Loop", 3000, 2));
   const int click = out.AddClip(Constant("Click", 5000, 2));
@@ -96,16 +89,16 @@ TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnChannelsAndMutesThem) {
   EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 0);
 
   // Bad ids are reported and ignored.
-  eng::ClearLog();
+  out.log().Clear();
   out.PlayMusic(7);
   out.PlayEffect(-1, 1);
-  EXPECT_EQ(eng::LogLines().size(), 2u);
+  EXPECT_EQ(out.log().lines().size(), 2u);
 }
 
 TEST_F(SdlAudio, PausingHoldsTheMusicDropsEffectsAndDefersNewMusic) {
   sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   SdlAudioOut out;
-  ASSERT_TRUE(out.deviceOpen()) << (eng::LogLines().empty() ? "" : eng::LogLines().front());
+  ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
   const int menu = out.AddClip(Constant("Menu", 3000, 2));
   const int play = out.AddClip(Constant("Play", 4000, 2));
   const int click = out.AddClip(Constant("Click", 5000, 2));
@@ -137,8 +130,8 @@ TEST_F(SdlAudio, WithoutADeviceItIsSilentAfterOneLogLine) {
   SdlAudioOut out;
   EXPECT_FALSE(out.deviceOpen());
   EXPECT_FALSE(out.Audible());
-  ASSERT_EQ(eng::LogLines().size(), 1u);
-  const std::string& line = eng::LogLines().front();
+  ASSERT_EQ(out.log().lines().size(), 1u);
+  const std::string& line = out.log().lines().front();
   EXPECT_EQ(line.rfind("audio: no device (", 0), 0u) << line;
   EXPECT_NE(line.find("); playing silently"), std::string::npos) << line;
   EXPECT_GT(line.size(), std::string("audio: no device (); playing silently").size()) << "the reason is missing";
@@ -153,7 +146,7 @@ TEST_F(SdlAudio, WithoutADeviceItIsSilentAfterOneLogLine) {
   EXPECT_TRUE(out.IsMuted(AudioSource::Effects));
   EXPECT_FALSE(out.IsMuted(AudioSource::Music));
   out.PlayEffect(click, 1);
-  EXPECT_EQ(eng::LogLines().size(), 1u);
+  EXPECT_EQ(out.log().lines().size(), 1u);
 }
 
 // The disk driver writes what is heard to a file of stereo frames in the
@@ -197,7 +190,7 @@ class DiskAudio : public SdlAudio {
 
 TEST_F(DiskAudio, EffectReachesTheDeviceAtItsVolume) {
   auto out = std::make_unique<SdlAudioOut>();
-  ASSERT_TRUE(out->deviceOpen()) << eng::LogLines().front();
+  ASSERT_TRUE(out->deviceOpen()) << out->log().lines().front();
   const int clip = out->AddClip(Constant("Tone", 8000, 0.5));
   out->PlayEffect(clip, 0.5f);
   EXPECT_TRUE(WaitFor(4000, plat::kAudioRate * 2 / 5)) << "the effect was not heard at half volume";
@@ -209,7 +202,7 @@ TEST_F(DiskAudio, EffectReachesTheDeviceAtItsVolume) {
 
 TEST_F(DiskAudio, MutedMusicRunsSilentlyAndIsHeardWhenUnmuted) {
   SdlAudioOut out;
-  ASSERT_TRUE(out.deviceOpen()) << eng::LogLines().front();
+  ASSERT_TRUE(out.deviceOpen()) << out.log().lines().front();
   const int loop = out.AddClip(Constant("Loop", 6000, 0.2));
   out.SetMuted(AudioSource::Music, true);
   out.PlayMusic(loop);
@@ -225,7 +218,7 @@ TEST_F(DiskAudio, MutedMusicRunsSilentlyAndIsHeardWhenUnmuted) {
 // sums in floating point and the limiter keeps it under full scale.
 TEST_F(DiskAudio, AColourClearOverTheMusicNeverClips) {
   SdlAudioOut out;
-  ASSERT_TRUE(out.deviceOpen()) << eng::LogLines().front();
+  ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
   int gun = -1, crash = -1, music = -1;
   for (plat::AudioClip& c : plat::SynthesizeEffects()) {
     const std::string name = c.name;

@@ -44,10 +44,9 @@ class SdlInput : public ::testing::Test {
  protected:
   SdlInput() : backend_(Options()) {}
   void SetUp() override {
-    eng::SetLogEcho(false);
+    backend_.log().SetEcho(false);
     ASSERT_TRUE(backend_.ok()) << backend_.error();
   }
-  void TearDown() override { eng::SetLogEcho(true); }
   SdlBackend::Options Options() const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();

@@ -35,12 +35,6 @@ namespace {
 
 class SdlRender : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::SetLogEcho(false);
-    eng::ClearLog();
-  }
-  void TearDown() override { eng::SetLogEcho(true); }
-
   SdlBackend::Options Offscreen(int w = 480, int h = 800) const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
@@ -50,8 +44,8 @@ class SdlRender : public ::testing::Test {
     return o;
   }
 
-  static int LogLinesContaining(const std::string& word) {
-    const auto& lines = eng::LogLines();
+  static int LogLinesContaining(const SdlBackend& backend, const std::string& word) {
+    const auto& lines = backend.log().lines();
     return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                           [&](const std::string& l) { return l.find(word) != std::string::npos; }));
   }
@@ -111,7 +105,7 @@ TEST_F(SdlRender, EngineSceneShowsEachSpriteWhereItStands) {
   EXPECT_TRUE(Near(PixelAt(s, 180, 480), kBlue)) << ToString(PixelAt(s, 180, 480));
   for (auto [x, y] : {std::pair{5, 5}, {475, 795}, {240, 400}, {60, 700}})
     EXPECT_TRUE(Near(PixelAt(s, x, y), kBackgroundRgb)) << x << "," << y << " " << ToString(PixelAt(s, x, y));
-  EXPECT_TRUE(eng::LogLines().empty());
+  EXPECT_TRUE(backend.log().lines().empty());
 }
 
 // The game's own pictures, when they are there: drawn, not blank, in place.
@@ -145,7 +139,7 @@ TEST_F(SdlRender, GamePicturesAreDrawnWhereTheirSpritesAre) {
   EXPECT_EQ(CountNear(s, kBlack, 0, 0, 480, 340, 8), 480 * 340) << "something drawn above the sprites";
   const Rgb mid = PixelAt(s, 360, 400);
   EXPECT_GT(mid.r, mid.g) << "jewel_0 is the red jewel: " << ToString(mid);
-  EXPECT_TRUE(eng::LogLines().empty()) << eng::LogLines().front();
+  EXPECT_TRUE(backend.log().lines().empty()) << backend.log().lines().front();
 }
 
 // ---- placement ----------------------------------------------------------------
@@ -463,10 +457,10 @@ TEST_F(SdlRender, MissingOrBrokenPicturesAreLoggedOnceAndNotDrawn) {
   list.world.push_back(sdltest::Sprite("../escape", {-1, 0}));
   list.ui.push_back(sdltest::Image("no_such_picture", {0, 0, 100, 100}));
   for (int i = 0; i < 3; ++i) backend.Render(list, true);
-  EXPECT_EQ(LogLinesContaining("no_such_picture"), 1);
-  EXPECT_EQ(LogLinesContaining("sizeless"), 1);
-  EXPECT_EQ(LogLinesContaining("../escape"), 1);
-  EXPECT_EQ(eng::LogLines().size(), 3u);
+  EXPECT_EQ(LogLinesContaining(backend, "no_such_picture"), 1);
+  EXPECT_EQ(LogLinesContaining(backend, "sizeless"), 1);
+  EXPECT_EQ(LogLinesContaining(backend, "../escape"), 1);
+  EXPECT_EQ(backend.log().lines().size(), 3u);
   EXPECT_EQ(CountNear(backend.targetSurface(), kBackgroundRgb, 0, 0, 480, 800, 0), 480 * 800);
 }
 
@@ -586,7 +580,7 @@ TEST_F(SdlRender, ScreenshotSavesTheFrameShown) {
   eng::DrawList list = sdltest::EmptyList();
   list.world.push_back(sdltest::Sprite("halves", {1, 1}));
   backend.Render(list, true);
-  ASSERT_TRUE(backend.SaveScreenshot(path)) << eng::LogLines().back();
+  ASSERT_TRUE(backend.SaveScreenshot(path)) << backend.log().lines().back();
   SDL_Surface* png = IMG_Load(path.c_str());
   ASSERT_NE(png, nullptr) << IMG_GetError();
   SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
