@@ -78,16 +78,15 @@ BENCHMARK(BM_PlayingFrame)->ArgName("draw")->Arg(kHeadless)->Arg(kDraw)->Unit(be
 // out and the lose screen waits) or played with a move every 1.2 s while
 // the clock is kept going.
 void BM_Level250s(benchmark::State& state) {
-  eng::SetLogEcho(false);
-  InstallGameHooks();
   const bool playing = state.range(0) == 1;
   for (auto _ : state) {
     HeadlessRunner run(Level(1, 1));
     run.Boot();
     int moves = 0;
     for (int frame = 0; frame < 250 * 60; ++frame) {
-      if (playing && frame % 72 == 0 && GameController::action && GameController::action->GameState == PLAYING) {
-        if (Timer::timer) Timer::timer->GameTime = 200;
+      const GameController* gc = GameController::action.find(run.engine());
+      if (playing && frame % 72 == 0 && gc && gc->GameState == PLAYING) {
+        if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;
         moves += QueueFinderMove(run) ? 1 : 0;
       }
       run.Frames(1);

@@ -3,14 +3,15 @@
 #include <string>
 #include <utility>
 
-#include "engine/log.h"
+#include <cstdio>
 
 namespace plat {
 
 std::vector<AudioClip> MatchClips(const std::vector<std::string>& names, std::vector<AudioClip> made) {
+  // May run on the synthesizer's worker, which has no engine log to write to.
   if (made.size() != names.size())
-    eng::LogLine("audio: a clip maker made " + std::to_string(made.size()) + " clips for " +
-                 std::to_string(names.size()) + " names; the missing ones stay silent");
+    std::fprintf(stderr, "facet: audio: a clip maker made %zu clips for %zu names; the missing ones stay silent\n",
+                 made.size(), names.size());
   made.resize(names.size());
   for (size_t i = 0; i < names.size(); ++i)
     if (made[i].name.empty()) made[i].name = names[i];

@@ -47,7 +47,7 @@ class AudioOut {
 };
 
 // `made` cut or padded to one clip per name, unnamed ones named; a mismatch
-// is logged (the extra clips are dropped, the missing ones are silent).
+// is told on stderr (the extra clips are dropped, the missing ones are silent).
 std::vector<AudioClip> MatchClips(const std::vector<std::string>& names, std::vector<AudioClip> made);
 
 // Records what would be heard; used by tests and when no device opens.

@@ -39,7 +39,6 @@ struct Size {
 };
 
 TEST(FrameRender, PiecesJoinWithoutSeamsAtEveryScale) {
-  eng::SetLogEcho(false);
   const char* env = std::getenv("FACET_ASSETS");
   const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
   for (const Size size : {Size{480, 800}, Size{420, 700}, Size{540, 900}, Size{600, 1000}, Size{720, 1200}}) {
@@ -48,9 +47,10 @@ TEST(FrameRender, PiecesJoinWithoutSeamsAtEveryScale) {
     scenes::RegisterAll(registry);
     GameServices services = GameServices::ForTests();
     eng::Engine engine(&registry, 5);
+    engine.log().SetEcho(false);
     engine.resources().SetRoot(assets);
     services.ProvideTo(engine);
-    PreparePlayState(1, 8, *services.settings);
+    PreparePlayState(engine, 1, 8, *services.settings);
     ASSERT_TRUE(engine.Boot("PlayScene"));
     SdlBackend::Options o;
     o.assetsDir = assets;
@@ -94,7 +94,6 @@ TEST(FrameRender, PiecesJoinWithoutSeamsAtEveryScale) {
       }
     EXPECT_GT(joints, 10) << "the level's frame has straight runs";
   }
-  eng::SetLogEcho(true);
 }
 
 }  // namespace
@@ -104,16 +103,16 @@ namespace {
 // A phone taller than 480:800 (19.5:9): the background reaches the window's
 // top and bottom, while the board and the canvas keep the middle.
 TEST(FrameRender, TallScreenIsFilledAndThePlayAreaCentred) {
-  eng::SetLogEcho(false);
   const char* env = std::getenv("FACET_ASSETS");
   const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
   eng::SceneRegistry registry;
   scenes::RegisterAll(registry);
   GameServices services = GameServices::ForTests();
   eng::Engine engine(&registry, 5);
+  engine.log().SetEcho(false);
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  PreparePlayState(1, 8, *services.settings);
+  PreparePlayState(engine, 1, 8, *services.settings);
   ASSERT_TRUE(engine.Boot("PlayScene"));
   SdlBackend::Options o;
   o.assetsDir = assets;
@@ -151,7 +150,6 @@ TEST(FrameRender, TallScreenIsFilledAndThePlayAreaCentred) {
   ASSERT_GE(maxX, 0);
   EXPECT_NEAR((minX + maxX) / 2.0, 240, 4);
   EXPECT_NEAR((minY + maxY) / 2.0, 520, 40) << "the board sits in the middle of the window";
-  eng::SetLogEcho(true);
 }
 
 TEST(FrameRender, WorldAreaReachesTheEdgesOfTallScreensOnly) {
