@@ -21,21 +21,6 @@
 
 namespace {
 
-constexpr int kCrashTemplate = 0;
-constexpr int kBoomTemplate = 1;
-constexpr int kEnchantTemplate = 2;
-constexpr int kScoreTemplate = 4;
-constexpr int kRowMarkTemplate = 5;
-constexpr int kArrowTemplate = 6;
-constexpr int kClockTemplate = 7;
-constexpr int kStarWinTemplate = 8;
-constexpr int kIceCrashTemplate = 9;
-constexpr int kLockCrashTemplate = 10;
-constexpr int kBeamTemplate = 11;
-constexpr int kMiniStarTemplate = 12;
-constexpr int kBlurTemplate = 13;
-constexpr int kProjectileTemplate = 14;
-
 constexpr float kCrashZ = -0.2f;
 constexpr float kArrowZ = -2.2f;
 constexpr float kBeamZ = -0.22f;

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "platform/audio_out.h"
+#include "platform/sound_effects.h"
 
 namespace plat {
 
-// Short effects, peaking near -6 dBFS so several can overlap without clipping.
-// Index order is fixed: 0 "Click", 1 "JewelCrash", 2 "LockCrash",
-// 3 "IceCrash", 4 "Win", 5 "Lose", 6 "StarIn", 7 "Fire", 8 "Gun", 9 "Boom".
+// Short effects, peaking near -6 dBFS so several can overlap without clipping,
+// in the order and with the names of SoundEffect (platform/sound_effects.h).
 std::vector<AudioClip> SynthesizeEffects();
 
 // Background loops, peaking near -12 dBFS, silent at both ends so they repeat
