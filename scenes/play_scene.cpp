@@ -27,7 +27,9 @@
 #include "scenes/ui_builder.h"
 #include "shell/ads.h"
 #include "shell/button_action_controller.h"
-#include "shell/scene_decor.h"
+#include "shell/glass.h"
+#include "shell/screen_fit.h"
+#include "shell/set_background.h"
 #include "shell/sound_controller.h"
 #include "shell/sound_music_button.h"
 
