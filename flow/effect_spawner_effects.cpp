@@ -145,17 +145,15 @@ void EffectSpawner::StarWinEffect(eng::Vec3 pos) {
 }
 
 void EffectSpawner::IceCrash(eng::Vec2 pos) {
-  const GribManager* grid = GribManager::cell.find(engine());
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
-  const eng::Entity* cell = grid && OnBoard(x, y) ? grid->GribCell[x][y].get() : nullptr;
+  const eng::Entity* cell = OnBoard(x, y) ? GribManager::cell(engine()).GribCell[x][y].get() : nullptr;
   if (!cell) return;
   if (eng::Entity* e = Spawn(kIceCrashTemplate, ICECRASH_TIME)) e->SetPosition(cell->position());
 }
 
 void EffectSpawner::LockCrash(eng::Vec2 pos) {
-  const GribManager* grid = GribManager::cell.find(engine());
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
-  const eng::Entity* cell = grid && OnBoard(x, y) ? grid->GribCell[x][y].get() : nullptr;
+  const eng::Entity* cell = OnBoard(x, y) ? GribManager::cell(engine()).GribCell[x][y].get() : nullptr;
   if (!cell) return;
   if (eng::Entity* e = Spawn(kLockCrashTemplate, ICECRASH_TIME)) e->SetPosition(cell->position());
 }
