@@ -241,8 +241,7 @@ eng::Entity* JewelSpawner::SpawnJewelPower(int type, int power, eng::Vec3 pos) {
   // Untouchable until the special-jewel task has drawn the line together.
   if (auto* collider = e->Get<eng::BoxCollider2D>()) collider->enabled = false;
   if (power == BOOM)
-    if (EffectSpawner* fx = EffectSpawner::effect.find(engine()))
-      if (eng::Entity* pic = PictureOf(*e)) fx->Enchant(pic);
+    if (eng::Entity* pic = PictureOf(*e)) EffectSpawner::effect(engine()).Enchant(pic);
   return e;
 }
 

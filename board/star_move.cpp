@@ -40,8 +40,7 @@ eng::Task StarMove::Fly() {
 void StarMove::Update() {
   const eng::Vec3 here = entity().localPosition;
   if (actived) {
-    const GameController* gc = GameController::action.find(engine());
-    const JewelObj* star = gc ? gc->JewelStar.get() : nullptr;
+    const JewelObj* star = GameController::action(engine()).JewelStar.get();
     if (!star) return;
     // -1 is also a real coordinate of the board, so while following the star
     // its position is the target whatever the value.

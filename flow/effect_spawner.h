@@ -16,13 +16,33 @@
 
 class JewelSpawner;
 
+// The effect templates a scene hands the spawner, by their place in
+// EffectSpawner::EffectTemplates. Place 3 is unused.
+enum EffectTemplateId : int {
+  kCrashTemplate = 0,
+  kBoomTemplate = 1,
+  kEnchantTemplate = 2,
+  kScoreTemplate = 4,
+  kRowMarkTemplate = 5,
+  kArrowTemplate = 6,
+  kClockTemplate = 7,
+  kStarWinTemplate = 8,
+  kIceCrashTemplate = 9,
+  kLockCrashTemplate = 10,
+  kBeamTemplate = 11,
+  kMiniStarTemplate = 12,
+  kBlurTemplate = 13,
+  kProjectileTemplate = 14,
+  kEffectTemplateCount = 15,
+};
+
 class EffectSpawner : public eng::BehaviourOf<EffectSpawner> {
  public:
   eng::Ref<JewelSpawner> jewelSpawner;
   // Required: every play scene has one.
   static constexpr eng::SceneInstance<EffectSpawner> effect{"EffectSpawner.effect"};
   eng::EntityRef parent;
-  std::vector<eng::EntityRef> EffectTemplates;
+  std::vector<eng::EntityRef> EffectTemplates;  // by EffectTemplateId
   eng::Ref<eng::Animator> redglass;
   Grid<eng::EntityRef> JewelCrashArray{};
   eng::EntityRef JewelCrashParent;

@@ -21,21 +21,6 @@
 
 namespace {
 
-constexpr int kCrashTemplate = 0;
-constexpr int kBoomTemplate = 1;
-constexpr int kEnchantTemplate = 2;
-constexpr int kScoreTemplate = 4;
-constexpr int kRowMarkTemplate = 5;
-constexpr int kArrowTemplate = 6;
-constexpr int kClockTemplate = 7;
-constexpr int kStarWinTemplate = 8;
-constexpr int kIceCrashTemplate = 9;
-constexpr int kLockCrashTemplate = 10;
-constexpr int kBeamTemplate = 11;
-constexpr int kMiniStarTemplate = 12;
-constexpr int kBlurTemplate = 13;
-constexpr int kProjectileTemplate = 14;
-
 constexpr float kCrashZ = -0.2f;
 constexpr float kArrowZ = -2.2f;
 constexpr float kBeamZ = -0.22f;
@@ -160,17 +145,15 @@ void EffectSpawner::StarWinEffect(eng::Vec3 pos) {
 }
 
 void EffectSpawner::IceCrash(eng::Vec2 pos) {
-  const GribManager* grid = GribManager::cell.find(engine());
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
-  const eng::Entity* cell = grid && OnBoard(x, y) ? grid->GribCell[x][y].get() : nullptr;
+  const eng::Entity* cell = OnBoard(x, y) ? GribManager::cell(engine()).GribCell[x][y].get() : nullptr;
   if (!cell) return;
   if (eng::Entity* e = Spawn(kIceCrashTemplate, ICECRASH_TIME)) e->SetPosition(cell->position());
 }
 
 void EffectSpawner::LockCrash(eng::Vec2 pos) {
-  const GribManager* grid = GribManager::cell.find(engine());
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
-  const eng::Entity* cell = grid && OnBoard(x, y) ? grid->GribCell[x][y].get() : nullptr;
+  const eng::Entity* cell = OnBoard(x, y) ? GribManager::cell(engine()).GribCell[x][y].get() : nullptr;
   if (!cell) return;
   if (eng::Entity* e = Spawn(kLockCrashTemplate, ICECRASH_TIME)) e->SetPosition(cell->position());
 }

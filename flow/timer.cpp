@@ -110,17 +110,11 @@ void Timer::Win() {
 
 eng::Task Timer::IEWin() {
   DisableJewel(true);
-  if (GameController* gc = GameController::action.find(engine())) {
-    if (JewelObj* star = gc->JewelStar.get()) {
-      EffectSpawner::effect(engine()).StarWinEffect(star->entity().position());
-    }
-  }
+  if (JewelObj* star = GameController::action(engine()).JewelStar.get())
+    EffectSpawner::effect(engine()).StarWinEffect(star->entity().position());
   if (SoundController* s = Sounds(engine())) s->Win();
-  if (GameController* gc = GameController::action.find(engine())) {
-    if (JewelObj* star = gc->JewelStar.get()) {
-      if (eng::Entity* picture = star->entity().child(0)) picture->SetActive(false);
-    }
-  }
+  if (JewelObj* star = GameController::action(engine()).JewelStar.get())
+    if (eng::Entity* picture = star->entity().child(0)) picture->SetActive(false);
   co_await eng::WaitSeconds(1);
   ShowInterstitial(engine());
   Show(WinUI, true);
@@ -131,9 +125,7 @@ void Timer::Lost() {
   CountFinishedLevel(engine());
   SetState(engine(), LOST);
   Show(NoSelect, true);
-  if (EffectSpawner* fx = EffectSpawner::effect.find(engine())) {
-    if (PLayerInfo* info = PLayerInfo::Info.find(engine())) fx->SetScore(info->Score);
-  }
+  EffectSpawner::effect(engine()).SetScore(PLayerInfo::Info(engine()).Score);
   StartTask(DisableAll());
   if (SoundController* s = Sounds(engine())) s->Lose();
 }
@@ -158,13 +150,11 @@ eng::Task Timer::UpLevel() {
 }
 
 void Timer::DisableJewel(bool b) {
-  const JewelSpawner* spawner = JewelSpawner::spawn.find(engine());
-  if (!spawner) return;
-  const GameController* gc = GameController::action.find(engine());
-  const JewelObj* star = gc ? gc->JewelStar.get() : nullptr;
+  const JewelSpawner& spawner = JewelSpawner::spawn(engine());
+  const JewelObj* star = GameController::action(engine()).JewelStar.get();
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      JewelObj* jewel = spawner->JewelGribScript[x][y].get();
+      JewelObj* jewel = spawner.JewelGribScript[x][y].get();
       if (!jewel || (b && jewel == star)) continue;
       jewel->JewelDisable();
     }
@@ -274,8 +264,7 @@ void Timer::ScoreBarProcess(int score) {
 
 eng::Task Timer::IEScoreBarProcess() {
   while (ScoreStack > 0 && State(engine()) == PLAYING) {
-    PLayerInfo* info = PLayerInfo::Info.find(engine());
-    if (!info) break;
+    PLayerInfo* info = &PLayerInfo::Info(engine());
     ScoreStack -= 10;
     const int target = PLayerInfo::MapPlayer(engine()).Level * ClassicBaseScore;
     if (info->Score + 10 < target) {

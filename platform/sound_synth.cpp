@@ -509,16 +509,16 @@ Buffer PlayMusic() {
 
 std::vector<AudioClip> SynthesizeEffects() {
   std::vector<AudioClip> clips;
-  clips.push_back(Finish("Click", Click(), kClickPeak));
-  clips.push_back(Finish("JewelCrash", JewelCrash(), kEffectPeak));
-  clips.push_back(Finish("LockCrash", LockCrash(), kEffectPeak));
-  clips.push_back(Finish("IceCrash", IceCrash(), kEffectPeak));
-  clips.push_back(Finish("Win", Win(), kEffectPeak));
-  clips.push_back(Finish("Lose", Lose(), kEffectPeak));
-  clips.push_back(Finish("StarIn", StarIn(), kEffectPeak));
-  clips.push_back(Finish("Fire", Fire(), kEffectPeak));
-  clips.push_back(Finish("Gun", Gun(), kEffectPeak));
-  clips.push_back(Finish("Boom", Boom(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Click)), Click(), kClickPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::JewelCrash)), JewelCrash(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::LockCrash)), LockCrash(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::IceCrash)), IceCrash(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Win)), Win(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Lose)), Lose(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::StarIn)), StarIn(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Fire)), Fire(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Gun)), Gun(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Boom)), Boom(), kEffectPeak));
   return clips;
 }
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "platform/audio_out.h"
+#include "platform/sound_effects.h"
 
 namespace plat {
 
 // Short effects, peaking near -8 dBFS so several can overlap; the output's
-// limiter catches larger pile-ups.
-// Index order is fixed: 0 "Click", 1 "JewelCrash", 2 "LockCrash",
-// 3 "IceCrash", 4 "Win", 5 "Lose", 6 "StarIn", 7 "Fire", 8 "Gun", 9 "Boom".
+// limiter catches larger pile-ups. In the order and with the names of
+// SoundEffect (platform/sound_effects.h).
 std::vector<AudioClip> SynthesizeEffects();
 
 // Background loops, peaking near -14 dBFS, whose notes ring on across the

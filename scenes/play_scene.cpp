@@ -28,7 +28,9 @@
 #include "scenes/ui_builder.h"
 #include "shell/ads.h"
 #include "shell/button_action_controller.h"
-#include "shell/scene_decor.h"
+#include "shell/glass.h"
+#include "shell/screen_fit.h"
+#include "shell/set_background.h"
 #include "shell/sound_controller.h"
 #include "shell/sound_music_button.h"
 
@@ -90,11 +92,11 @@ Entity* EffectTemplate(eng::Engine& e, std::string name, eng::Picture picture,
 }
 
 std::vector<eng::EntityRef> EffectTemplates(eng::Engine& e) {
-  std::vector<eng::EntityRef> t(15);
-  t[0] = EffectTemplate(e, "CrashEffect", "fx_crash", clips::Burst(0.35f, 0.5f, 1.25f), true);
-  t[1] = EffectTemplate(e, "BoomEffect", "fx_boom", clips::Burst(0.5f, 0.3f, 1.15f));
-  t[2] = EffectTemplate(e, "EnchantEffect", "fx_enchant", clips::Pulse(0.9f, 0.92f, 1.08f));
-  t[2]->localPosition.z = -0.05f;
+  std::vector<eng::EntityRef> t(kEffectTemplateCount);
+  t[kCrashTemplate] = EffectTemplate(e, "CrashEffect", "fx_crash", clips::Burst(0.35f, 0.5f, 1.25f), true);
+  t[kBoomTemplate] = EffectTemplate(e, "BoomEffect", "fx_boom", clips::Burst(0.5f, 0.3f, 1.15f));
+  t[kEnchantTemplate] = EffectTemplate(e, "EnchantEffect", "fx_enchant", clips::Pulse(0.9f, 0.92f, 1.08f));
+  t[kEnchantTemplate]->localPosition.z = -0.05f;
   {
     Entity* score = e.CreateTemplate("ScoreEffect");
     Entity* text = e.Create("Text", score);
@@ -106,27 +108,27 @@ std::vector<eng::EntityRef> EffectTemplates(eng::Engine& e) {
     anim->AddClip(clip, "Play");
     anim->playOnShow = "Play";
     score->localPosition.z = -1.0f;
-    t[4] = score;
+    t[kScoreTemplate] = score;
   }
-  t[5] = EffectTemplate(e, "RowMark", "fx_rowmark", clips::Pulse(1.1f, 0.96f, 1.04f));
-  t[5]->localPosition.z = -0.04f;
-  t[6] = EffectTemplate(e, "FireArrow", "fx_arrow", clips::FadeOut(0.4f));
-  t[7] = EffectTemplate(e, "ClockMark", "fx_clock", nullptr);
-  t[7]->localPosition = {0.28f, -0.28f, -0.06f};
+  t[kRowMarkTemplate] = EffectTemplate(e, "RowMark", "fx_rowmark", clips::Pulse(1.1f, 0.96f, 1.04f));
+  t[kRowMarkTemplate]->localPosition.z = -0.04f;
+  t[kArrowTemplate] = EffectTemplate(e, "FireArrow", "fx_arrow", clips::FadeOut(0.4f));
+  t[kClockTemplate] = EffectTemplate(e, "ClockMark", "fx_clock", nullptr);
+  t[kClockTemplate]->localPosition = {0.28f, -0.28f, -0.06f};
   {
     Entity* win = e.CreateTemplate("StarWinEffect");
     win->Add<eng::Animation>();
     Sprite(e, "Glow", win, "fx_starwin", {});
     win->localPosition.z = -2.5f;
-    t[8] = win;
+    t[kStarWinTemplate] = win;
   }
-  t[9] = EffectTemplate(e, "IceCrash", "fx_icecrash", clips::Burst(0.5f, 0.8f, 1.3f));
-  t[10] = EffectTemplate(e, "LockCrash", "fx_lockcrash", clips::Burst(0.5f, 0.8f, 1.3f));
-  t[11] = EffectTemplate(e, "Beam", "fx_beam", clips::FadeOut(0.4f));
-  t[11]->Get<eng::SpriteRenderer>()->pivot = {0, 0.5f};
-  t[12] = EffectTemplate(e, "MiniStar", "jewel_0", nullptr);
-  t[13] = EffectTemplate(e, "Blur", "fx_blur", clips::Burst(0.4f, 0.6f, 1.6f));
-  t[14] = EffectTemplate(e, "Projectile", "fx_projectile", nullptr);
+  t[kIceCrashTemplate] = EffectTemplate(e, "IceCrash", "fx_icecrash", clips::Burst(0.5f, 0.8f, 1.3f));
+  t[kLockCrashTemplate] = EffectTemplate(e, "LockCrash", "fx_lockcrash", clips::Burst(0.5f, 0.8f, 1.3f));
+  t[kBeamTemplate] = EffectTemplate(e, "Beam", "fx_beam", clips::FadeOut(0.4f));
+  t[kBeamTemplate]->Get<eng::SpriteRenderer>()->pivot = {0, 0.5f};
+  t[kMiniStarTemplate] = EffectTemplate(e, "MiniStar", "jewel_0", nullptr);
+  t[kBlurTemplate] = EffectTemplate(e, "Blur", "fx_blur", clips::Burst(0.4f, 0.6f, 1.6f));
+  t[kProjectileTemplate] = EffectTemplate(e, "Projectile", "fx_projectile", nullptr);
   return t;
 }
 

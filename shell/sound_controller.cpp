@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,14 +16,12 @@
 namespace {
 
 // The clip names in the order SynthesizeEffects / SynthesizeMusic make them.
-constexpr std::array<const char*, 10> kEffectNames = {"Click", "JewelCrash", "LockCrash", "IceCrash", "Win",
-                                                      "Lose",  "StarIn",     "Fire",      "Gun",      "Boom"};
-constexpr std::array<const char*, 2> kMusicNames = {"MenuMusic", "PlayMusic"};
+constexpr std::array<std::string_view, 2> kMusicNames = {"MenuMusic", "PlayMusic"};
 
 // Synthesis takes a while: the output may make the clips in the background
 // (effects first), and one nobody hears only needs the names.
 template <size_t N>
-std::vector<int> AddClips(plat::AudioOut& out, const std::array<const char*, N>& names,
+std::vector<int> AddClips(plat::AudioOut& out, const std::array<std::string_view, N>& names,
                           std::vector<plat::AudioClip> (*synthesize)()) {
   const auto source = synthesize == plat::SynthesizeMusic ? plat::AudioSource::Music : plat::AudioSource::Effects;
   return out.AddClipsLater(source, {names.begin(), names.end()}, synthesize);
@@ -32,7 +31,6 @@ std::vector<int> AddClips(plat::AudioOut& out, const std::array<const char*, N>&
 // registers; a later copy removes itself. True when `self` is the survivor.
 template <class T>
 bool Persist(eng::Ref<T>& slot, T* self) {
-  // The first instance survives scene loads; a later copy (the next scene's) goes.
   if (!slot) {
     assert(!self->entity().parent() && "persistent controllers must sit on a root entity");
     self->entity().DontDestroyOnLoad();
@@ -82,7 +80,7 @@ void MusicController::MusicOFF() {
 void SoundController::Awake() {
   if (!Persist(Sound.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>())
-    SoundClips = AddClips(*out, kEffectNames, plat::SynthesizeEffects);
+    SoundClips = AddClips(*out, plat::kSoundEffectNames, plat::SynthesizeEffects);
 }
 
 void SoundController::SoundON() {
@@ -93,10 +91,11 @@ void SoundController::SoundOFF() {
   if (auto* out = engine().FindService<plat::AudioOut>()) out->SetMuted(plat::AudioSource::Effects, true);
 }
 
-void SoundController::Play(int index) {
+void SoundController::Play(plat::SoundEffect effect) {
   auto* out = engine().FindService<plat::AudioOut>();
-  if (!out || index < 0 || static_cast<size_t>(index) >= SoundClips.size()) return;
-  out->PlayEffect(SoundClips[static_cast<size_t>(index)], 1.0f);
+  const size_t index = plat::Index(effect);
+  if (!out || index >= SoundClips.size()) return;
+  out->PlayEffect(SoundClips[index], 1.0f);
 }
 
 SoundController* Sounds(eng::Engine& engine) { return SoundController::Sound.find(engine); }

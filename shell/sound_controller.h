@@ -8,6 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/instance.h"
+#include "platform/sound_effects.h"
 
 class MusicController : public eng::BehaviourOf<MusicController> {
  public:
@@ -30,25 +31,25 @@ class SoundController : public eng::BehaviourOf<SoundController> {
  public:
   // Checked: a scene booted on its own (a test) may have none.
   static constexpr eng::RunInstance<SoundController> Sound{"SoundController.Sound"};
-  std::vector<int> SoundClips;  // audio clip ids by effect index
+  std::vector<int> SoundClips;  // audio clip ids by plat::SoundEffect
 
   void Awake() override;
   std::string_view TypeName() const override { return "SoundController"; }
   void SoundON();
   void SoundOFF();
-  void Click() { Play(0); }
-  void JewelCrash() { Play(1); }
-  void LockCrash() { Play(2); }
-  void IceCrash() { Play(3); }
-  void Win() { Play(4); }
-  void Lose() { Play(5); }
-  void StarIn() { Play(6); }
-  void Fire() { Play(7); }
-  void Gun() { Play(8); }
-  void Boom() { Play(9); }
+  void Click() { Play(plat::SoundEffect::Click); }
+  void JewelCrash() { Play(plat::SoundEffect::JewelCrash); }
+  void LockCrash() { Play(plat::SoundEffect::LockCrash); }
+  void IceCrash() { Play(plat::SoundEffect::IceCrash); }
+  void Win() { Play(plat::SoundEffect::Win); }
+  void Lose() { Play(plat::SoundEffect::Lose); }
+  void StarIn() { Play(plat::SoundEffect::StarIn); }
+  void Fire() { Play(plat::SoundEffect::Fire); }
+  void Gun() { Play(plat::SoundEffect::Gun); }
+  void Boom() { Play(plat::SoundEffect::Boom); }
 
  private:
-  void Play(int index);
+  void Play(plat::SoundEffect effect);
 };
 
 // Calls the sound controller when there is one (a scene built for a test

@@ -6,7 +6,10 @@
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/sprite_renderer.h"
-#include "shell/scene_decor.h"
+#include "shell/demo_controller.h"
+#include "shell/light_animation.h"
+#include "shell/screen_fit.h"
+#include "shell/set_background.h"
 
 namespace {
 
