@@ -107,6 +107,7 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   o.logEcho = true;  // the scene's own complaints help here
   UseGameHooks(o);
   HeadlessRunner run(o);
+  run.backend().KeepDrawLists(true);  // the last frame is drawn below
   if (!run.Boot()) return 1;  // the engine has logged why
   std::string error;
   if (!run.LoadScript(script, error)) {
