@@ -75,11 +75,11 @@ void BuildPrivacyDemo(eng::Engine& e) {
   ui::Image(e, panel, "Emblem", "home_emblem", {0.5f, 0}, {0, 62}, {84, 84});
   ui::Text(e, panel, "Title", "YOUR PRIVACY", 32, {0.5f, 0}, {0, 134}, {400, 46})->color = kGold;
   ui::Text(e, panel, "Truth",
-           "This copy of Facet plays on your computer\n"
-           "and sends nothing anywhere: it shows no ads,\n"
-           "collects no data and sends no notifications.\n"
-           "Your choices are kept for builds that do.",
-           16, {0.5f, 0}, {0, 212}, {404, 96})
+           "Facet plays on this computer and sends\n"
+           "nothing anywhere: it shows no ads, collects\n"
+           "no data and sends no notifications. Your\n"
+           "choices are kept for the builds that do.",
+           15, {0.5f, 0}, {0, 212}, {380, 96})
       ->color = kCaption;
 
   auto* dialog = e.Create("ConsentDialog")->Add<ConsentDialog>();
@@ -118,8 +118,7 @@ void BuildPrivacyDemo(eng::Engine& e) {
   ui::Button(e, panel, "Confirm", "CONFIRM", {0.5f, 0}, {0, 614}, {260, 64}, [ref] {
     if (ref) ref->Confirm();
   });
-  ui::Text(e, panel, "Later", "You can change these at any time from the home screen.", 13, {0.5f, 0}, {0, 672},
-           {404, 22})
+  ui::Text(e, panel, "Later", "Change them any time from the home screen.", 14, {0.5f, 0}, {0, 672}, {380, 22})
       ->color = kCaption;
 }
 
