@@ -173,7 +173,7 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
   timer->Nomove = &nomove->entity();
 }
 
-void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool secondary) {
+void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool offersMoreTime) {
   Entity* screen = ui::Screen(e, "PauseUI");
   Entity* panel = Panel(e, screen, "PAUSED", 460);
   info->textlv = ui::Text(e, panel, "Level", "1", 22, {0.5f, 0}, {0, 84}, {300, 30});
@@ -187,18 +187,25 @@ void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool secondary) 
   ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {0, 294}, {w, h}, [&e] {
     Timer::timer(e).Home();
   });
+  // Both toggles act at once through the toggle controller, as in the menus.
   Entity* toggles = e.Create("Toggles", screen);
   auto* control = toggles->Add<SoundMusicButtonControll>();
-  control->Music = ui::IconButton(e, panel, "Music", "icon_music_on", {0.5f, 0}, {-50, 382}, 64, nullptr);
-  control->Sound = ui::IconButton(e, panel, "Sound", "icon_sound_on", {0.5f, 0}, {50, 382}, 64, nullptr);
-  const eng::Ref<eng::UIImage> music = control->Music, sound = control->Sound;
-  music->entity().parent()->Get<eng::UIButton>()->onClick = [&e, music] {
-    Timer::timer(e).Music(music.get());
-  };
-  sound->entity().parent()->Get<eng::UIButton>()->onClick = [&e, sound] {
-    Timer::timer(e).Sound(sound.get());
-  };
-  (void)secondary;
+  const eng::Ref<SoundMusicButtonControll> ref = control;
+  control->Music = ui::IconButton(e, panel, "Music", "icon_music_on", {0.5f, 0}, {-50, 382}, 64, [ref] {
+    if (ref) ref->BMusic();
+  });
+  control->Sound = ui::IconButton(e, panel, "Sound", "icon_sound_on", {0.5f, 0}, {50, 382}, 64, [ref] {
+    if (ref) ref->BSound();
+  });
+  if (offersMoreTime) {
+    // Under the panel, shown by the pause only when a video can be offered.
+    Entity* more = ui::Button(e, screen, "MoreTime", "+ MORE TIME", {0.5f, 0.5f}, {0, 290}, {280, 64}, [&e] {
+      Timer::timer(e).UnlockMoreTime();
+    });
+    ui::Image(e, more, "Icon", "icon_time", {0, 0.5f}, {36, -1}, {44, 44});
+    more->SetActive(false);
+    timer->MoreTime = more;
+  }
   screen->SetActive(false);
   timer->PauseUI = screen;
 }
@@ -235,22 +242,15 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   timer->WinUI = screen;
 }
 
-void BuildLose(eng::Engine& e, Timer* timer, bool classic, bool secondary) {
+void BuildLose(eng::Engine& e, Timer* timer, bool classic) {
   Entity* screen = ui::Screen(e, "LoseUI");
-  const bool moreTime = !classic && !secondary;
-  Entity* panel = Panel(e, screen, classic ? "NO MORE MOVES" : "TIME'S UP", moreTime ? 470 : 400);
+  Entity* panel = Panel(e, screen, classic ? "NO MORE MOVES" : "TIME'S UP", 400);
   auto* lose = screen->Add<LoseUI>();
   ui::Text(e, panel, "ScoreCaption", "SCORE", 16, {0.5f, 0}, {0, 100}, {200, 24});
   lose->Score = ui::Text(e, panel, "Score", "0", 34, {0.5f, 0}, {0, 134}, {260, 44});
   ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 180}, {200, 24});
   lose->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 210}, {260, 36});
-  float y = 280;
-  if (moreTime) {
-    ui::Button(e, panel, "MoreTime", "+ MORE TIME", {0.5f, 0}, {0, y}, {260, 60}, [&e] {
-      Timer::timer(e).UnlockMoreTime();
-    });
-    y += 74;
-  }
+  const float y = 280;
   ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [&e] {
     Timer::timer(e).Restart();
   });
@@ -383,9 +383,10 @@ void BuildPlayScene(eng::Engine& e, bool secondary) {
   timer->NoSelect = noSelect;
 
   BuildHud(e, timer, fx, classic);
-  BuildPause(e, timer, info, secondary);
+  // More time for a video: the primary world's levels only.
+  BuildPause(e, timer, info, !classic && !secondary);
   BuildWin(e, timer);
-  BuildLose(e, timer, classic, secondary);
+  BuildLose(e, timer, classic);
 }
 
 }  // namespace scenes

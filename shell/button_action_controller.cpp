@@ -12,6 +12,7 @@
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
 #include "progress/map_state.h"
+#include "shell/scene_names.h"
 #include "shell/sound_controller.h"
 
 namespace {
@@ -78,7 +79,7 @@ eng::Task ButtonActionController::GotoScreen(std::string screen) {
 void ButtonActionController::HomeScene() {
   ClickSound(engine());
   engine().time().timeScale = 1;
-  engine().LoadScene("HomeScene");
+  engine().LoadScene(std::string(kHomeScene));
 }
 
 void ButtonActionController::BMusic(eng::UIImage* /*button*/) {

@@ -71,6 +71,12 @@ constexpr Picture kMapPictures[] = {
     {"map_button_play", 200, 72}, {"map_button_close", 64, 64}, {"map_rate_panel", 400, 460},
 };
 
+// The menus' pictures: start-up, privacy choices and home.
+constexpr Picture kMenuPictures[] = {
+    {"home_emblem", 200, 200}, {"ui_toggle_on", 96, 48}, {"ui_toggle_off", 96, 48}, {"ui_row", 400, 80},
+    {"icon_privacy", 64, 64}, {"icon_rate", 64, 64}, {"icon_exit", 64, 64},
+};
+
 constexpr std::array<std::string_view, 7> kJewels = {
     "jewel_0", "jewel_1", "jewel_2", "jewel_3", "jewel_4", "jewel_5", "jewel_6"};
 
@@ -290,6 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Art, EveryPicture, ::testing::ValuesIn(kPictures),
                            return std::string(param.param.name);
                          });
 INSTANTIATE_TEST_SUITE_P(MapArt, EveryPicture, ::testing::ValuesIn(kMapPictures),
+                         [](const ::testing::TestParamInfo<Picture>& param) {
+                           return std::string(param.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(MenuArt, EveryPicture, ::testing::ValuesIn(kMenuPictures),
                          [](const ::testing::TestParamInfo<Picture>& param) {
                            return std::string(param.param.name);
                          });
@@ -704,7 +714,8 @@ TEST(Effects, RedGlassLeavesTheMiddleClear) {
 TEST(Interface, IconsAreLightOnTransparent) {
   for (std::string_view name : {"icon_pause", "icon_play", "icon_restart", "icon_home",
                                 "icon_next", "icon_music_on", "icon_music_off", "icon_sound_on",
-                                "icon_sound_off", "icon_time"}) {
+                                "icon_sound_off", "icon_time", "icon_privacy", "icon_rate",
+                                "icon_exit"}) {
     const Image icon = mustRender(name, 64, 64);
     EXPECT_EQ(icon.alpha(0, 0) + icon.alpha(63, 0) + icon.alpha(0, 63) + icon.alpha(63, 63), 0)
         << name;
@@ -805,3 +816,39 @@ TEST(MapMarker, PointsDownAtTheBottomCentre) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Menus
+
+// A switch tells on from off at a glance: the knob's side and a green track.
+TEST(MenuSwitches, KnobSideAndTrackColourTellOnFromOff) {
+  struct Look {
+    double knobX = 0;  // mean x of the near-white pixels, 0..1
+    double green = 0;  // mean g - max(r, b) over the track's opaque pixels
+  };
+  auto look = [](std::string_view name) {
+    const Image image = mustRender(name, 96, 48);
+    Look l;
+    int knob = 0, track = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const Rgba p = image.at(x, y);
+        if (p.a < 250) continue;
+        if (p.r > 215 && p.g > 215 && p.b > 215) {
+          l.knobX += static_cast<double>(x) / image.width();
+          ++knob;
+        } else {
+          l.green += static_cast<double>(p.g) - std::max(p.r, p.b);
+          ++track;
+        }
+      }
+    l.knobX /= std::max(knob, 1);
+    l.green /= std::max(track, 1);
+    return l;
+  };
+  const Look on = look("ui_toggle_on"), off = look("ui_toggle_off");
+  EXPECT_GT(on.knobX, 0.6);
+  EXPECT_LT(off.knobX, 0.4);
+  EXPECT_GT(on.green, 40);
+  EXPECT_LT(off.green, 0);
+}
