@@ -4,11 +4,11 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
 #include "core/grid.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 void GameController::ShowStar() {

@@ -5,13 +5,13 @@
 
 #include "board/cell_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "engine/text_parse.h"
 #include "flow/effect_spawner.h"
+#include "match/game_controller.h"
 
 namespace {
 

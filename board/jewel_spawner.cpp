@@ -7,9 +7,8 @@
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -19,6 +18,7 @@
 #include "flow/effect_spawner.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
+#include "match/game_controller.h"
 
 void JewelSpawner::SpawnStar(eng::Vec2 pos) {
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);

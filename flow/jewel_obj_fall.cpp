@@ -3,14 +3,14 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "flow/supporter.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 void JewelObj::getNewPosition() {
   JewelSpawner* spawner = &JewelSpawner::spawn(engine());

@@ -6,17 +6,17 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "engine/random.h"
 #include "engine/sprite_renderer.h"
 #include "engine/time.h"
 #include "flow/effect_spawner.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 namespace {
 

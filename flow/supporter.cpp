@@ -5,13 +5,13 @@
 #include "board/jewel_list.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "engine/math.h"
 #include "engine/field_visitor.h"
+#include "engine/math.h"
 #include "engine/time.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 namespace {

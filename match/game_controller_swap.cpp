@@ -6,13 +6,13 @@
 
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/grid.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 namespace {

@@ -6,8 +6,6 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
@@ -16,6 +14,8 @@
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 namespace {
 

@@ -3,21 +3,21 @@
 #include <cmath>
 #include <string_view>
 
+#include "backends/headless/script.h"
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
-#include "backends/headless/script.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 #include "progress/result_screens.h"
 
 // The controllers are read from the engine's scene registry with `find`:

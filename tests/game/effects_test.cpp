@@ -11,8 +11,8 @@
 
 #include "board/grib_manager.h"
 #include "board/jewel_spawner.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/log.h"

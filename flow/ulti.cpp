@@ -1,5 +1,5 @@
 // Straight moves by a clip built on the spot, and the constant-speed fall.
-#include "board/ulti.h"
+#include "flow/ulti.h"
 
 #include <cmath>
 #include <memory>
