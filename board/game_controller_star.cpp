@@ -1,6 +1,7 @@
 // The star's place, its goal and the jewels beneath it.
 #include <vector>
 
+#include "board/board.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
@@ -34,10 +35,7 @@ void GameController::WinChecker() {
   const int goal = OnBoard(x, 0) ? GribManager::cell(engine()).LowestCellRow(x) : 0;
   if (y != goal) return;
   Timer::timer(engine()).Win();
-  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == star) {
-    spawner.JewelGrib[x][y] = nullptr;
-    spawner.JewelGribScript[x][y] = nullptr;
-  }
+  Board::Of(engine()).Release(*star, x, y);
   engine().Destroy(&star->entity());
 }
 

@@ -29,7 +29,9 @@ void Write(const eng::Ref<eng::UIText>& text, int value) {
 
 void EffectSpawner::Awake() {
   effect.Register(engine(), this);
-  JewelCrashArray = {};
+  Board& board = Board::Of(engine());
+  board.ClearCrash();
+  JewelCrashArray.Bind(board);
 }
 
 void EffectSpawner::Describe(eng::FieldVisitor& out) const {

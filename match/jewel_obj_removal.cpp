@@ -2,6 +2,7 @@
 // task wears its cell, fires its power, scores and finally ends the entity.
 #include <cassert>
 
+#include "board/board.h"
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
@@ -33,10 +34,7 @@ void JewelObj::Destroy() {
 void JewelObj::RemoveFromList(int x, int y) {
   // Only this jewel's own entry goes: a jewel removed twice must not take
   // whatever has moved into its old cell since.
-  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == this) {
-    spawner.JewelGribScript[x][y] = nullptr;
-    spawner.JewelGrib[x][y] = nullptr;
-  }
+  Board::Of(engine()).Release(*this, x, y);
   if (auto* collider = entity().Get<eng::BoxCollider2D>()) collider->enabled = false;
 }
 
