@@ -1,11 +1,13 @@
 // The board grid: reads the level file, makes the cells, the outline and the
-// crash-effect slots, and runs the board-building task.
+// crash-effect slots, and runs the board-building task. The grids are the
+// scene's Board's (board/board.h); GribCell, GribCellObj and Map read them.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "core/grid.h"
 #include "core/records.h"
 #include "engine/component.h"
@@ -21,15 +23,15 @@ class GribManager : public eng::BehaviourOf<GribManager> {
   // Required: every play scene has one.
   static constexpr eng::SceneInstance<GribManager> cell{"GribManager.cell"};
 
-  Grid<eng::EntityRef> GribCell{};
-  Grid<eng::Ref<CellObj>> GribCellObj{};
+  CellEntityView GribCell;  // read-only views of the board
+  CellView GribCellObj;
   eng::EntityRef GribParent;
   eng::EntityRef CellTemplate;
   std::vector<eng::Picture> CellSprite;
   std::vector<eng::EntityRef> border;  // 4 side borders
   std::vector<eng::EntityRef> corner;  // 8 corners
   eng::EntityRef BorderParent;
-  Grid<int> Map{};
+  CodeView Map;
 
   void Awake() override;
   std::string_view TypeName() const override { return "GribManager"; }
@@ -63,7 +65,7 @@ class GribManager : public eng::BehaviourOf<GribManager> {
 
   // The lowest row of column x that has a cell; 0 when it has none.
   int LowestCellRow(int x) const;
-  bool HasCell(int x, int y) const { return OnBoard(x, y) && Map[x][y] > 0; }
+  bool HasCell(int x, int y) const;
   // A cell of the board under a lock (see IsLocked in core/records.h).
   bool IsLocked(int x, int y) const;
 

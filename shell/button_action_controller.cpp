@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/log.h"

@@ -23,10 +23,10 @@
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
-#include "core/game_controller.h"
 #include "engine/log.h"
 #include "engine/text_parse.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "platform/advertising.h"
 #include "platform/audio_out.h"
 #include "platform/settings_store.h"

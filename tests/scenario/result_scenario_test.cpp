@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "backends/headless/runner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "flow/timer.h"
 #include "json_value.h"
+#include "match/game_controller.h"
 #include "platform/audio_out.h"
 #include "progress/map_state.h"
 #include "progress/player_utils.h"

@@ -1,8 +1,8 @@
-#include "core/game_controller.h"
+#include "match/game_controller.h"
 
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"

@@ -1,4 +1,4 @@
-#include "core/player_info.h"
+#include "board/player_info.h"
 
 #include <string>
 
