@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "backends/headless/runner.h"
-#include "core/game_controller.h"
+#include "match/game_controller.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "flow/timer.h"
