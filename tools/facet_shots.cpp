@@ -38,7 +38,7 @@ struct Shot {
   int level;
   uint64_t seed;
   int moves;  // swaps played before the picture
-  enum class End { Playing, Falling, Win, Lose } end;
+  enum class End { Playing, Falling, Star, LowTime, Win, Lose } end;
 };
 
 constexpr Shot kShots[] = {
@@ -46,6 +46,8 @@ constexpr Shot kShots[] = {
     {"world2-level5.png", 10, 5, 5, 6, Shot::End::Playing},
     {"classic.png", 0, 1, 3, 8, Shot::End::Playing},
     {"cascade.png", 1, 8, 11, 2, Shot::End::Falling},
+    {"goal-star.png", 1, 1, 4, 40, Shot::End::Star},
+    {"low-time.png", 10, 4, 6, 4, Shot::End::LowTime},
     {"win.png", 1, 3, 7, 5, Shot::End::Win},
     {"lose.png", 10, 2, 9, 4, Shot::End::Lose},
 };
@@ -107,6 +109,7 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   o.logEcho = true;  // the scene's own complaints help here
   UseGameHooks(o);
   HeadlessRunner run(o);
+  run.backend().KeepDrawLists(true);  // the last frame is drawn below
   if (!run.Boot()) return 1;  // the engine has logged why
   std::string error;
   if (!run.LoadScript(script, error)) {
@@ -137,8 +140,11 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   run.RunUntil(2.5);  // dealt, shown, playing
 
   // Moves 1.6 s apart: long enough for the lines, falls and cascades to settle.
+  const GameController& gc = GameController::action(run.engine());
   for (int played = 0; played < shot.moves;) {
-    if (GameController::action(run.engine()).GameState == PLAYING && QueueFinderMove(run)) ++played;
+    // The star shot plays on until the star is on the board.
+    if (shot.end == Shot::End::Star && gc.isStar) break;
+    if (gc.GameState == PLAYING && QueueFinderMove(run)) ++played;
     run.RunUntil(Now(run) + 1.6);
   }
   switch (shot.end) {
@@ -148,6 +154,13 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
     case Shot::End::Falling:  // one more move, caught while the refill jewels come in at the top
       QueueFinderMove(run);
       run.RunUntil(Now(run) + kFallingAt);
+      break;
+    case Shot::End::Star:  // the star has flown in and shows
+      run.RunUntil(Now(run) + 2.0);
+      break;
+    case Shot::End::LowTime:  // 7.5 s left: the warning's pulse at its height
+      Timer::timer(run.engine()).GameTime = 8.0f;
+      run.RunUntil(Now(run) + 0.5);
       break;
     case Shot::End::Lose:
       Timer::timer(run.engine()).GameTime = 0.5f;
