@@ -249,10 +249,12 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   }
   ui::Text(e, panel, "ScoreCaption", "SCORE", 16, {0.5f, 0}, {-90, 196}, {160, 24});
   win->Score = ui::Text(e, panel, "Score", "0", 30, {0.5f, 0}, {-90, 226}, {180, 40});
-  ui::Text(e, panel, "TimeCaption", "TIME BONUS", 16, {0.5f, 0}, {90, 196}, {180, 24});
+  ui::Text(e, panel, "TimeCaption", "SECONDS LEFT", 16, {0.5f, 0}, {90, 196}, {180, 24});
   win->TimeBonus = ui::Text(e, panel, "TimeBonus", "0", 30, {0.5f, 0}, {90, 226}, {180, 40});
-  ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 266}, {200, 24});
-  win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 294}, {240, 36});
+  ui::Text(e, panel, "TimeWorth", "\u00d7 " + std::to_string(WinUI::kSecondBonus) + " POINTS ADDED", 13, {0.5f, 0},
+           {90, 254}, {180, 20})->color = {1.0f, 0.86f, 0.45f, 1};
+  ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 282}, {200, 24});
+  win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 308}, {240, 36});
   ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [&e] {
     Timer::timer(e).Next();
   });
@@ -282,12 +284,13 @@ void BuildLose(eng::Engine& e, Timer* timer, bool classic, bool secondary) {
     });
     y += 74;
   }
-  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [&e] {
-    Timer::timer(e).Restart();
-  });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, y + 10}, {156, 56}, [&e] {
-    Timer::timer(e).Home();
-  });
+  // The pair shares one label size, small enough for "TRY AGAIN" to clear the pill's round ends.
+  constexpr float kPairLabel = 21;
+  for (Entity* b : {ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-94, y + 10}, {176, 56},
+                               [&e] { Timer::timer(e).Restart(); }),
+                    ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {94, y + 10}, {176, 56},
+                               [&e] { Timer::timer(e).Home(); })})
+    b->FindDescendant("Label")->Get<eng::UIText>()->fontSize = kPairLabel;
   screen->SetActive(false);
   timer->LoseUI = screen;
 }
