@@ -77,6 +77,7 @@ bool Save(HeadlessRunner& run, const std::string& assets, const std::string& pat
 struct SceneShot {
   std::string scene;
   std::string script;  // a file; empty for none
+  std::string jewels;  // a jewel layout file (docs/jewel-layout.md); empty for none
   std::string prefs;
   uint64_t seed = 1;
   double until = 2;
@@ -116,7 +117,19 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), error.c_str());
     return 2;
   }
+  if (!s.jewels.empty()) {
+    std::ifstream in(s.jewels, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "facet-shots: cannot read the jewel layout %s\n", s.jewels.c_str());
+      return 2;
+    }
+    run.SetJewelLayout(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
   run.RunUntil(s.until);
+  if (run.jewelLayoutState() == HeadlessRunner::LayoutState::Refused) {
+    std::fprintf(stderr, "facet-shots: %s: %s\n", s.jewels.c_str(), run.jewelLayoutError().c_str());
+    return 2;
+  }
   if (!run.scriptError().empty()) {
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), run.scriptError().c_str());
     return 2;
@@ -180,8 +193,8 @@ bool ParseInt(std::string_view text, int& out) { return eng::ParseWhole(text, ou
 
 constexpr const char* kUsage =
     "usage: facet-shots [--out DIR] [--assets DIR] [--width N] [--height N]\n"
-    "       facet-shots --scene NAME --shot FILE [--script FILE] [--until SECONDS] [--prefs FILE] [--seed N]\n"
-    "                   [--assets DIR] [--width N] [--height N]";
+    "       facet-shots --scene NAME --shot FILE [--script FILE] [--jewels FILE] [--until SECONDS] [--prefs FILE]\n"
+    "                   [--seed N] [--assets DIR] [--width N] [--height N]";
 
 }  // namespace
 
@@ -208,6 +221,7 @@ int main(int argc, char** argv) {
     else if (opt == "--height") good = ParseInt(value, height);
     else if (opt == "--scene") good = !(one.scene = value).empty();
     else if (opt == "--script") one.script = value;
+    else if (opt == "--jewels") one.jewels = value;
     else if (opt == "--prefs") one.prefs = value;
     else if (opt == "--seed") good = eng::ParseWhole(value, one.seed);
     else if (opt == "--until") good = eng::ParseWhole(value, one.until) && one.until >= 0 && one.until < 3600;
