@@ -22,7 +22,8 @@ void GameController::Update() {
 }
 
 eng::Task GameController::StartPlay() {
-  const std::string name = PLayerInfo::IsLevelGame(engine()) ? PLayerInfo::MapPlayer(engine()).Name : std::string("classic");
+  const std::string name = PLayerInfo::IsLevelGame(engine()) ? PLayerInfo::MapPlayer(engine()).Name
+                                                           : std::string(WorldProfile::kClassicMapName);
   StartTask(GribManager::cell(engine()).GribMapCreate(name));
   co_await eng::WaitSeconds(1.5);
   StartTask(EffectSpawner::effect(engine()).ComboTick());

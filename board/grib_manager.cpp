@@ -77,18 +77,26 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
   return map;
 }
 
-std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
-  const std::string path = std::string(PLayerInfo::Profile(engine()).MapFolder) + mapName;
+std::optional<Grid<int>> GribManager::ReadLevelFile(const eng::Resources& assets, std::string_view mapFolder,
+                                                   const std::string& mapName, std::string& error) {
+  const std::string path = std::string(mapFolder) + mapName;
   // 63 codes of at most two digits: anything near this size is not a level.
   constexpr std::size_t kMaxLevelFileBytes = 64 * 1024;
-  const std::optional<std::string> text = engine().resources().LoadText(path, kMaxLevelFileBytes);
+  const std::optional<std::string> text = assets.LoadText(path, kMaxLevelFileBytes);
   if (!text) {
-    engine().log().Line("level file " + path + " rejected: it does not exist or cannot be read");
+    error = "level file " + path + " rejected: it does not exist or cannot be read";
     return std::nullopt;
   }
-  std::string error;
   std::optional<Grid<int>> map = ParseLevel(*text, error);
-  if (!map) engine().log().Line("level file " + path + " rejected: " + error);
+  if (!map) error = "level file " + path + " rejected: " + error;
+  return map;
+}
+
+std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
+  std::string error;
+  std::optional<Grid<int>> map =
+      ReadLevelFile(engine().resources(), PLayerInfo::Profile(engine()).MapFolder, mapName, error);
+  if (!map) engine().log().Line(error);
   return map;
 }
 

@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "engine/component.h"
 #include "engine/instance.h"
+#include "engine/resources.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
@@ -41,6 +42,10 @@ class GribManager : public eng::BehaviourOf<GribManager> {
   // The codes of a level file, or nothing (with one log line) when the file
   // is missing or malformed.
   std::optional<Grid<int>> MapReader(const std::string& mapName);
+  // The same lookup without a scene (the apps check a level before they
+  // start); `error` is the line MapReader would log.
+  static std::optional<Grid<int>> ReadLevelFile(const eng::Resources& assets, std::string_view mapFolder,
+                                                const std::string& mapName, std::string& error);
   // The same rules on a text, for the reader and its tests; `error` names
   // the fault when the text is refused.
   static std::optional<Grid<int>> ParseLevel(std::string_view text, std::string& error);

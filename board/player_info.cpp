@@ -22,7 +22,7 @@ void PLayerInfo::Start() {
     fx->SetBest(MapPlayer.HightScore);
     fx->SetScore(Score);
   }
-  if (textlv) textlv->text = std::to_string(MapPlayer.Level);
+  if (textlv) textlv->text = "LEVEL " + std::to_string(MapPlayer.Level);
   if (auto* settings = engine().FindService<plat::SettingsStore>()) {
     if (settings->GetInt("MaxLevel", 0) <= MapPlayer.Level) settings->SetInt("MaxLevel", MapPlayer.Level);
   }

@@ -17,6 +17,7 @@
 #include "engine/sprite_renderer.h"
 #include "engine/text_mesh.h"
 #include "flow/effect_spawner.h"
+#include "flow/goal_display.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
@@ -160,9 +161,11 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
     Timer::timer(e).Pause();
   });
 
-  eng::UIImage* energyFrame = ui::Image(e, hud, "EnergyBar", "bar_frame", {0.5f, 1}, {0, -58}, {300, 22});
-  fx->Energy = ui::Image(e, &energyFrame->entity(), "Fill", "bar_fill_energy", {0.5f, 0.5f}, {0, 0}, {300, 22});
+  eng::UIImage* energyFrame = ui::Image(e, hud, "EnergyBar", "bar_frame", {0.5f, 1}, {14, -26}, {280, 20});
+  fx->Energy = ui::Image(e, &energyFrame->entity(), "Fill", "bar_fill_energy", {0.5f, 0.5f}, {0, 0}, {280, 20});
   fx->Energy->fillAmount = 0;
+  ui::Text(e, &energyFrame->entity(), "Label", "ENERGY", 13, {0.5f, 0.5f}, {0, 0}, {200, 20});
+  ui::Image(e, &energyFrame->entity(), "Icon", "icon_energy", {0, 0.5f}, {-18, 0}, {32, 32});
   if (classic) energyFrame->entity().SetActive(false);  // classic play has no energy
 
   eng::UIImage* nomove = ui::Image(e, nullptr, "Nomove", "ui_nomove", {0.5f, 0.5f}, {0, -20}, {360, 120});
@@ -171,6 +174,34 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
       0.85f, 0.9f, 1, 1};
   nomove->entity().SetActive(false);
   timer->Nomove = &nomove->entity();
+}
+
+// The goal under the board, the seconds (or classic target) on the time bar
+// and the marker on the star's goal cell.
+void BuildGoalDisplay(eng::Engine& e, Timer* timer, Entity* board) {
+  auto* goal = e.Create("GoalDisplay")->Add<GoalDisplay>();
+  // Left-aligned beside its icon, which stands above the energy bar's.
+  Entity* row = ui::Rect(e, e.Find("HUD"), "Goal", {0.5f, 1}, {0, -64}, {440, 34});
+  goal->GoalRow = row;
+  goal->CellIcon = "icon_cell";
+  goal->StarIcon = "star";
+  goal->GoalIcon = ui::Image(e, row, "Icon", "icon_cell", {0.5f, 0.5f}, {-144, 0}, {30, 30});
+  goal->Goal = ui::Text(e, row, "Text", "", 21, {0.5f, 0.5f}, {31, 0}, {300, 34});
+  goal->Goal->align = eng::TextAlign::Left;
+  row->SetActive(false);
+
+  Entity* bar = timer->Timebar->entity().parent();
+  goal->TimeBar = bar;
+  goal->TimeFill = timer->Timebar;
+  goal->TimeText = ui::Text(e, bar, "Seconds", "", 19, {0.5f, 0.5f}, {0, 0}, {300, 24});
+  if (PLayerInfo::IsLevelGame(e)) ui::Image(e, bar, "Clock", "fx_clock", {0, 0.5f}, {4, 0}, {30, 30});
+
+  Entity* marker = Sprite(e, "StarGoal", board, "fx_goal", {0, 0, layout::kGoalMarkerZ});
+  auto* anim = marker->Add<eng::Animation>();
+  anim->AddClip(clips::Pulse(1.6f, 0.94f, 1.04f), "Play");
+  anim->playOnShow = "Play";
+  marker->SetActive(false);
+  goal->StarGoal = marker;
 }
 
 void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool offersMoreTime) {
@@ -225,10 +256,12 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   }
   ui::Text(e, panel, "ScoreCaption", "SCORE", 16, {0.5f, 0}, {-90, 196}, {160, 24});
   win->Score = ui::Text(e, panel, "Score", "0", 30, {0.5f, 0}, {-90, 226}, {180, 40});
-  ui::Text(e, panel, "TimeCaption", "TIME BONUS", 16, {0.5f, 0}, {90, 196}, {180, 24});
+  ui::Text(e, panel, "TimeCaption", "SECONDS LEFT", 16, {0.5f, 0}, {90, 196}, {180, 24});
   win->TimeBonus = ui::Text(e, panel, "TimeBonus", "0", 30, {0.5f, 0}, {90, 226}, {180, 40});
-  ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 266}, {200, 24});
-  win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 294}, {240, 36});
+  ui::Text(e, panel, "TimeWorth", "\u00d7 " + std::to_string(WinUI::kSecondBonus) + " POINTS ADDED", 13, {0.5f, 0},
+           {90, 254}, {180, 20})->color = {1.0f, 0.86f, 0.45f, 1};
+  ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 282}, {200, 24});
+  win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 308}, {240, 36});
   ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [&e] {
     Timer::timer(e).Next();
   });
@@ -251,12 +284,13 @@ void BuildLose(eng::Engine& e, Timer* timer, bool classic) {
   ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 180}, {200, 24});
   lose->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 210}, {260, 36});
   const float y = 280;
-  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [&e] {
-    Timer::timer(e).Restart();
-  });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, y + 10}, {156, 56}, [&e] {
-    Timer::timer(e).Home();
-  });
+  // The pair shares one label size, small enough for "TRY AGAIN" to clear the pill's round ends.
+  constexpr float kPairLabel = 21;
+  for (Entity* b : {ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-94, y + 10}, {176, 56},
+                               [&e] { Timer::timer(e).Restart(); }),
+                    ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {94, y + 10}, {176, 56},
+                               [&e] { Timer::timer(e).Home(); })})
+    b->FindDescendant("Label")->Get<eng::UIText>()->fontSize = kPairLabel;
   screen->SetActive(false);
   timer->LoseUI = screen;
 }
@@ -383,6 +417,7 @@ void BuildPlayScene(eng::Engine& e, bool secondary) {
   timer->NoSelect = noSelect;
 
   BuildHud(e, timer, fx, classic);
+  BuildGoalDisplay(e, timer, board);
   // More time for a video: the primary world's levels only.
   BuildPause(e, timer, info, !classic && !secondary);
   BuildWin(e, timer);
