@@ -16,6 +16,7 @@
 #include "board/jewel_spawner.h"
 #include "core/game_enums.h"
 #include "engine/engine.h"
+#include "flow/spawn_controller.h"
 #include "flow/timer.h"
 #include "match/game_controller.h"
 #include "platform/settings_store.h"
@@ -167,6 +168,36 @@ TEST_F(GameEnd, ALostGameNeitherMovesTheStarNorWins) {
   ASSERT_TRUE(gc().JewelStar) << "the star was taken off the board as for a win";
   EXPECT_EQ(gc().JewelStar->jewel.JewelPosition.y, 8) << "the star moved after the loss";
   EXPECT_FALSE(Shown(timer().WinUI));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- "no move left" is judged on a settled board -------------------------------
+
+TEST_F(GameEnd, NoMoveIsDecidedOnlyOnceTheBoardHasSettled) {
+  Start(NoMoveBoard(), 1);
+  gc().dropjewel();
+  // The refill's move check is due at about 3.0 s; just before, a jewel goes
+  // and gravity is pending when the check would look.
+  run_->RunUntil(2.92);
+  JewelObj* j = JewelSpawner::spawn(engine()).JewelGribScript[3][4].get();
+  ASSERT_NE(j, nullptr);
+  j->Destroy();
+  gc().dropjewel();
+  SpawnController* drop = gc().drop.get();
+  ASSERT_NE(drop, nullptr);
+  bool noticed = false;
+  while (engine().time().unscaledTime < 7.0) {
+    run_->Frames(1);
+    if (!noticed && Shown(timer().Nomove)) {
+      noticed = true;
+      EXPECT_TRUE(drop->BoardSettled()) << "the no-move notice came at " << engine().time().unscaledTime
+                                        << " s, with the board still settling";
+    }
+  }
+  EXPECT_TRUE(invariants::BoardIsConsistent(engine()));
 }
 
 }  // namespace
