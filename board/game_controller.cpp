@@ -28,7 +28,15 @@ eng::Task GameController::StartPlay() {
   co_await eng::WaitSeconds(1.5);
   StartTask(EffectSpawner::effect(engine()).ComboTick());
   Timer::timer(engine()).TimeTick(true);
+  isOpening = false;
+  // A pause that landed during the opening holds; its resume releases the board.
+  if (GameState == PAUSE) co_return;
   GameState = PLAYING;
+  ReleaseBoard();
+}
+
+void GameController::ReleaseBoard() {
+  if (GameState != PLAYING || isOpening) return;
   if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(false);
 }
 
@@ -44,6 +52,7 @@ void GameController::Describe(eng::FieldVisitor& out) const {
   out.Field("isStar", isStar);
   out.Field("isShowStar", isShowStar);
   out.Field("isAddPower", isAddPower);
+  out.Field("isOpening", isOpening);
   out.Field("NoSelect.active", NoSelect ? NoSelect->activeSelf() : false);
   out.Field("Selector.active", Selector ? Selector->activeSelf() : false);
   out.Field("Pointer", Pointer ? Pointer->name() : std::string());

@@ -181,8 +181,7 @@ eng::Task JewelSpawner::Respawn() {
   co_await eng::WaitSeconds(0.75);
   const Timer& t = Timer::timer(engine());
   // Only a running game gets its touches back; pause and end screens keep the blocker.
-  if (GameController::action(engine()).GameState == PLAYING)
-    if (eng::Entity* blocker = t.NoSelect.get()) blocker->SetActive(false);
+  GameController::action(engine()).ReleaseBoard();
   if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(false);
 }
 

@@ -25,4 +25,8 @@ inline bool NeedsRefill(const ValueBoard& b, int x, int y) {
   return s.code > 0 && s.cell && s.jewel == kNoJewel;
 }
 
+// Nothing left for gravity or the refill to do: no jewel that would fall and
+// no refillable cell without a jewel. Cells below a lock wait for the lock.
+bool GravitySettled(const ValueBoard& b);
+
 }  // namespace rules

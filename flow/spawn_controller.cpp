@@ -28,8 +28,12 @@ void SpawnController::Update() {
 }
 
 eng::Task SpawnController::DropAndSpawn() {
+  // An ended board stays as it ended: no fall (the star among them), no
+  // refill, no bonus power, no star, no move check.
+  if (GameController::action(engine()).IsOver()) co_return;
   Drop();
   co_await eng::EndOfFrame{};
+  if (GameController::action(engine()).IsOver()) co_return;
   Spawn();
   BonusPower();
   ShowStar();
@@ -56,7 +60,8 @@ void SpawnController::Spawn() {
     int counter = 0;
     // Cells below a lock are never refilled from above.
     for (int y = rules::FirstRefillRow(board.Values(), x); y < kRows; ++y) {
-      if (gc->GameState != PLAYING) continue;
+      // A pause landing in this frame comes after it: the refill still runs.
+      if (gc->IsOver()) continue;
       if (!rules::NeedsRefill(board.Values(), x, y)) continue;
       eng::Entity* e = spawner->JewelInstantiate(x, y);
       if (!e) continue;
@@ -90,8 +95,8 @@ void SpawnController::BonusPower() {
 void SpawnController::ShowStar() {
   GameController* gc = &GameController::action(engine());
   if (!gc->isShowStar) return;
-  // A game already lost gets no star; while paused it waits for the next pass.
-  if (gc->GameState != PLAYING) return;
+  // An ended game gets no star.
+  if (gc->IsOver()) return;
   gc->isShowStar = false;
   gc->ShowStar();
   gc->isStar = true;

@@ -19,6 +19,10 @@ class SpawnController : public eng::BehaviourOf<SpawnController> {
   void Spawn();
   void BonusPower();
   void ShowStar();
+  // The board at rest: nothing falling, no drop pending, no star or bonus
+  // power due, and no empty cell (every removal, colour clear and special
+  // jewel under way leaves one until the refill).
+  bool BoardSettled();
   eng::Task checkNomoremove();
   eng::Task ReSpawnGrib();
 };

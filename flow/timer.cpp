@@ -32,6 +32,11 @@ int State(eng::Engine& engine) {
   return gc ? gc->GameState : LOST;
 }
 
+bool GameEnded(eng::Engine& engine) {
+  const GameController* gc = GameController::action.find(engine);
+  return gc && gc->IsOver();
+}
+
 void SetState(eng::Engine& engine, int state) {
   GameController::action(engine).GameState = state;
 }
@@ -93,11 +98,12 @@ void Timer::TimeTick(bool b) {
 
 void Timer::Tick() {
   if (!GameController::action.find(engine())) return;
-  if (GameTime > 0 && State(engine()) == PLAYING) {
+  const int state = State(engine());
+  // A pause landing in this frame comes after it; paused frames count 0 s.
+  if (GameTime > 0 && (state == PLAYING || state == PAUSE)) {
     GameTime -= time().deltaTime;
     timebarprocess(GameTime);
-  } else if (State(engine()) == PLAYING) {
-    SetState(engine(), LOST);
+  } else if (state == PLAYING) {
     GameTime = 0;
     Lost();
     if (update) update->enabled = false;
@@ -109,6 +115,7 @@ void Timer::timebarprocess(float time) {
 }
 
 void Timer::Win() {
+  if (GameEnded(engine())) return;
   CountFinishedLevel(engine());
   SetState(engine(), WIN);
   Show(NoSelect, true);
@@ -128,6 +135,7 @@ eng::Task Timer::IEWin() {
 }
 
 void Timer::Lost() {
+  if (GameEnded(engine())) return;
   ShowInterstitial(engine());
   CountFinishedLevel(engine());
   SetState(engine(), LOST);
@@ -144,6 +152,7 @@ eng::Task Timer::DisableAll() {
 }
 
 void Timer::ClassicLvUp() {
+  if (GameEnded(engine())) return;
   SetState(engine(), WIN);
   Show(NoSelect, true);
   StartTask(UpLevel());
@@ -191,8 +200,9 @@ void Timer::Resume() {
   if (State(engine()) != PAUSE) return;
   SetState(engine(), PLAYING);
   engine().time().timeScale = 1;
-  Show(NoSelect, false);
   Show(PauseUI, false);
+  // During the opening the board stays blocked until play begins.
+  GameController::action(engine()).ReleaseBoard();
 }
 
 void Timer::Restart() {

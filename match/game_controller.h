@@ -36,6 +36,14 @@ class GameController : public eng::BehaviourOf<GameController> {
   bool isStar = false;
   bool isShowStar = false;
   bool isAddPower = false;
+  // Until the opening's wait ends the board stays blocked, whatever the state.
+  bool isOpening = true;
+
+  // Won or lost: from here until the scene changes nothing moves the game on.
+  bool IsOver() const { return GameState == WIN || GameState == LOST; }
+  // Hides NoSelect only in running play after the opening; a paused, ended
+  // or opening board keeps it.
+  void ReleaseBoard();
 
   void Awake() override;
   void Start() override;

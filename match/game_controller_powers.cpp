@@ -121,7 +121,7 @@ eng::Task GameController::DestroyType(int type, eng::Vec3 pos) {
       j->Destroy();
     }
   co_await eng::WaitSeconds(kColourClearWait);
-  if (eng::Entity* blocker = NoSelect.get()) blocker->SetActive(false);
+  ReleaseBoard();
 }
 
 void GameController::PDestroyType(int type, eng::Vec3 pos) { StartTask(DestroyType(type, pos)); }
@@ -130,6 +130,8 @@ void GameController::PBonusTime() { StartTask(TimeInc()); }
 
 eng::Task GameController::TimeInc() {
   for (int step = kBonusTimeSteps; step > 0; --step) {
+    // An ended game keeps the time it ended with (the win's bonus reads it).
+    if (IsOver()) co_return;
     Timer* t = &Timer::timer(engine());
     t->GameTime += kBonusTimeStep;
     if (t->GameTime >= kMaxGameTime) {
@@ -170,6 +172,7 @@ void GameController::destroynotempty() {
 }
 
 void GameController::DestroyRandom() {
+  if (IsOver()) return;
   const bool secondary = PLayerInfo::Profile(engine()).secondary;
   if (!secondary) dropjewel();
   if (PLayerInfo::MODE(engine()) != (secondary ? 10 : 1)) return;
@@ -212,6 +215,7 @@ void GameController::DestroyRandom() {
 }
 
 void GameController::AddBonusPower() {
+  if (IsOver()) return;
   const Board& board = Board::Of(engine());
   for (int attempt = 0; attempt < kBonusPowerAttempts; ++attempt) {
     const int x = random().Range(0, kColumns);

@@ -152,6 +152,7 @@ eng::Task GameController::SpawnJewelPower(int type, int power, eng::Vec2 pos) {
   // The line's own powers fire 0.385 s in; when one frame covers both moments
   // they must still go first, or a bomb in the line would take the new jewel.
   co_await eng::EndOfFrame{};
+  if (IsOver()) co_return;
   const eng::EntityRef created =
       JewelSpawner::spawn(engine()).SpawnJewelPower(type, power, eng::Vec3(pos, 0));
   co_await eng::WaitSeconds(kSpecialTouchWait);

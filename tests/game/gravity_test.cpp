@@ -138,26 +138,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Pass : public ::testing::TestWithParam<int> {};
 
-TEST_P(Pass, SettlesAlwaysButRefillsOnlyDuringPlay) {
+TEST_P(Pass, SettlesAndRefillsOnlyDuringPlay) {
   const int state = GetParam();
   PlayFixture f(TestBoard().Empty(3, 1).Empty(3, 4).Options());
   f.UntilPlaying();
   std::vector<JewelObj*> column;
+  std::vector<int> rows;
   for (int y = 0; y < kRows; ++y)
-    if (JewelObj* j = f.JewelAt(3, y)) column.push_back(j);
+    if (JewelObj* j = f.JewelAt(3, y)) {
+      column.push_back(j);
+      rows.push_back(y);
+    }
   ASSERT_EQ(column.size(), 7u);
   Gc().GameState = state;
   Gc().dropjewel();
   UntilDropRan(f);
-  for (int y = 0; y < 7; ++y) EXPECT_EQ(f.JewelAt(3, y), column[static_cast<size_t>(y)]) << "row " << y;
-  const bool refilled = state == PLAYING;
-  EXPECT_EQ(f.JewelAt(3, 7) != nullptr, refilled);
-  EXPECT_EQ(f.JewelAt(3, 8) != nullptr, refilled);
+  // An ended board stays as it ended: nothing falls, nothing enters.
+  const bool playing = state == PLAYING;
+  for (size_t i = 0; i < column.size(); ++i) {
+    const int row = playing ? static_cast<int>(i) : rows[i];
+    EXPECT_EQ(f.JewelAt(3, row), column[i]) << "jewel " << i;
+  }
+  if (playing) {
+    EXPECT_NE(f.JewelAt(3, 7), nullptr);
+    EXPECT_NE(f.JewelAt(3, 8), nullptr);
+  }
   EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
   f.Seconds(2);
-  if (!refilled) {
-    EXPECT_EQ(f.JewelAt(3, 7), nullptr);
-    EXPECT_EQ(f.JewelAt(3, 8), nullptr);
+  if (!playing) {
+    EXPECT_EQ(f.JewelAt(3, 1), nullptr);
+    EXPECT_EQ(f.JewelAt(3, 4), nullptr);
   }
   EXPECT_TRUE(invariants::BoardIsConsistent(TestEngine()));
 }

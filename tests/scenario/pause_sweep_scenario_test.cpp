@@ -1,0 +1,135 @@
+// A pause can land on any frame; races live on single frames. Each case
+// pauses on one frame of a timeline (by the back key and by focus loss) and
+// checks that the game goes on as if the pause had come wholly before or
+// wholly after that frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../game/invariants.h"
+#include "backends/headless/game_hooks.h"
+#include "backends/headless/runner.h"
+#include "board/jewel_obj.h"
+#include "board/jewel_spawner.h"
+#include "core/game_enums.h"
+#include "engine/engine.h"
+#include "flow/timer.h"
+#include "match/game_controller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using invariants::TestBoard;
+
+constexpr double kFrame = 1.0 / 60.0;
+const char* const kPauses[] = {"back", "focus-lost"};
+
+// A moment before frame k starts: the event lands on frame k.
+std::string At(int frame) { return std::to_string((frame - 0.25) * kFrame); }
+
+class LevelFolder {
+ public:
+  explicit LevelFolder(const std::string& levelText) {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("facet-sweep-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::create_directories(dir_ / "Maps");
+    std::ofstream(dir_ / "Maps" / "1.txt", std::ios::binary) << levelText;
+  }
+  ~LevelFolder() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  LevelFolder(const LevelFolder&) = delete;
+  LevelFolder& operator=(const LevelFolder&) = delete;
+  std::string path() const { return dir_.string(); }
+
+ private:
+  fs::path dir_;
+};
+
+std::unique_ptr<HeadlessRunner> Boot(const std::string& assets, const std::string& jewels, const std::string& script) {
+  HeadlessRunner::Options o;
+  o.assetsDir = assets;
+  o.mode = 1;
+  o.level = 1;
+  o.logEcho = false;
+  UseGameHooks(o);
+  auto run = std::make_unique<HeadlessRunner>(o);
+  EXPECT_TRUE(run->Boot());
+  if (!jewels.empty()) run->SetJewelLayout(jewels);
+  std::string error;
+  EXPECT_TRUE(run->LoadScript(script, error)) << error;
+  return run;
+}
+
+// ---- a drop's timeline ----------------------------------------------------------
+
+// The swap at frame 150 clears column 0's rows 1-3 with no cascade after
+// it (a cascade's own refill would hide a missed one); the removals push
+// the drop to about frame 203, and the refill lands some 60 frames later.
+constexpr int kSwapFrame = 150;
+constexpr int kLastSweptFrame = 270;
+
+class PauseDuringADrop : public ::testing::TestWithParam<int> {};
+
+TEST_P(PauseDuringADrop, EveryCellIsRefilledAfterTheResume) {
+  const TestBoard board;
+  const LevelFolder folder(board.LevelText());
+  const int frame = GetParam();
+  for (const char* pause : kPauses) {
+    SCOPED_TRACE(std::string(pause) + " on frame " + std::to_string(frame));
+    const std::string script =
+        At(kSwapFrame) + " swap 0 1 0 0\n" + At(frame) + " " + pause + "\n" + At(frame + 30) + " back\n";
+    auto run = Boot(folder.path(), board.JewelText(), script);
+    run->RunUntil((frame + 0.5) * kFrame);
+    ASSERT_EQ(GameController::action(run->engine()).GameState, PAUSE);
+    run->RunUntil(10);
+    ASSERT_EQ(GameController::action(run->engine()).GameState, PLAYING);
+    ASSERT_TRUE(invariants::BoardIsConsistent(run->engine()));
+    for (int x = 0; x < kColumns; ++x)
+      for (int y = 0; y < kRows; ++y) {
+        const JewelObj* j = JewelSpawner::spawn(run->engine()).JewelGribScript[x][y].get();
+        ASSERT_NE(j, nullptr) << "empty after the resume: (" << x << ", " << y << ")";
+        EXPECT_EQ(j->entity().localPosition, eng::Vec3(static_cast<float>(x), static_cast<float>(y), 0));
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PauseDuringADrop, ::testing::Range(kSwapFrame + 1, kLastSweptFrame + 1));
+
+// ---- the opening ----------------------------------------------------------------
+
+constexpr int kOpeningFrames = 90;  // 1.5 s
+
+class PauseDuringTheOpening : public ::testing::TestWithParam<int> {};
+
+TEST_P(PauseDuringTheOpening, TheBoardStaysBlockedUntilPlayBegins) {
+  const int frame = GetParam();
+  for (const char* pause : kPauses) {
+    SCOPED_TRACE(std::string(pause) + " on frame " + std::to_string(frame));
+    // Paused and resumed at once, the worst case.
+    auto run = Boot("", "", At(frame) + " " + pause + "\n" + At(frame + 1) + " back\n");
+    GameController* gc = nullptr;
+    for (int k = 0; k <= kOpeningFrames + 5; ++k) {
+      run->Frames(1);
+      gc = &GameController::action(run->engine());
+      if (!gc->isOpening) break;
+      ASSERT_TRUE(gc->NoSelect && gc->NoSelect->activeSelf()) << "the board took touches in the opening, frame " << k;
+    }
+    ASSERT_FALSE(gc->isOpening) << "the opening never ended";
+    EXPECT_EQ(gc->GameState, PLAYING);
+    EXPECT_FALSE(gc->NoSelect->activeSelf()) << "play began with the board blocked";
+    const Timer& t = Timer::timer(run->engine());
+    ASSERT_TRUE(t.update);
+    EXPECT_TRUE(t.update->enabled) << "the clock runs from the start of play";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PauseDuringTheOpening, ::testing::Range(1, kOpeningFrames));
+
+}  // namespace
