@@ -1,10 +1,12 @@
 #include "scenes/scenes.h"
 
+#include "scenes/map_scene.h"
 #include "scenes/play_scene.h"
 
 namespace scenes {
 
 void RegisterAll(eng::SceneRegistry& registry) {
+  RegisterMapScenes(registry);
   registry.Add("PlayScene", [](eng::Engine& e) { BuildPlayScene(e, false); });
   registry.Add("PlayScene1", [](eng::Engine& e) { BuildPlayScene(e, true); });
 }

@@ -113,6 +113,7 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), error.c_str());
     return 2;
   }
+  run.backend().KeepDrawLists(true);  // the last frame is drawn below
   run.RunUntil(s.until);
   if (!run.scriptError().empty()) {
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), run.scriptError().c_str());
