@@ -8,6 +8,7 @@
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/timer.h"
+#include "platform/app_identity.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 
@@ -31,12 +32,8 @@ eng::Task GameController::StartPlay() {
 }
 
 void GameController::GotoPlayStore() {
-  auto* settings = engine().FindService<plat::SettingsStore>();
-  if (settings) settings->SetInt("RATED", 1);
-  if (auto* url = engine().FindService<plat::UrlOpener>()) {
-    const std::string id = settings ? settings->GetString("AppId", "com.facet.jewels") : "com.facet.jewels";
-    url->Open("market://details?id=" + id);
-  }
+  if (auto* settings = engine().FindService<plat::SettingsStore>()) settings->SetInt("RATED", 1);
+  if (auto* url = engine().FindService<plat::UrlOpener>()) url->Open(plat::StoreAddress());
 }
 
 void GameController::Describe(eng::FieldVisitor& out) const {

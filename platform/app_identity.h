@@ -3,6 +3,7 @@
 // and reports ours.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -10,5 +11,8 @@ namespace plat {
 inline constexpr std::string_view kDesktopApplicationId = "app.facet.game";
 
 std::string_view ApplicationIdentifier();
+
+// The game's store page: "market://details?id=" and the identifier.
+std::string StoreAddress();
 
 }  // namespace plat

@@ -43,11 +43,9 @@ void Show(const eng::EntityRef& e, bool on) {
 
 }  // namespace
 
-std::string StoreAddress() { return "market://details?id=" + std::string(plat::ApplicationIdentifier()); }
-
 void RateInStore(eng::Engine& engine) {
   if (auto* store = engine.FindService<plat::SettingsStore>()) store->SetInt(KEY_RATED, 1);
-  if (auto* url = engine.FindService<plat::UrlOpener>()) url->Open(StoreAddress());
+  if (auto* url = engine.FindService<plat::UrlOpener>()) url->Open(plat::StoreAddress());
 }
 
 int RateThreshold(eng::Engine& /*engine*/) { return kDefaultRateThreshold; }

@@ -28,8 +28,6 @@ inline constexpr std::string_view KEY_LASTPOSX = "LASTPOSX";
 inline constexpr std::string_view KEY_RATED = "RATED";
 inline constexpr std::string_view KEY_LEVEL_SHOW_RATE = "LevelShowRate";
 
-// "market://details?id=" and the installed application's identifier.
-std::string StoreAddress();
 // Marks the game as rated and opens its store page: every rate button's
 // action (the prompt's two, the play and home scenes' store buttons).
 void RateInStore(eng::Engine& engine);
