@@ -486,8 +486,8 @@ TEST_F(MapScenario, UnlockToGetScreenshotOpensEveryLevelWithTwoStars) {
   HeadlessRunner run(Map());
   MapState::StarPointMoveIndex(run.engine()) = -1;
   ASSERT_TRUE(run.Boot());
-  run.RunUntil(kBuilt);
-  ASSERT_TRUE(run.engine().Find("DataLoader")->SendMessage("UnlockToGetScreenshot"));
+  Script(run, std::to_string(kBuilt) + " message UnlockToGetScreenshot DataLoader\n");
+  run.RunUntil(kBuilt + 0.05);
   EXPECT_EQ(Picture(Button(run, 2000), 0), "map_button_won");
   EXPECT_EQ(Picture(Button(run, 2000), 3), "star_gold");
   const std::vector<Player> saved = PlayerUtils(run.settings(), WorldProfile::Primary()).Load(run.engine().log());
