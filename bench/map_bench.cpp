@@ -148,20 +148,21 @@ int Changed(const eng::DrawList& before, const eng::DrawList& now) {
 // the 100; `worst` is the slowest of them.
 void BM_RealMapBuildFrame(benchmark::State& state) {
   double worst = 0;
+  std::unique_ptr<HeadlessRunner> run;
   for (auto _ : state) {
     state.PauseTiming();
-    HeadlessRunner run(RealMap());
-    run.backend().KeepDrawLists(true);
-    MapState::StarPointMoveIndex(run.engine()) = -1;
-    run.Boot();
-    run.Frames(kBuildStart);
+    run.reset();
+    run = std::make_unique<HeadlessRunner>(RealMap());
+    run->backend().KeepDrawLists(true);
+    MapState::StarPointMoveIndex(run->engine()) = -1;
+    run->Boot();
+    run->Frames(kBuildStart);
     state.ResumeTiming();
     for (int f = kBuildStart; f < kBuildEnd; ++f) {
       const auto t0 = std::chrono::steady_clock::now();
-      run.Frames(1);
+      run->Frames(1);
       worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.PauseTiming();
   }
   state.SetItemsProcessed(state.iterations() * (kBuildEnd - kBuildStart));
   state.counters["worst_ms"] = worst;

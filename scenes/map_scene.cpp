@@ -94,6 +94,7 @@ void BuildBackground(eng::Engine& e) {
 // Soft lights that drift up the map and start over.
 void BuildDecorations(eng::Engine& e) {
   Entity* parent = e.Create("Decorations");
+  parent->Add<eng::CullGroup>(0.3f);  // only the lights near the camera are drawn
   for (int i = 0; i < 12; ++i) {
     const float y0 = -3.0f + 56.0f * static_cast<float>(i);
     const float x = (i % 2 == 0 ? -1.0f : 1.0f) * (1.6f + 0.3f * static_cast<float>(i % 3));
