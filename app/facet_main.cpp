@@ -14,6 +14,7 @@
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
 #include "engine/engine.h"
+#include "engine/resources.h"
 #include "engine/scene_registry.h"
 #include "engine/text_parse.h"
 #include "platform/advertising.h"
@@ -26,8 +27,16 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: facet [options]\n"
+// The command as the user typed it, for the usage line and the messages.
+std::string ProgramName(const char* argv0) {
+  const std::string_view path = argv0 && *argv0 ? argv0 : "facet";
+  const size_t slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return base.empty() ? std::string("facet") : std::string(base);
+}
+
+constexpr const char* kOptions =
+    " [options]\n"
     "  --assets DIR        game assets (default $FACET_ASSETS, else the source tree's assets)\n"
     "  --prefs FILE        settings file (default in the user's data folder)\n"
     "  --seed N            random seed (default: from the clock)\n"
@@ -37,9 +46,13 @@ constexpr const char* kUsage =
     "  --level N           level to open in a play scene (default 1)\n"
     "  --screenshot FILE   save a PNG of the screen after --after-frames frames and quit\n"
     "  --after-frames N    frames before the screenshot (default 1)\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "exit status: 0 done, 1 the game could not start, 2 bad usage (a level that does not exist)\n";
+
+std::string Usage(const std::string& program) { return "usage: " + program + kOptions; }
 
 struct Args {
+  std::string program;
   std::string assets;
   std::string prefs;
   std::optional<uint64_t> seed;
@@ -50,6 +63,9 @@ struct Args {
 
 // Returns 0 to run, otherwise the exit status (help: 0 through `help`).
 int ParseArgs(int argc, char** argv, Args& args, bool& help) {
+  args.program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  const char* program = args.program.c_str();
+  const std::string usage = Usage(args.program);
   for (int i = 1; i < argc; ++i) {
     const std::string_view opt = argv[i];
     if (opt == "--help" || opt == "-h") {
@@ -57,7 +73,7 @@ int ParseArgs(int argc, char** argv, Args& args, bool& help) {
       return 0;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "facet: %s needs a value or is unknown\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "%s: %s needs a value or is unknown\n%s", program, argv[i], usage.c_str());
       return 2;
     }
     const std::string_view value = argv[++i];
@@ -86,11 +102,11 @@ int ParseArgs(int argc, char** argv, Args& args, bool& help) {
     } else if (opt == "--after-frames") {
       good = eng::ParseWhole(value, args.afterFrames) && args.afterFrames >= 1;
     } else {
-      std::fprintf(stderr, "facet: unknown option %s\n%s", argv[i - 1], kUsage);
+      std::fprintf(stderr, "%s: unknown option %s\n%s", program, argv[i - 1], usage.c_str());
       return 2;
     }
     if (!good) {
-      std::fprintf(stderr, "facet: bad value for %s: %s\n%s", argv[i - 1], argv[i], kUsage);
+      std::fprintf(stderr, "%s: bad value for %s: %s\n%s", program, argv[i - 1], argv[i], usage.c_str());
       return 2;
     }
   }
@@ -110,6 +126,11 @@ int Run(const Args& args) {
   eng::SceneRegistry registry;
   scenes::RegisterAll(registry);
   const scenes::BootPlan plan = scenes::PlanBoot(registry, args.boot);
+  // Refused before the window opens: the game itself would show an empty board.
+  if (const std::string problem = scenes::BootLevelProblem(plan, eng::Resources(assets)); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", args.program.c_str(), problem.c_str());
+    return 2;
+  }
 
   // Declared before the engine, so that the engine's behaviours go first;
   // the store is opened once the engine's log can take its reports.
@@ -124,7 +145,7 @@ int Run(const Args& args) {
   options.assetsDir = assets;
   SdlBackend backend(options);
   if (!backend.ok()) {
-    std::fprintf(stderr, "facet: cannot open the game window: %s\n", backend.error().c_str());
+    std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
     return 1;
   }
   backend.SetAudioOut(services.audio.get());
@@ -157,7 +178,7 @@ int main(int argc, char** argv) {
   bool help = false;
   if (const int status = ParseArgs(argc, argv, args, help); status != 0) return status;
   if (help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage(args.program).c_str(), stdout);
     return 0;
   }
   const int status = Run(args);

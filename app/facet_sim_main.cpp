@@ -24,8 +24,16 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: facet-sim [options]\n"
+// The command as the user typed it, for the usage line and the messages.
+std::string ProgramName(const char* argv0) {
+  const std::string_view path = argv0 && *argv0 ? argv0 : "facet-sim";
+  const size_t slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return base.empty() ? std::string("facet-sim") : std::string(base);
+}
+
+constexpr const char* kOptions =
+    " [options]\n"
     "  --assets DIR       game assets (default $FACET_ASSETS, else the source tree's assets)\n"
     "  --prefs FILE       settings file, read and written (default: a fresh store in memory)\n"
     "  --seed N           random seed (default 1)\n"
@@ -39,9 +47,12 @@ constexpr const char* kUsage =
     "  --dump FILE        write the final state as JSON; - for standard output\n"
     "  --help             this text\n"
     "exit status: 0 done, 1 the run failed (unknown scene, unwritable dump), 2 bad usage or input\n"
-    "(a script line that cannot be carried out counts as bad input)\n";
+    "(a script line that cannot be carried out, or a level that does not exist, counts as bad input)\n";
+
+std::string Usage(const std::string& program) { return "usage: " + program + kOptions; }
 
 struct Args {
+  std::string program;
   std::string assets;
   std::string prefs;
   uint64_t seed = 1;
@@ -52,27 +63,28 @@ struct Args {
   std::string dump;
 };
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "facet-sim: %s\n%s", problem.c_str(), kUsage);
+int BadUsage(const Args& args, const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n%s", args.program.c_str(), problem.c_str(), Usage(args.program).c_str());
   return 2;
 }
 
 // Bad input files: the message alone, without the usage text.
-int Fail(const std::string& problem) {
-  std::fprintf(stderr, "facet-sim: %s\n", problem.c_str());
+int Fail(const Args& args, const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", args.program.c_str(), problem.c_str());
   return 2;
 }
 
 // Returns -1 to run, otherwise the exit status.
 int ParseArgs(int argc, char** argv, Args& args) {
+  args.program = ProgramName(argc > 0 ? argv[0] : nullptr);
   for (int i = 1; i < argc; ++i) {
     const std::string_view opt = argv[i];
     if (opt == "--help" || opt == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage(args.program).c_str(), stdout);
       return 0;
     }
-    if (!opt.starts_with("--")) return Usage("unexpected argument " + std::string(opt));
-    if (i + 1 >= argc) return Usage(std::string(opt) + " needs a value or is unknown");
+    if (!opt.starts_with("--")) return BadUsage(args, "unexpected argument " + std::string(opt));
+    if (i + 1 >= argc) return BadUsage(args, std::string(opt) + " needs a value or is unknown");
     const std::string_view value = argv[++i];
     bool good = true;
     if (opt == "--assets") {
@@ -102,9 +114,9 @@ int ParseArgs(int argc, char** argv, Args& args) {
     } else if (opt == "--dump") {
       args.dump = value;
     } else {
-      return Usage("unknown option " + std::string(opt));
+      return BadUsage(args, "unknown option " + std::string(opt));
     }
-    if (!good) return Usage("bad value for " + std::string(opt) + ": " + std::string(value));
+    if (!good) return BadUsage(args, "bad value for " + std::string(opt) + ": " + std::string(value));
   }
   return -1;
 }
@@ -129,22 +141,22 @@ int Run(const Args& args) {
   if (!args.script.empty()) {
     std::string text, error;
     if (!ReadFile(args.script, kMaxScriptBytes, text, error))
-      return Fail("cannot read the script " + args.script + ": " + error);
-    if (!ParseScript(text, events, error)) return Fail(args.script + ": " + error);
+      return Fail(args, "cannot read the script " + args.script + ": " + error);
+    if (!ParseScript(text, events, error)) return Fail(args, args.script + ": " + error);
   }
   if (!args.prefs.empty()) {
     // The game itself plays on without saving; here an unreadable file is bad input.
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(args.prefs, ec))) {
       const eng::FileText read = eng::ReadRegularFile(args.prefs, plat::SettingsStore::kMaxFileBytes);
-      if (!read.ok()) return Fail("cannot read the settings file " + args.prefs + ": " + read.problem);
+      if (!read.ok()) return Fail(args, "cannot read the settings file " + args.prefs + ": " + read.problem);
     }
   }
   std::string jewels;
   if (!args.jewels.empty()) {
     std::string problem;
     if (!ReadFile(args.jewels, kMaxLayoutBytes, jewels, problem))
-      return Fail("cannot read the jewel layout " + args.jewels + ": " + problem);
+      return Fail(args, "cannot read the jewel layout " + args.jewels + ": " + problem);
   }
 
   HeadlessRunner::Options options;
@@ -154,6 +166,8 @@ int Run(const Args& args) {
   eng::SceneRegistry registry;  // the scenes the runner will have, to choose among
   scenes::RegisterAll(registry);
   const scenes::BootPlan plan = scenes::PlanBoot(registry, args.boot);
+  const eng::Resources assets(args.assets.empty() ? DefaultAssetsDir() : args.assets);
+  if (const std::string problem = scenes::BootLevelProblem(plan, assets); !problem.empty()) return Fail(args, problem);
   options.scene = plan.scene;
   options.mode = plan.playState ? plan.mode : -1;
   options.level = plan.level;
@@ -164,24 +178,24 @@ int Run(const Args& args) {
   if (!args.jewels.empty()) runner.SetJewelLayout(jewels);
   runner.RunUntil(args.until);
   if (!runner.scriptError().empty()) {
-    std::fprintf(stderr, "facet-sim: %s: %s\n", args.script.c_str(), runner.scriptError().c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", args.program.c_str(), args.script.c_str(), runner.scriptError().c_str());
     return 2;
   }
 
   if (runner.jewelLayoutState() == HeadlessRunner::LayoutState::Refused) {
-    std::fprintf(stderr, "facet-sim: %s: %s\n", args.jewels.c_str(), runner.jewelLayoutError().c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", args.program.c_str(), args.jewels.c_str(), runner.jewelLayoutError().c_str());
     return 2;
   }
   if (runner.jewelLayoutState() == HeadlessRunner::LayoutState::Pending) {
-    std::fprintf(stderr, "facet-sim: no board was dealt before %g s; the jewel layout was not applied\n", args.until);
+    std::fprintf(stderr, "%s: no board was dealt before %g s; the jewel layout was not applied\n", args.program.c_str(), args.until);
     return 1;
   }
   if (const size_t left = runner.backend().pendingEvents(); left > 0) {
     if (runner.engine().quitRequested())
-      std::fprintf(stderr, "facet-sim: the game quit at %g s; %zu scripted event%s not applied\n",
+      std::fprintf(stderr, "%s: the game quit at %g s; %zu scripted event%s not applied\n", args.program.c_str(),
                    HeadlessBackend::FrameStart(runner.backend().frameIndex()), left, left == 1 ? " was" : "s were");
     else
-      std::fprintf(stderr, "facet-sim: %zu scripted event%s at or after %g s %s not applied\n", left,
+      std::fprintf(stderr, "%s: %zu scripted event%s at or after %g s %s not applied\n", args.program.c_str(), left,
                    left == 1 ? "" : "s", args.until, left == 1 ? "was" : "were");
   }
 
@@ -195,7 +209,7 @@ int Run(const Args& args) {
   out << json;
   out.close();
   if (!out) {
-    std::fprintf(stderr, "facet-sim: cannot write the dump to %s\n", args.dump.c_str());
+    std::fprintf(stderr, "%s: cannot write the dump to %s\n", args.program.c_str(), args.dump.c_str());
     return 1;
   }
   return 0;

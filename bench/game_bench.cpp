@@ -8,11 +8,11 @@
 
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/log.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/sprite_renderer.h"
 #include "flow/effect_spawner.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 namespace {

@@ -1,14 +1,15 @@
 // The star's place, its goal and the jewels beneath it.
 #include <vector>
 
+#include "board/board.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
 #include "core/grid.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 void GameController::ShowStar() {
@@ -34,10 +35,7 @@ void GameController::WinChecker() {
   const int goal = OnBoard(x, 0) ? GribManager::cell(engine()).LowestCellRow(x) : 0;
   if (y != goal) return;
   Timer::timer(engine()).Win();
-  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == star) {
-    spawner.JewelGrib[x][y] = nullptr;
-    spawner.JewelGribScript[x][y] = nullptr;
-  }
+  Board::Of(engine()).Release(*star, x, y);
   engine().Destroy(&star->entity());
 }
 

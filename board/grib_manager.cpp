@@ -3,15 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/cell_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "engine/text_parse.h"
 #include "flow/effect_spawner.h"
+#include "match/game_controller.h"
 
 namespace {
 
@@ -29,7 +30,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
-void GribManager::Awake() { cell.Register(engine(), this); }
+void GribManager::Awake() {
+  cell.Register(engine(), this);
+  const Board& board = Board::Of(engine());
+  GribCell.Bind(board);
+  GribCellObj.Bind(board);
+  Map.Bind(board);
+}
+
+bool GribManager::HasCell(int x, int y) const { return Board::Of(engine()).Code(x, y) > 0; }
 
 std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::string& error) {
   std::vector<std::string_view> pieces;
@@ -68,47 +77,57 @@ std::optional<Grid<int>> GribManager::ParseLevel(std::string_view text, std::str
   return map;
 }
 
-std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
-  const std::string path = std::string(PLayerInfo::Profile(engine()).MapFolder) + mapName;
+std::optional<Grid<int>> GribManager::ReadLevelFile(const eng::Resources& assets, std::string_view mapFolder,
+                                                   const std::string& mapName, std::string& error) {
+  const std::string path = std::string(mapFolder) + mapName;
   // 63 codes of at most two digits: anything near this size is not a level.
   constexpr std::size_t kMaxLevelFileBytes = 64 * 1024;
-  const std::optional<std::string> text = engine().resources().LoadText(path, kMaxLevelFileBytes);
+  const std::optional<std::string> text = assets.LoadText(path, kMaxLevelFileBytes);
   if (!text) {
-    engine().log().Line("level file " + path + " rejected: it does not exist or cannot be read");
+    error = "level file " + path + " rejected: it does not exist or cannot be read";
     return std::nullopt;
   }
-  std::string error;
   std::optional<Grid<int>> map = ParseLevel(*text, error);
-  if (!map) engine().log().Line("level file " + path + " rejected: " + error);
+  if (!map) error = "level file " + path + " rejected: " + error;
+  return map;
+}
+
+std::optional<Grid<int>> GribManager::MapReader(const std::string& mapName) {
+  std::string error;
+  std::optional<Grid<int>> map =
+      ReadLevelFile(engine().resources(), PLayerInfo::Profile(engine()).MapFolder, mapName, error);
+  if (!map) engine().log().Line(error);
   return map;
 }
 
 eng::Task GribManager::GribMapCreate(std::string MapName) {
-  GribCell = {};
+  Board& board = Board::Of(engine());
+  board.ClearCellEntities();
   const std::optional<Grid<int>> read = MapReader(MapName);
   if (!read) co_return;  // no cells, borders or jewels; play starts on an empty board
-  Map = *read;
+  board.SetCodes(*read);
   co_await eng::EndOfFrame{};
-  GribCreate(Map);
+  GribCreate(board.Codes());
   co_await eng::EndOfFrame{};
-  BorderCreate(Map);
+  BorderCreate(board.Codes());
   co_await eng::EndOfFrame{};
-  EffectCrash(Map);
+  EffectCrash(board.Codes());
   co_await eng::WaitSeconds(1.0);
-  JewelSpawner::spawn(engine()).JewelMapCreate(Map);
+  JewelSpawner::spawn(engine()).JewelMapCreate(board.Codes());
   co_await eng::EndOfFrame{};
   JewelSpawner::spawn(engine()).EnableAllJewel();
 }
 
 void GribManager::GribCreate(const Grid<int>& map) {
   GameController::action(engine()).CellNotEmpty = 0;
-  GribCellObj = {};
+  Board& board = Board::Of(engine());
+  board.ClearCellBehaviours();
   EffectSpawner& fx = EffectSpawner::effect(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
       if (map[x][y] > 1) ++GameController::action(engine()).CellNotEmpty;
       if (map[x][y] > 0) CellInstantiate(x, y, map[x][y]);
-      fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+      board.SetCrash(x, y, fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y))));
     }
 }
 
@@ -123,43 +142,32 @@ void GribManager::CellInstantiate(int x, int y, int type) {
   cellscript = obj;
   obj->CellCode = type;
   obj->cell = SetCell(type, x, y);
-  GribCell[x][y] = e;
-  GribCellObj[x][y] = obj;
+  Board::Of(engine()).PlaceCell(x, y, *obj);
   obj->SetSprite(obj->cell.CellType - 1);
 }
 
-Cell GribManager::SetCell(int type, int x, int y) {
-  Cell c;
-  if (type >= 11) {
-    c.CellType = type / 10;
-    c.CellEffect = type % 10;
-  } else {
-    c.CellType = type % 10;
-    c.CellEffect = kNoOverlay;
-  }
-  c.CellPosition = {static_cast<float>(x), static_cast<float>(y)};
-  return c;
-}
+Cell GribManager::SetCell(int type, int x, int y) { return CellFromCode(type, x, y); }
 
 void GribManager::EffectCrash(const Grid<int>& map) {
   EffectSpawner& fx = EffectSpawner::effect(engine());
+  Board& board = Board::Of(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (map[x][y] > 0) {
         // The slot made by GribCreate is replaced; the old one must not linger on screen.
-        engine().Destroy(fx.JewelCrashArray[x][y]);
-        fx.JewelCrashArray[x][y] = fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y)));
+        engine().Destroy(board.Crash(x, y));
+        board.SetCrash(x, y, fx.JewelCash(eng::Vec2(static_cast<float>(x), static_cast<float>(y))));
       }
 }
 
 bool GribManager::IsLocked(int x, int y) const {
-  const CellObj* c = HasCell(x, y) ? GribCellObj[x][y].get() : nullptr;
+  const CellObj* c = HasCell(x, y) ? Board::Of(engine()).CellAt(x, y) : nullptr;
   return c && ::IsLocked(c->cell);
 }
 
 int GribManager::LowestCellRow(int x) const {
   for (int y = 0; y < kRows; ++y)
-    if (Map[x][y] > 0) return y;
+    if (HasCell(x, y)) return y;
   return 0;
 }
 

@@ -1,15 +1,18 @@
 // The board grid: reads the level file, makes the cells, the outline and the
-// crash-effect slots, and runs the board-building task.
+// crash-effect slots, and runs the board-building task. The grids are the
+// scene's Board's (board/board.h); GribCell, GribCellObj and Map read them.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "core/grid.h"
 #include "core/records.h"
 #include "engine/component.h"
 #include "engine/instance.h"
+#include "engine/resources.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
@@ -21,15 +24,15 @@ class GribManager : public eng::BehaviourOf<GribManager> {
   // Required: every play scene has one.
   static constexpr eng::SceneInstance<GribManager> cell{"GribManager.cell"};
 
-  Grid<eng::EntityRef> GribCell{};
-  Grid<eng::Ref<CellObj>> GribCellObj{};
+  CellEntityView GribCell;  // read-only views of the board
+  CellView GribCellObj;
   eng::EntityRef GribParent;
   eng::EntityRef CellTemplate;
   std::vector<eng::Picture> CellSprite;
   std::vector<eng::EntityRef> border;  // 4 side borders
   std::vector<eng::EntityRef> corner;  // 8 corners
   eng::EntityRef BorderParent;
-  Grid<int> Map{};
+  CodeView Map;
 
   void Awake() override;
   std::string_view TypeName() const override { return "GribManager"; }
@@ -39,6 +42,10 @@ class GribManager : public eng::BehaviourOf<GribManager> {
   // The codes of a level file, or nothing (with one log line) when the file
   // is missing or malformed.
   std::optional<Grid<int>> MapReader(const std::string& mapName);
+  // The same lookup without a scene (the apps check a level before they
+  // start); `error` is the line MapReader would log.
+  static std::optional<Grid<int>> ReadLevelFile(const eng::Resources& assets, std::string_view mapFolder,
+                                                const std::string& mapName, std::string& error);
   // The same rules on a text, for the reader and its tests; `error` names
   // the fault when the text is refused.
   static std::optional<Grid<int>> ParseLevel(std::string_view text, std::string& error);
@@ -63,7 +70,7 @@ class GribManager : public eng::BehaviourOf<GribManager> {
 
   // The lowest row of column x that has a cell; 0 when it has none.
   int LowestCellRow(int x) const;
-  bool HasCell(int x, int y) const { return OnBoard(x, y) && Map[x][y] > 0; }
+  bool HasCell(int x, int y) const;
   // A cell of the board under a lock (see IsLocked in core/records.h).
   bool IsLocked(int x, int y) const;
 

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/cell_obj.h"
+#include "board/deal_rules.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -19,10 +20,9 @@
 #include "flow/effect_spawner.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 
 namespace {
-
-constexpr int kColourDraws = 101;
 
 eng::Vec2 GridPos(int x, int y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
@@ -47,45 +47,39 @@ void MarkDealExhausted(eng::Engine& engine, bool exhausted) {
 
 }  // namespace
 
-void JewelSpawner::Awake() { spawn.Register(engine(), this); }
+void JewelSpawner::Awake() {
+  spawn.Register(engine(), this);
+  const Board& board = Board::Of(engine());
+  JewelGrib.Bind(board);
+  JewelGribScript.Bind(board);
+}
 
 int JewelSpawner::ColourCount() const { return PLayerInfo::IsLevelGame(engine()) ? 6 : 7; }
 
-int JewelSpawner::StartRow(int x) const {
-  const GribManager& grid = GribManager::cell(engine());
-  if (x < 0 || x >= kColumns) return 0;
-  for (int y = kRows - 1; y >= 0; --y) {
-    if (grid.IsLocked(x, y)) return y;
-  }
-  return 0;
-}
+int JewelSpawner::StartRow(int x) const { return rules::DealStartRow(Board::Of(engine()).Values(), x); }
 
-JewelObj* JewelSpawner::At(int x, int y) const { return OnBoard(x, y) ? JewelGribScript[x][y].get() : nullptr; }
+JewelObj* JewelSpawner::At(int x, int y) const { return Board::Of(engine()).Jewel(x, y); }
 
 void JewelSpawner::Register(eng::Entity* entity, JewelObj* obj) {
   assert(entity && obj && "JewelSpawner::Register needs a jewel entity and its JewelObj");
   const int x = obj->X(), y = obj->Y();
   assert(OnBoard(x, y) && "JewelSpawner::Register: the jewel's JewelPosition is off the board");
+  assert(&obj->entity() == entity && "JewelSpawner::Register: the JewelObj is not the entity's");
   if (!OnBoard(x, y)) return;
-  JewelGrib[x][y] = entity;
-  JewelGribScript[x][y] = obj;
+  Board::Of(engine()).Place(*obj);
 }
 
-void JewelSpawner::Unregister(int x, int y) {
-  if (!OnBoard(x, y)) return;
-  JewelGrib[x][y] = nullptr;
-  JewelGribScript[x][y] = nullptr;
-}
+void JewelSpawner::Unregister(int x, int y) { Board::Of(engine()).Remove(x, y); }
 
 void JewelSpawner::JewelMapCreate(const Grid<int>& Map) {
   // Whatever an earlier deal left would otherwise linger unregistered.
+  Board& board = Board::Of(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
-      if (eng::Entity* e = JewelGrib[x][y].get()) engine().Destroy(e);
+      if (eng::Entity* e = board.JewelEntity(x, y).get()) engine().Destroy(e);
   bool found = false;
   for (int round = 1;; ++round) {
-    JewelGrib = {};
-    JewelGribScript = {};
+    board.ClearJewels();
     Deal(Map);
     found = MoveExists(engine());
     if (found) break;
@@ -101,9 +95,11 @@ void JewelSpawner::JewelMapCreate(const Grid<int>& Map) {
 }
 
 void JewelSpawner::Deal(const Grid<int>& map) {
+  ValueBoard values = Board::Of(engine()).Values();
   for (int x = 0; x < kColumns; ++x)
-    for (int y = StartRow(x); y < kRows; ++y)
-      if (map[x][y] > 0 && !JewelGribScript[x][y]) RJewelInstantiate(x, y);
+    for (int y = 0; y < kRows; ++y) values.slot[x][y].code = map[x][y];
+  // All colours are drawn first; making the entities draws nothing.
+  for (const rules::Dealt& d : rules::Deal(values, ColourCount(), random())) Instantiate(d.at.x, d.at.y, d.type);
 }
 
 void JewelSpawner::EnableAllJewel() {
@@ -132,7 +128,9 @@ JewelObj* JewelOf(eng::Entity& e) {
 
 }  // namespace
 
-eng::Entity* JewelSpawner::RJewelInstantiate(int x, int y) {
+eng::Entity* JewelSpawner::RJewelInstantiate(int x, int y) { return Instantiate(x, y, -1); }
+
+eng::Entity* JewelSpawner::Instantiate(int x, int y, int type) {
   assert(JewelObject && "JewelSpawner: the scene must set JewelObject");
   eng::Entity* e = engine().Clone(*JewelObject, JewelParent.get());
   e->localPosition = {static_cast<float>(x), static_cast<float>(y), 0};
@@ -142,27 +140,14 @@ eng::Entity* JewelSpawner::RJewelInstantiate(int x, int y) {
   JewelScript = obj;
   obj->jewel.JewelPosition = GridPos(x, y);
   Register(e, obj);
-  const int c = randomjewel(x, y);
+  const int c = type >= 0 ? type : randomjewel(x, y);
   SetPicture(*e, JewelSprite, c);
   obj->jewel.JewelType = c;
   return e;
 }
 
 int JewelSpawner::randomjewel(int x, int y) {
-  auto sameAs = [this](int c, int ax, int ay, int bx, int by) {
-    const JewelObj* a = At(ax, ay);
-    const JewelObj* b = At(bx, by);
-    return a && b && a->jewel.JewelType == c && b->jewel.JewelType == c;
-  };
-  // Only the left and lower neighbours can exist yet: deals go column by
-  // column from the left, each from the bottom.
-  for (int draw = 0; draw < kColourDraws; ++draw) {
-    const int c = random().Range(0, ColourCount());
-    if (x >= 2 && sameAs(c, x - 1, y, x - 2, y)) continue;
-    if (y >= 2 && sameAs(c, x, y - 1, x, y - 2)) continue;
-    return c;
-  }
-  return 0;
+  return rules::DealColour(Board::Of(engine()).Values(), x, y, ColourCount(), random());
 }
 
 void JewelSpawner::RemakeGrib() {
@@ -220,7 +205,7 @@ eng::Entity* JewelSpawner::SpawnJewelPower(int type, int power, eng::Vec3 pos) {
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
   assert(OnBoard(x, y) && "JewelSpawner::SpawnJewelPower: the position is off the board");
   if (!OnBoard(x, y)) return nullptr;
-  if (eng::Entity* old = JewelGrib[x][y].get()) engine().Destroy(old);
+  if (eng::Entity* old = Board::Of(engine()).JewelEntity(x, y).get()) engine().Destroy(old);
   const eng::EntityRef& templ = type == kMagicType ? JewelColor : JewelObject;
   assert(templ && "JewelSpawner: the scene must set JewelObject and JewelColor");
   eng::Entity* e = engine().Clone(*templ, JewelParent.get());

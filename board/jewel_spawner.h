@@ -1,10 +1,11 @@
-// Makes every jewel of the board and owns the two jewel grids through which
-// every other controller finds the jewel at a position. The grids always
-// agree: [x][y] holds the jewel whose JewelPosition is (x, y), or none in both.
+// Makes every jewel of the board. The jewel grids are the scene's Board's
+// (board/board.h); JewelGrib and JewelGribScript read them, and Register and
+// Unregister forward to its mutators.
 #pragma once
 
 #include <vector>
 
+#include "board/board.h"
 #include "core/grid.h"
 #include "engine/component.h"
 #include "engine/instance.h"
@@ -19,8 +20,8 @@ class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
   // Required: every play scene has one.
   static constexpr eng::SceneInstance<JewelSpawner> spawn{"JewelSpawner.spawn"};
 
-  Grid<eng::EntityRef> JewelGrib{};
-  Grid<eng::Ref<JewelObj>> JewelGribScript{};
+  JewelEntityView JewelGrib;  // read-only views of the board
+  JewelView JewelGribScript;
   eng::EntityRef JewelParent;
   eng::EntityRef JewelObject;  // template
   std::vector<eng::Picture> JewelSprite;  // by JewelType; entry 7 the magic jewel's picture
@@ -51,14 +52,17 @@ class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
   int ColourCount() const;
   // The highest locked row of column x, 0 when it has no lock.
   int StartRow(int x) const;
-  // Puts a jewel into both grids at its JewelPosition.
+  // Puts a jewel on the board at its JewelPosition.
   void Register(eng::Entity* entity, JewelObj* obj);
+  // Clears the board at (x, y), whoever stands there.
   void Unregister(int x, int y);
   JewelObj* At(int x, int y) const;
 
  private:
   // One deal of every empty cell from the start rows up.
   void Deal(const Grid<int>& map);
+  // A jewel at (x, y) of `type`, or of a colour drawn for the cell when -1.
+  eng::Entity* Instantiate(int x, int y, int type);
   eng::EntityRef ObjTmp;
   eng::Ref<JewelObj> JewelScript;
 };

@@ -3,12 +3,13 @@
 #include <cassert>
 #include <string>
 
+#include "board/board.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
+#include "match/game_controller.h"
 
 void JewelSpawner::SpawnStar(eng::Vec2 pos) {
   const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y);
@@ -18,9 +19,9 @@ void JewelSpawner::SpawnStar(eng::Vec2 pos) {
   if (!OnBoard(x, y) || !templ) return;
 
   // The jewel there simply goes: no score, no effect.
-  if (eng::Entity* old = JewelGrib[x][y].get()) engine().Destroy(old);
-  JewelGrib[x][y] = nullptr;
-  JewelGribScript[x][y] = nullptr;
+  Board& board = Board::Of(engine());
+  if (eng::Entity* old = board.JewelEntity(x, y).get()) engine().Destroy(old);
+  board.Remove(x, y);
 
   eng::Entity* e = engine().Clone(*templ, JewelParent.get());
   e->SetName(std::string(PLayerInfo::Profile(engine()).StarName));
@@ -34,8 +35,7 @@ void JewelSpawner::SpawnStar(eng::Vec2 pos) {
     return;
   }
   obj->jewel.JewelPosition = {static_cast<float>(x), static_cast<float>(y)};
-  JewelGribScript[x][y] = obj;
-  JewelGrib[x][y] = e;
+  board.Place(*obj);
   GameController::action(engine()).JewelStar = obj;
   if (eng::Entity* effect = StarEffect.get()) effect->SetActive(true);
 }

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/time.h"
+#include "match/game_controller.h"
 
 namespace {
 

@@ -16,6 +16,9 @@ struct WorldProfile {
   float MapScrollOrigin;
   bool secondary;
 
+  // The level file of classic play, in the primary world's folder.
+  static constexpr std::string_view kClassicMapName = "classic";
+
   static const WorldProfile& Primary();
   static const WorldProfile& Secondary();
   // The profile in force for a play-state mode.

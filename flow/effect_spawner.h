@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "board/board.h"
 #include "core/grid.h"
 #include "core/records.h"
 #include "engine/animation.h"
@@ -44,7 +45,7 @@ class EffectSpawner : public eng::BehaviourOf<EffectSpawner> {
   eng::EntityRef parent;
   std::vector<eng::EntityRef> EffectTemplates;  // by EffectTemplateId
   eng::Ref<eng::Animator> redglass;
-  Grid<eng::EntityRef> JewelCrashArray{};
+  CrashView JewelCrashArray;  // read-only view of the board's crash slots
   eng::EntityRef JewelCrashParent;
   eng::Picture Lighting;
   eng::Ref<eng::UIText> level;

@@ -5,10 +5,9 @@
 
 #include "board/grib_manager.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -17,6 +16,7 @@
 #include "engine/text_mesh.h"
 #include "engine/ui.h"
 #include "flow/effect_spawner.h"
+#include "flow/ulti.h"
 #include "shell/sound_controller.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ void Write(const eng::Ref<eng::UIText>& text, int value) {
 
 void EffectSpawner::Awake() {
   effect.Register(engine(), this);
-  JewelCrashArray = {};
+  Board& board = Board::Of(engine());
+  board.ClearCrash();
+  JewelCrashArray.Bind(board);
 }
 
 void EffectSpawner::Describe(eng::FieldVisitor& out) const {

@@ -2,33 +2,22 @@
 // power and the star when they are due.
 #include "flow/spawn_controller.h"
 
-#include "board/cell_obj.h"
+#include "board/board.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "engine/random.h"
 #include "engine/sprite_renderer.h"
 #include "engine/time.h"
+#include "flow/fall_rules.h"
 #include "flow/effect_spawner.h"
-
-namespace {
-
-// One above the highest lock of the column: cells below a lock are never
-// refilled from above.
-int FirstRefillRow(const GribManager& grid, int x) {
-  for (int y = kRows - 1; y >= 0; --y)
-    if (grid.IsLocked(x, y)) return y + 1;
-  return 0;
-}
-
-}  // namespace
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 void SpawnController::Update() {
   DELAY -= time().deltaTime;
@@ -47,27 +36,28 @@ eng::Task SpawnController::DropAndSpawn() {
 }
 
 void SpawnController::Drop() {
-  const JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const Board& board = Board::Of(engine());
   const GribManager* grid = &GribManager::cell(engine());
   // Bottom rows first, so every jewel finds the rows below it compacted.
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x) {
-      JewelObj* j = spawner->JewelGribScript[x][y].get();
+      JewelObj* j = board.Jewel(x, y);
       if (j && !grid->IsLocked(x, y)) j->getNewPosition();
     }
 }
 
 void SpawnController::Spawn() {
   JewelSpawner* spawner = &JewelSpawner::spawn(engine());
-  const GribManager* grid = &GribManager::cell(engine());
+  const Board& board = Board::Of(engine());
   const GameController* gc = &GameController::action(engine());
   EffectSpawner* fx = &EffectSpawner::effect(engine());
   const bool levelGame = PLayerInfo::IsLevelGame(engine());
   for (int x = 0; x < kColumns; ++x) {
     int counter = 0;
-    for (int y = FirstRefillRow(*grid, x); y < kRows; ++y) {
+    // Cells below a lock are never refilled from above.
+    for (int y = rules::FirstRefillRow(board.Values(), x); y < kRows; ++y) {
       if (gc->GameState != PLAYING) continue;
-      if (!grid->HasCell(x, y) || !grid->GribCellObj[x][y] || spawner->JewelGribScript[x][y]) continue;
+      if (!rules::NeedsRefill(board.Values(), x, y)) continue;
       eng::Entity* e = spawner->JewelInstantiate(x, y);
       if (!e) continue;
       JewelObj* j = e->Get<JewelObj>();

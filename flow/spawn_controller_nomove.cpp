@@ -1,13 +1,13 @@
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/entity.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 
 eng::Task SpawnController::checkNomoremove() {
   co_await eng::WaitSeconds(0.5);

@@ -1,34 +1,22 @@
 #include "flow/supporter.h"
 
-#include "board/cell_obj.h"
-#include "board/grib_manager.h"
-#include "board/jewel_list.h"
+#include <optional>
+
+#include "board/board.h"
 #include "board/jewel_obj.h"
-#include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "engine/math.h"
 #include "engine/field_visitor.h"
+#include "engine/math.h"
 #include "engine/time.h"
+#include "flow/move_rules.h"
+#include "match/game_controller.h"
 
 namespace {
 
 constexpr float kHintDelay = 5;
 
-JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
-  return JewelSpawner::spawn(engine).At(x, y);
-}
-
-const CellObj* CellAt(eng::Engine& engine, int x, int y) {
-  return OnBoard(x, y) ? GribManager::cell(engine).GribCellObj[x][y].get() : nullptr;
-}
-
-bool FreeCell(eng::Engine& engine, int x, int y) {
-  const CellObj* c = CellAt(engine, x, y);
-  return c && IsFree(c->cell);
-}
+eng::Vec2 AsVec(BoardPos p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
 }  // namespace
 
@@ -45,56 +33,40 @@ void Supporter::Update() {
 
 std::vector<eng::Vec2> Supporter::getListPos(int x, int y) {
   std::vector<eng::Vec2> out;
-  auto add = [this, &out](int px, int py) {
-    if (FreeCell(engine(), px, py)) out.emplace_back(static_cast<float>(px), static_cast<float>(py));
-  };
-  if (y + 1 < kRows) add(x, y + 1);
-  if (y - 1 >= 0) add(x, y - 1);
-  if (x + 1 < kColumns) add(x + 1, y);
-  if (x - 1 >= 0) add(x - 1, y);
+  for (const BoardPos p : rules::SwapNeighbours(Board::Of(engine()).Values(), x, y)) out.push_back(AsVec(p));
   return out;
 }
 
 JewelObj* Supporter::MoveChecker(int x, int y, JewelObj* candidate) {
   if (!candidate) return nullptr;
-  const int type = candidate->jewel.JewelType;
-  vtmplist = getListPos(x, y);
-  for (const eng::Vec2 p : vtmplist) {
-    JewelObj* there = JewelAt(engine(), static_cast<int>(p.x), static_cast<int>(p.y));
-    // An empty cell offers no swap, whatever lines it would make.
-    if (!there) continue;
-    const int thereType = there->jewel.JewelType;
-    // The swap rules never let the star and a magic jewel trade places, so
-    // neither may the hint; any other neighbour of a magic jewel is a move.
-    if ((type == kStarType && thereType == kMagicType) || (type == kMagicType && thereType == kStarType)) continue;
-    if (thereType == kMagicType) return there;
-    const JewelList lines =
-        Ulti::ListPlus(candidate->GetCollumn(p, type, nullptr), candidate->GetRow(p, type, nullptr), candidate);
-    if (lines.size() >= 3) return there;
-  }
-  return nullptr;
+  const Board& board = Board::Of(engine());
+  const ValueBoard values = board.Values();
+  vtmplist.clear();
+  for (const BoardPos p : rules::SwapNeighbours(values, x, y)) vtmplist.push_back(AsVec(p));
+  const std::optional<BoardPos> partner =
+      rules::MovePartner(values, x, y, candidate->jewel.JewelType, {candidate->X(), candidate->Y()});
+  return partner ? board.Jewel(partner->x, partner->y) : nullptr;
 }
 
 bool Supporter::isNoMoreMove() {
   StopSuggestionAnim();
   AvaiableMove = {};
   AvaiableObj = {};
-  for (int x = 0; x < kColumns; ++x)
-    for (int y = 0; y < kRows; ++y) {
-      JewelObj* j = JewelAt(engine(), x, y);
-      if (!j || !FreeCell(engine(), x, y)) continue;
-      obj = j;
-      JewelObj* partner = MoveChecker(x, y, j);
-      if (!partner) continue;
-      AvaiableMove[0] = j->jewel.JewelPosition;
-      AvaiableObj[0] = JewelAt(engine(), j->X(), j->Y());
-      AvaiableMove[1] = partner->jewel.JewelPosition;
-      AvaiableObj[1] = JewelAt(engine(), partner->X(), partner->Y());
-      isNomove = false;
-      return true;
-    }
-  isNomove = true;
-  return false;
+  const Board& board = Board::Of(engine());
+  const std::optional<rules::MovePair> move = rules::FindMove(board.Values());
+  if (!move) {
+    isNomove = true;
+    return false;
+  }
+  // The finder's cells are the pair's JewelPositions: a jewel stands in the
+  // cell of its own position.
+  obj = board.Jewel(move->a.x, move->a.y);
+  AvaiableMove[0] = AsVec(move->a);
+  AvaiableObj[0] = board.Jewel(move->a.x, move->a.y);
+  AvaiableMove[1] = AsVec(move->b);
+  AvaiableObj[1] = board.Jewel(move->b.x, move->b.y);
+  isNomove = false;
+  return true;
 }
 
 void Supporter::RefreshTime() {

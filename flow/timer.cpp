@@ -5,15 +5,15 @@
 
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "core/records.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "flow/effect_spawner.h"
+#include "match/game_controller.h"
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
 #include "progress/map_state.h"
@@ -66,6 +66,12 @@ void Timer::Start() {
   if (Timebar) Timebar->fillAmount = 0;
 }
 
+void Timer::Update() {
+  const eng::InputState& in = engine().input();
+  // As a phone app sent to the background: pause, and never resume by itself.
+  if ((in.focusLost || in.minimized) && State(engine()) == PLAYING) PauseGame();
+}
+
 void Timer::Describe(eng::FieldVisitor& out) const {
   out.Field("GameTime", GameTime);
   out.Field("_time", _time);
@@ -76,6 +82,7 @@ void Timer::Describe(eng::FieldVisitor& out) const {
   out.Field("WinUI.active", WinUI ? WinUI->activeSelf() : false);
   out.Field("LoseUI.active", LoseUI ? LoseUI->activeSelf() : false);
   out.Field("Nomove.active", Nomove ? Nomove->activeSelf() : false);
+  out.Field("MoreTime.active", MoreTime ? MoreTime->activeSelf() : false);
   out.Field("ScoreStack", ScoreStack);
   out.Field("startplus", startplus);
 }
@@ -162,11 +169,21 @@ void Timer::DisableJewel(bool b) {
 
 void Timer::Pause() {
   if (SoundController* s = Sounds(engine())) s->Click();
-  if (State(engine()) != PLAYING) return;
+  if (State(engine()) == PLAYING) PauseGame();
+}
+
+void Timer::PauseGame() {
   SetState(engine(), PAUSE);
   Show(NoSelect, true);
+  Show(MoreTime, OffersMoreTime());
   Show(PauseUI, true);
   engine().time().timeScale = 0;
+}
+
+bool Timer::OffersMoreTime() {
+  if (!PLayerInfo::IsLevelGame(engine()) || PLayerInfo::Profile(engine()).secondary) return false;
+  const auto* ads = engine().FindService<plat::Advertising>();
+  return ads && ads->CanShowRewardedVideo() && GameTime < 200;
 }
 
 void Timer::Resume() {
@@ -225,6 +242,7 @@ void Timer::UnlockMoreTime() {
   ads->ShowRewardedVideo();
   // Granted at once: the game never waits for the video's result.
   GameTime = 200;
+  Show(MoreTime, false);
 }
 
 void Timer::CompleteMethodTime(bool completed, const std::string& /*advertiser*/) {

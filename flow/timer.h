@@ -27,12 +27,17 @@ class Timer : public eng::BehaviourOf<Timer> {
   eng::EntityRef WinUI;
   eng::EntityRef LoseUI;
   eng::EntityRef Nomove;
+  // The pause screen's more-time offer (primary world): shown with the pause
+  // screen only when a rewarded video can be shown and less than 200 s are left.
+  eng::EntityRef MoreTime;
   float _time = 0;
   int ScoreStack = 0;
   bool startplus = false;
 
   void Awake() override;
   void Start() override;
+  // A window that loses the focus or is minimised pauses a game in play.
+  void Update() override;
   std::string_view TypeName() const override { return "Timer"; }
   void Describe(eng::FieldVisitor& out) const override;
 
@@ -59,6 +64,10 @@ class Timer : public eng::BehaviourOf<Timer> {
   void CompleteMethod(bool completed, const std::string& advertiser);
   void ScoreBarProcess(int score);
   eng::Task IEScoreBarProcess();
+
+ private:
+  void PauseGame();
+  bool OffersMoreTime();
 };
 
 // Drives the clock: the clock runs only while this is enabled.

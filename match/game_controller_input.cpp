@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 
 namespace {
 

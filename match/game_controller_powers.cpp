@@ -3,16 +3,17 @@
 #include <cassert>
 #include <vector>
 
+#include "board/board.h"
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/grid.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 namespace {
@@ -25,13 +26,9 @@ constexpr int kBonusPowerAttempts = 62;
 // The secondary world keeps about this many overlays on the board.
 constexpr int kSecondaryEffectTarget = 5;
 
-JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
-  return OnBoard(x, y) ? JewelSpawner::spawn(engine).JewelGribScript[x][y].get() : nullptr;
-}
+JewelObj* JewelAt(eng::Engine& engine, int x, int y) { return Board::Of(engine).Jewel(x, y); }
 
-CellObj* CellAt(eng::Engine& engine, int x, int y) {
-  return OnBoard(x, y) ? GribManager::cell(engine).GribCellObj[x][y].get() : nullptr;
-}
+CellObj* CellAt(eng::Engine& engine, int x, int y) { return Board::Of(engine).CellAt(x, y); }
 
 int CellEffectAt(eng::Engine& engine, int x, int y) {
   const CellObj* c = CellAt(engine, x, y);
@@ -110,12 +107,12 @@ eng::Task GameController::DestroyType(int type, eng::Vec3 pos) {
   EffectSpawner* fx = &EffectSpawner::effect(engine());
   fx->Blur(pos);
   const bool secondary = PLayerInfo::Profile(engine()).secondary;
-  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const Board& board = Board::Of(engine());
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      JewelObj* j = spawner->JewelGribScript[x][y].get();
+      JewelObj* j = board.Jewel(x, y);
       if (!j || j->jewel.JewelType != type) continue;
-      if (eng::Entity* target = spawner->JewelGrib[x][y].get()) {
+      if (eng::Entity* target = board.JewelEntity(x, y).get()) {
         if (secondary)
           fx->MGE2(pos, target->position(), false);
         else
@@ -215,14 +212,14 @@ void GameController::DestroyRandom() {
 }
 
 void GameController::AddBonusPower() {
-  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
+  const Board& board = Board::Of(engine());
   for (int attempt = 0; attempt < kBonusPowerAttempts; ++attempt) {
     const int x = random().Range(0, kColumns);
     const int y = random().Range(0, kRows);
-    JewelObj* j = spawner->JewelGribScript[x][y].get();
+    JewelObj* j = board.Jewel(x, y);
     if (!j || j->jewel.JewelType == kMagicType || j->jewel.JewelPower != 0 || CellEffectAt(engine(), x, y) != kNoOverlay) continue;
     j->jewel.JewelPower = random().Range(ROW_LIGHTING, COLLUMN_LIGHTING + 1);
-    EffectSpawner::effect(engine()).ThunderRow(spawner->JewelGrib[x][y].get(), j->jewel.JewelPower);
+    EffectSpawner::effect(engine()).ThunderRow(board.JewelEntity(x, y).get(), j->jewel.JewelPower);
     return;
   }
 }

@@ -2,17 +2,17 @@
 // or a magic jewel drawn together from the line.
 #include <cassert>
 #include <cstddef>
-#include <utility>
 
+#include "board/board.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/grid.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 #include "shell/sound_controller.h"
 
 namespace {
@@ -61,17 +61,10 @@ void GameController::SwapJewelPosition(eng::Entity* jewel1, eng::Entity* jewel2)
   JewelObj* j1 = JewelOf(jewel1);
   JewelObj* j2 = JewelOf(jewel2);
   assert(j1 && j2 && "SwapJewelPosition: both entities must be jewels");
-  JewelSpawner* spawner = &JewelSpawner::spawn(engine());
   if (!j1 || !j2) return;
-
-  std::swap(j1->jewel.JewelPosition, j2->jewel.JewelPosition);
-  const int x1 = j1->X(), y1 = j1->Y(), x2 = j2->X(), y2 = j2->Y();
-  assert(OnBoard(x1, y1) && OnBoard(x2, y2) && "SwapJewelPosition: a jewel stands off the board");
-  if (!OnBoard(x1, y1) || !OnBoard(x2, y2)) return;
-  spawner->JewelGribScript[x1][y1] = j1;
-  spawner->JewelGrib[x1][y1] = jewel1;
-  spawner->JewelGribScript[x2][y2] = j2;
-  spawner->JewelGrib[x2][y2] = jewel2;
+  Board& board = Board::Of(engine());
+  board.Swap(*j1, *j2);
+  if (!OnBoard(j1->X(), j1->Y()) || !OnBoard(j2->X(), j2->Y())) return;
 
   if (j1->jewel.JewelType == kStarType || j2->jewel.JewelType == kStarType) WinChecker();
 }

@@ -1,40 +1,22 @@
-#include "board/cell_obj.h"
-#include "board/grib_manager.h"
+#include "board/board.h"
 #include "board/jewel_list.h"
 #include "board/jewel_obj.h"
-#include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/math.h"
+#include "match/line_rules.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 namespace {
 
-JewelObj* JewelAt(eng::Engine& engine, int x, int y) {
-  return JewelSpawner::spawn(engine).At(x, y);
-}
-
-// A jewel under ice or a lock never joins a neighbour's line.
-bool CellFree(eng::Engine& engine, int x, int y) {
-  const CellObj* c = GribManager::cell(engine).GribCellObj[x][y].get();
-  return !c || IsFree(c->cell);
-}
-
-// Walks from Pos by (dx, dy), collecting equal jewels on free cells. A scan
-// along a row stops at the scanner's own column (along a column at its own
-// row): after the swap being asked about, that cell holds the other jewel.
+// The line scan of the rules, from where the scanner stands, as jewels.
 JewelList Scan(const JewelObj& scanner, eng::Vec2 Pos, int type, int dx, int dy) {
+  const Board& board = Board::Of(scanner.engine());
+  const BoardPos from{static_cast<int>(Pos.x), static_cast<int>(Pos.y)};
   JewelList out;
-  const int sx = scanner.X(), sy = scanner.Y();
-  int x = static_cast<int>(Pos.x) + dx, y = static_cast<int>(Pos.y) + dy;
-  for (; OnBoard(x, y); x += dx, y += dy) {
-    if (dx != 0 && x == sx) break;
-    if (dy != 0 && y == sy) break;
-    JewelObj* j = JewelAt(scanner.engine(), x, y);
-    if (!j || j->jewel.JewelType != type || !CellFree(scanner.engine(), x, y)) break;
-    out.emplace_back(j);
-  }
+  for (const BoardPos p : rules::Scan(board.Values(), {scanner.X(), scanner.Y()}, from, type, dx, dy))
+    out.emplace_back(board.Jewel(p.x, p.y));
   return out;
 }
 

@@ -2,12 +2,11 @@
 // task wears its cell, fires its power, scores and finally ends the entity.
 #include <cassert>
 
+#include "board/board.h"
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
@@ -16,6 +15,8 @@
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ void JewelObj::Destroy() {
 void JewelObj::RemoveFromList(int x, int y) {
   // Only this jewel's own entry goes: a jewel removed twice must not take
   // whatever has moved into its old cell since.
-  if (JewelSpawner& spawner = JewelSpawner::spawn(engine()); OnBoard(x, y) && spawner.JewelGribScript[x][y] == this) {
-    spawner.JewelGribScript[x][y] = nullptr;
-    spawner.JewelGrib[x][y] = nullptr;
-  }
+  Board::Of(engine()).Release(*this, x, y);
   if (auto* collider = entity().Get<eng::BoxCollider2D>()) collider->enabled = false;
 }
 

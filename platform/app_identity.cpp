@@ -4,6 +4,6 @@ namespace plat {
 
 std::string_view ApplicationIdentifier() { return kDesktopApplicationId; }
 
-std::string StoreAddress() { return "market://details?id=" + std::string(ApplicationIdentifier()); }
+std::string StorePageAddress() { return "market://details?id=" + std::string(ApplicationIdentifier()); }
 
 }  // namespace plat

@@ -12,7 +12,7 @@ inline constexpr std::string_view kDesktopApplicationId = "app.facet.game";
 
 std::string_view ApplicationIdentifier();
 
-// The game's store page: "market://details?id=" and the identifier.
-std::string StoreAddress();
+// The game's page in the store: "market://details?id=" and the identifier.
+std::string StorePageAddress();
 
 }  // namespace plat

@@ -3,14 +3,10 @@
 #include "platform/settings_store.h"
 
 namespace plat {
-namespace {
-
-bool On(const SettingsStore& settings, std::string_view key) { return settings.GetInt(key, 0) == 1; }
-
-}  // namespace
 
 Consent ReadConsent(const SettingsStore& settings) {
-  return {On(settings, KEY_CONSENT_ADS), On(settings, KEY_CONSENT_NOTIFICATIONS), On(settings, KEY_CONSENT_ANALYTICS)};
+  return {ReadConsentChoice(settings, KEY_CONSENT_ADS), ReadConsentChoice(settings, KEY_CONSENT_NOTIFICATIONS),
+          ReadConsentChoice(settings, KEY_CONSENT_ANALYTICS)};
 }
 
 void StoreConsent(SettingsStore& settings, const Consent& consent) {

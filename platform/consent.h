@@ -3,7 +3,7 @@
 // under a key (absent, 0, a text, another number) reads as off.
 #pragma once
 
-#include <string_view>
+#include "platform/settings_store_keys.h"
 
 namespace plat {
 
@@ -16,10 +16,7 @@ struct Consent {
   bool operator==(const Consent&) const = default;
 };
 
-constexpr std::string_view KEY_CONSENT_ADS = "CONSENT_ADS";
-constexpr std::string_view KEY_CONSENT_NOTIFICATIONS = "CONSENT_NOTIFICATIONS";
-constexpr std::string_view KEY_CONSENT_ANALYTICS = "CONSENT_ANALYTICS";
-
+// A value of the wrong kind reads as off, with one log line naming the key.
 Consent ReadConsent(const SettingsStore& settings);
 void StoreConsent(SettingsStore& settings, const Consent& consent);
 

@@ -7,10 +7,14 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/consent.h"  // the consent keys
 #include "platform/settings_store.h"
 
 namespace plat {
+
+// Consent choices, stored by the consent scene: 1 on, anything else off.
+inline constexpr std::string_view KEY_CONSENT_ADS = "CONSENT_ADS";
+inline constexpr std::string_view KEY_CONSENT_NOTIFICATIONS = "CONSENT_NOTIFICATIONS";
+inline constexpr std::string_view KEY_CONSENT_ANALYTICS = "CONSENT_ANALYTICS";
 
 // An integer, or `fallback` when absent or not an integer.
 int ReadIntOr(const SettingsStore& store, std::string_view key, int fallback);

@@ -8,10 +8,10 @@
 
 namespace plat {
 
-enum class SoundEffect : int { Click, JewelCrash, LockCrash, IceCrash, Win, Lose, StarIn, Fire, Gun, Boom };
+enum class SoundEffect : int { Click, JewelCrash, LockCrash, IceCrash, Win, Lose, StarIn, Fire, Gun, Boom, Tick };
 
-inline constexpr std::array<std::string_view, 10> kSoundEffectNames = {
-    "Click", "JewelCrash", "LockCrash", "IceCrash", "Win", "Lose", "StarIn", "Fire", "Gun", "Boom"};
+inline constexpr std::array<std::string_view, 11> kSoundEffectNames = {
+    "Click", "JewelCrash", "LockCrash", "IceCrash", "Win", "Lose", "StarIn", "Fire", "Gun", "Boom", "Tick"};
 
 constexpr size_t Index(SoundEffect e) { return static_cast<size_t>(e); }
 constexpr std::string_view Name(SoundEffect e) { return kSoundEffectNames[Index(e)]; }

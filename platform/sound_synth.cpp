@@ -233,6 +233,14 @@ Buffer Click() {
   return buf;
 }
 
+// The clock's last seconds: a low wooden tock, softer and duller than a click.
+Buffer Tick() {
+  Buffer buf = MakeBuffer(0.09);
+  AddNote(buf, 0.0, 0.09, 1.0, {0.0015, 0.018, 0.02},
+          Partials(880.0, {{1.0, 1.0, 0.0}, {2.32, 0.25, 0.006}, {0.5, 0.35, 0.01}}));
+  return buf;
+}
+
 Buffer JewelCrash() {
   Buffer buf = MakeBuffer(0.45);
   double f = MidiToHz(84);  // C6
@@ -519,6 +527,7 @@ std::vector<AudioClip> SynthesizeEffects() {
   clips.push_back(Finish(std::string(Name(SoundEffect::Fire)), Fire(), kEffectPeak));
   clips.push_back(Finish(std::string(Name(SoundEffect::Gun)), Gun(), kEffectPeak));
   clips.push_back(Finish(std::string(Name(SoundEffect::Boom)), Boom(), kEffectPeak));
+  clips.push_back(Finish(std::string(Name(SoundEffect::Tick)), Tick(), kClickPeak));
   return clips;
 }
 

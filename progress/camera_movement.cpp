@@ -16,6 +16,7 @@
 #include "platform/tween.h"
 #include "platform/url_opener.h"
 #include "progress/data_loader.h"
+#include "shell/admob_ga.h"
 #include "shell/button_action_controller.h"
 #include "shell/sound_controller.h"
 
@@ -45,10 +46,14 @@ void Show(const eng::EntityRef& e, bool on) {
 
 void RateInStore(eng::Engine& engine) {
   if (auto* store = engine.FindService<plat::SettingsStore>()) store->SetInt(KEY_RATED, 1);
-  if (auto* url = engine.FindService<plat::UrlOpener>()) url->Open(plat::StoreAddress());
+  if (auto* url = engine.FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
 }
 
-int RateThreshold(eng::Engine& /*engine*/) { return kDefaultRateThreshold; }
+int RateThreshold(eng::Engine& engine) {
+  // The start-up scene's holder; a map booted alone (a test) may have none.
+  const AdmobGA* holder = AdmobGA::load.find(engine);
+  return holder ? holder->NumberLevelPerShowRate : kDefaultRateThreshold;
+}
 
 bool& CameraMovement::setstate(eng::Engine& engine) { return engine.sceneRegistry().Get<MapPress>().setstate; }
 bool& CameraMovement::movement(eng::Engine& engine) { return engine.sceneRegistry().Get<MapPress>().movement; }

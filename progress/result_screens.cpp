@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "core/records.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kSecondBonus = 500;
 constexpr int kTwoStars = 60000;
 constexpr int kThreeStars = 80000;
 constexpr double kStarInterval = 0.7;
@@ -59,7 +58,7 @@ void WinUI::Describe(eng::FieldVisitor& out) const {
 
 int WinUI::getGameScore(int playerscore, float gametime) {
   // Whole seconds first, then the bonus: 20.9 s is worth 20 x 500.
-  return playerscore + WholeSeconds(gametime) * kSecondBonus;
+  return playerscore + WholeSeconds(gametime) * WinUI::kSecondBonus;
 }
 
 int WinUI::getBestScore(int score) {

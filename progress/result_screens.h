@@ -11,6 +11,7 @@
 
 class WinUI : public eng::BehaviourOf<WinUI> {
  public:
+  static constexpr int kSecondBonus = 500;  // points for each whole second left
   std::array<eng::EntityRef, 3> Stargold{};
   eng::Ref<eng::UIText> Score;
   eng::Ref<eng::UIText> TimeBonus;

@@ -1,6 +1,11 @@
 #include "scenes/boot_scene.h"
 
+#include <climits>
+
+#include "board/grib_manager.h"
 #include "core/world_profile.h"
+#include "flow/timer.h"
+#include "progress/player_utils.h"
 
 namespace scenes {
 namespace {
@@ -30,6 +35,27 @@ BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options
                                                                                : WorldProfile::Primary().LevelMode;
   plan.mode = options.mode.value_or(sceneMode);
   return plan;
+}
+
+std::string BootLevelProblem(const BootPlan& plan, const eng::Resources& assets) {
+  if (!plan.playState) return {};
+  const WorldProfile& world = WorldProfile::ForMode(plan.mode);
+  const bool levelGame = world.IsLevelGame(plan.mode);
+  const std::string level = std::to_string(plan.level);
+  if (levelGame && plan.level > PlayerUtils::kLevels)
+    return "level " + level + " does not exist: the " + (world.secondary ? "second" : "first") +
+           " world has levels 1 to " + std::to_string(PlayerUtils::kLevels);
+  // The classic target, level x 5000, must stay a whole number of points.
+  constexpr int kLastClassicLevel = INT_MAX / Timer::ClassicBaseScore;
+  if (!levelGame && plan.level > kLastClassicLevel)
+    return "classic level " + level + " does not exist: classic play goes up to level " +
+           std::to_string(kLastClassicLevel);
+  // A record's level file is named after its number (PlayerUtils).
+  std::string error;
+  const std::string mapName = levelGame ? level : std::string(WorldProfile::kClassicMapName);
+  if (!GribManager::ReadLevelFile(assets, world.MapFolder, mapName, error))
+    return (levelGame ? "level " + level + " cannot be played: " : std::string("classic play cannot start: ")) + error;
+  return {};
 }
 
 }  // namespace scenes

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/resources.h"
 #include "engine/scene_registry.h"
 
 namespace scenes {
@@ -31,5 +32,10 @@ struct BootPlan {
 };
 
 BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options);
+
+// Why the planned play scene cannot be played (a level past the last one, a
+// level file missing or damaged in `assets`), as a sentence for the user;
+// empty when it can. Asked before the window opens.
+std::string BootLevelProblem(const BootPlan& plan, const eng::Resources& assets);
 
 }  // namespace scenes

@@ -13,6 +13,7 @@ constexpr float kBorderZ = 0.15f;   // the frame between cells and jewels
 constexpr float kJewelZ = 0.0f;
 constexpr float kOverlayZ = -0.3f;  // lock and ice, local to the cell: in front of its jewel
 constexpr float kSelectorZ = -0.1f;
+constexpr float kGoalMarkerZ = -0.15f;  // the star's goal cell, in front of its jewel
 constexpr float kNoSelectZ = -5.0f; // the blocker is always the front-most touch target
 constexpr float kBackgroundZ = 10.0f;
 constexpr float kCameraOrthoSize = 6.6667f;

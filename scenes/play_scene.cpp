@@ -7,9 +7,8 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
+#include "board/player_info.h"
 #include "board/star_move.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
@@ -18,9 +17,11 @@
 #include "engine/sprite_renderer.h"
 #include "engine/text_mesh.h"
 #include "flow/effect_spawner.h"
+#include "flow/goal_display.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "progress/result_screens.h"
 #include "scenes/clips.h"
 #include "scenes/play_layout.h"
@@ -160,9 +161,11 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
     Timer::timer(e).Pause();
   });
 
-  eng::UIImage* energyFrame = ui::Image(e, hud, "EnergyBar", "bar_frame", {0.5f, 1}, {0, -58}, {300, 22});
-  fx->Energy = ui::Image(e, &energyFrame->entity(), "Fill", "bar_fill_energy", {0.5f, 0.5f}, {0, 0}, {300, 22});
+  eng::UIImage* energyFrame = ui::Image(e, hud, "EnergyBar", "bar_frame", {0.5f, 1}, {14, -26}, {280, 20});
+  fx->Energy = ui::Image(e, &energyFrame->entity(), "Fill", "bar_fill_energy", {0.5f, 0.5f}, {0, 0}, {280, 20});
   fx->Energy->fillAmount = 0;
+  ui::Text(e, &energyFrame->entity(), "Label", "ENERGY", 13, {0.5f, 0.5f}, {0, 0}, {200, 20});
+  ui::Image(e, &energyFrame->entity(), "Icon", "icon_energy", {0, 0.5f}, {-18, 0}, {32, 32});
   if (classic) energyFrame->entity().SetActive(false);  // classic play has no energy
 
   eng::UIImage* nomove = ui::Image(e, nullptr, "Nomove", "ui_nomove", {0.5f, 0.5f}, {0, -20}, {360, 120});
@@ -173,7 +176,35 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
   timer->Nomove = &nomove->entity();
 }
 
-void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool secondary) {
+// The goal under the board, the seconds (or classic target) on the time bar
+// and the marker on the star's goal cell.
+void BuildGoalDisplay(eng::Engine& e, Timer* timer, Entity* board) {
+  auto* goal = e.Create("GoalDisplay")->Add<GoalDisplay>();
+  // Left-aligned beside its icon, which stands above the energy bar's.
+  Entity* row = ui::Rect(e, e.Find("HUD"), "Goal", {0.5f, 1}, {0, -64}, {440, 34});
+  goal->GoalRow = row;
+  goal->CellIcon = "icon_cell";
+  goal->StarIcon = "star";
+  goal->GoalIcon = ui::Image(e, row, "Icon", "icon_cell", {0.5f, 0.5f}, {-144, 0}, {30, 30});
+  goal->Goal = ui::Text(e, row, "Text", "", 21, {0.5f, 0.5f}, {31, 0}, {300, 34});
+  goal->Goal->align = eng::TextAlign::Left;
+  row->SetActive(false);
+
+  Entity* bar = timer->Timebar->entity().parent();
+  goal->TimeBar = bar;
+  goal->TimeFill = timer->Timebar;
+  goal->TimeText = ui::Text(e, bar, "Seconds", "", 19, {0.5f, 0.5f}, {0, 0}, {300, 24});
+  if (PLayerInfo::IsLevelGame(e)) ui::Image(e, bar, "Clock", "fx_clock", {0, 0.5f}, {4, 0}, {30, 30});
+
+  Entity* marker = Sprite(e, "StarGoal", board, "fx_goal", {0, 0, layout::kGoalMarkerZ});
+  auto* anim = marker->Add<eng::Animation>();
+  anim->AddClip(clips::Pulse(1.6f, 0.94f, 1.04f), "Play");
+  anim->playOnShow = "Play";
+  marker->SetActive(false);
+  goal->StarGoal = marker;
+}
+
+void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool offersMoreTime) {
   Entity* screen = ui::Screen(e, "PauseUI");
   Entity* panel = Panel(e, screen, "PAUSED", 460);
   info->textlv = ui::Text(e, panel, "Level", "1", 22, {0.5f, 0}, {0, 84}, {300, 30});
@@ -187,18 +218,25 @@ void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool secondary) 
   ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {0, 294}, {w, h}, [&e] {
     Timer::timer(e).Home();
   });
+  // Both toggles act at once through the toggle controller, as in the menus.
   Entity* toggles = e.Create("Toggles", screen);
   auto* control = toggles->Add<SoundMusicButtonControll>();
-  control->Music = ui::IconButton(e, panel, "Music", "icon_music_on", {0.5f, 0}, {-50, 382}, 64, nullptr);
-  control->Sound = ui::IconButton(e, panel, "Sound", "icon_sound_on", {0.5f, 0}, {50, 382}, 64, nullptr);
-  const eng::Ref<eng::UIImage> music = control->Music, sound = control->Sound;
-  music->entity().parent()->Get<eng::UIButton>()->onClick = [&e, music] {
-    Timer::timer(e).Music(music.get());
-  };
-  sound->entity().parent()->Get<eng::UIButton>()->onClick = [&e, sound] {
-    Timer::timer(e).Sound(sound.get());
-  };
-  (void)secondary;
+  const eng::Ref<SoundMusicButtonControll> ref = control;
+  control->Music = ui::IconButton(e, panel, "Music", "icon_music_on", {0.5f, 0}, {-50, 382}, 64, [ref] {
+    if (ref) ref->BMusic();
+  });
+  control->Sound = ui::IconButton(e, panel, "Sound", "icon_sound_on", {0.5f, 0}, {50, 382}, 64, [ref] {
+    if (ref) ref->BSound();
+  });
+  if (offersMoreTime) {
+    // Under the panel, shown by the pause only when a video can be offered.
+    Entity* more = ui::Button(e, screen, "MoreTime", "+ MORE TIME", {0.5f, 0.5f}, {0, 290}, {280, 64}, [&e] {
+      Timer::timer(e).UnlockMoreTime();
+    });
+    ui::Image(e, more, "Icon", "icon_time", {0, 0.5f}, {36, -1}, {44, 44});
+    more->SetActive(false);
+    timer->MoreTime = more;
+  }
   screen->SetActive(false);
   timer->PauseUI = screen;
 }
@@ -218,10 +256,12 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   }
   ui::Text(e, panel, "ScoreCaption", "SCORE", 16, {0.5f, 0}, {-90, 196}, {160, 24});
   win->Score = ui::Text(e, panel, "Score", "0", 30, {0.5f, 0}, {-90, 226}, {180, 40});
-  ui::Text(e, panel, "TimeCaption", "TIME BONUS", 16, {0.5f, 0}, {90, 196}, {180, 24});
+  ui::Text(e, panel, "TimeCaption", "SECONDS LEFT", 16, {0.5f, 0}, {90, 196}, {180, 24});
   win->TimeBonus = ui::Text(e, panel, "TimeBonus", "0", 30, {0.5f, 0}, {90, 226}, {180, 40});
-  ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 266}, {200, 24});
-  win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 294}, {240, 36});
+  ui::Text(e, panel, "TimeWorth", "\u00d7 " + std::to_string(WinUI::kSecondBonus) + " POINTS ADDED", 13, {0.5f, 0},
+           {90, 254}, {180, 20})->color = {1.0f, 0.86f, 0.45f, 1};
+  ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 282}, {200, 24});
+  win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 308}, {240, 36});
   ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [&e] {
     Timer::timer(e).Next();
   });
@@ -235,28 +275,22 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   timer->WinUI = screen;
 }
 
-void BuildLose(eng::Engine& e, Timer* timer, bool classic, bool secondary) {
+void BuildLose(eng::Engine& e, Timer* timer, bool classic) {
   Entity* screen = ui::Screen(e, "LoseUI");
-  const bool moreTime = !classic && !secondary;
-  Entity* panel = Panel(e, screen, classic ? "NO MORE MOVES" : "TIME'S UP", moreTime ? 470 : 400);
+  Entity* panel = Panel(e, screen, classic ? "NO MORE MOVES" : "TIME'S UP", 400);
   auto* lose = screen->Add<LoseUI>();
   ui::Text(e, panel, "ScoreCaption", "SCORE", 16, {0.5f, 0}, {0, 100}, {200, 24});
   lose->Score = ui::Text(e, panel, "Score", "0", 34, {0.5f, 0}, {0, 134}, {260, 44});
   ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 180}, {200, 24});
   lose->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 210}, {260, 36});
-  float y = 280;
-  if (moreTime) {
-    ui::Button(e, panel, "MoreTime", "+ MORE TIME", {0.5f, 0}, {0, y}, {260, 60}, [&e] {
-      Timer::timer(e).UnlockMoreTime();
-    });
-    y += 74;
-  }
-  ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-84, y + 10}, {156, 56}, [&e] {
-    Timer::timer(e).Restart();
-  });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, y + 10}, {156, 56}, [&e] {
-    Timer::timer(e).Home();
-  });
+  const float y = 280;
+  // The pair shares one label size, small enough for "TRY AGAIN" to clear the pill's round ends.
+  constexpr float kPairLabel = 21;
+  for (Entity* b : {ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-94, y + 10}, {176, 56},
+                               [&e] { Timer::timer(e).Restart(); }),
+                    ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {94, y + 10}, {176, 56},
+                               [&e] { Timer::timer(e).Home(); })})
+    b->FindDescendant("Label")->Get<eng::UIText>()->fontSize = kPairLabel;
   screen->SetActive(false);
   timer->LoseUI = screen;
 }
@@ -383,9 +417,11 @@ void BuildPlayScene(eng::Engine& e, bool secondary) {
   timer->NoSelect = noSelect;
 
   BuildHud(e, timer, fx, classic);
-  BuildPause(e, timer, info, secondary);
+  BuildGoalDisplay(e, timer, board);
+  // More time for a video: the primary world's levels only.
+  BuildPause(e, timer, info, !classic && !secondary);
   BuildWin(e, timer);
-  BuildLose(e, timer, classic, secondary);
+  BuildLose(e, timer, classic);
 }
 
 }  // namespace scenes

@@ -5,13 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/log.h"
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
 #include "progress/map_state.h"
+#include "shell/scene_names.h"
 #include "shell/sound_controller.h"
 
 namespace {
@@ -78,7 +79,7 @@ eng::Task ButtonActionController::GotoScreen(std::string screen) {
 void ButtonActionController::HomeScene() {
   ClickSound(engine());
   engine().time().timeScale = 1;
-  engine().LoadScene("HomeScene");
+  engine().LoadScene(std::string(kHomeScene));
 }
 
 void ButtonActionController::BMusic(eng::UIImage* /*button*/) {

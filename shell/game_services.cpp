@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "progress/world_lists.h"
 
 GameServices GameServices::ForTests() {

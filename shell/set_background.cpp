@@ -1,6 +1,6 @@
 #include "shell/set_background.h"
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 
 void SetBackground::Start() {

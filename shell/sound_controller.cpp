@@ -1,7 +1,6 @@
 #include "shell/sound_controller.h"
 
 #include <array>
-#include <cassert>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,7 +10,9 @@
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "platform/audio_out.h"
+#include "platform/settings_store.h"
 #include "platform/sound_synth.h"
+#include "shell/persistence.h"
 
 namespace {
 
@@ -27,25 +28,18 @@ std::vector<int> AddClips(plat::AudioOut& out, const std::array<std::string_view
   return out.AddClipsLater(source, {names.begin(), names.end()}, synthesize);
 }
 
-// The persistence rule: the first instance survives scene loads and
-// registers; a later copy removes itself. True when `self` is the survivor.
-template <class T>
-bool Persist(eng::Ref<T>& slot, T* self) {
-  if (!slot) {
-    assert(!self->entity().parent() && "persistent controllers must sit on a root entity");
-    self->entity().DontDestroyOnLoad();
-    slot = self;
-    return true;
-  }
-  if (slot.get() != self) self->engine().Destroy(&self->entity());
-  return false;
+bool StoredOff(const eng::Engine& engine, const char* key) {
+  const auto* store = engine.FindService<plat::SettingsStore>();
+  return store && store->GetInt(key, 0) == 1;
 }
 
 }  // namespace
 
 void MusicController::Awake() {
-  if (!Persist(Music.slot(engine()), this)) return;
+  if (!shell::Persist(Music.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>()) MusicClips = AddClips(*out, kMusicNames, plat::SynthesizeMusic);
+  // The stored choice holds from the first frame, whichever scene comes first.
+  if (StoredOff(engine(), "MUSIC")) MusicOFF();
 }
 
 void MusicController::Describe(eng::FieldVisitor& out) const {
@@ -78,9 +72,10 @@ void MusicController::MusicOFF() {
 }
 
 void SoundController::Awake() {
-  if (!Persist(Sound.slot(engine()), this)) return;
+  if (!shell::Persist(Sound.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>())
     SoundClips = AddClips(*out, plat::kSoundEffectNames, plat::SynthesizeEffects);
+  if (StoredOff(engine(), "SOUND")) SoundOFF();
 }
 
 void SoundController::SoundON() {

@@ -47,6 +47,7 @@ class SoundController : public eng::BehaviourOf<SoundController> {
   void Fire() { Play(plat::SoundEffect::Fire); }
   void Gun() { Play(plat::SoundEffect::Gun); }
   void Boom() { Play(plat::SoundEffect::Boom); }
+  void Tick() { Play(plat::SoundEffect::Tick); }
 
  private:
   void Play(plat::SoundEffect effect);

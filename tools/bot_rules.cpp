@@ -1,23 +1,27 @@
 #include "tools/bot_rules.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
+#include "backends/headless/script.h"
+#include "board/board.h"
 #include "board/cell_obj.h"
+#include "board/deal_rules.h"
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
+#include "flow/move_rules.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
-#include "backends/headless/script.h"
+#include "match/game_controller.h"
+#include "match/line_rules.h"
 #include "progress/result_screens.h"
 
 // The controllers are read from the engine's scene registry with `find`:
@@ -42,19 +46,13 @@ struct Scene {
   bool ok() const { return gc && spawner && grid && sp && timer; }
 };
 
-eng::Vec2 At(Cell2 c) { return {static_cast<float>(c.x), static_cast<float>(c.y)}; }
-
-// What `mover` lines up standing in `to`, by the game's own line queries,
-// joined the way the swap rule joins them.
-JewelList LinesFrom(JewelObj& mover, Cell2 to) {
-  const int type = mover.jewel.JewelType;
-  return Ulti::ListPlus(mover.GetCollumn(At(to), type, nullptr), mover.GetRow(At(to), type, nullptr), &mover);
-}
-
-void AddLined(const JewelList& list, std::vector<Cell2>& out) {
-  if (list.size() < 3) return;
-  for (const eng::Ref<JewelObj>& j : list)
-    if (const JewelObj* o = j.get()) out.push_back({o->X(), o->Y()});
+// The jewels a line set clears, in the order of the game's match list: the
+// column from the bottom up, the mover (still in its own cell), the row.
+void AddLined(const rules::Lines& lines, Cell2 mover, std::vector<Cell2>& out) {
+  if (lines.Count() < 3) return;
+  for (auto it = lines.column.rbegin(); it != lines.column.rend(); ++it) out.push_back({it->x, it->y});
+  out.push_back(mover);
+  for (const BoardPos p : lines.row) out.push_back({p.x, p.y});
 }
 
 class IntField : public eng::FieldVisitor {
@@ -107,34 +105,35 @@ std::vector<Move> LegalMoves(eng::Engine& engine, std::string* disagreement) {
   std::vector<Move> moves;
   const Scene s(engine);
   if (!s.ok() || !s.spawner->isDealt) return moves;
+  const ValueBoard board = Board::Of(engine).Values();
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
-      JewelObj* a = s.spawner->At(x, y);
-      const CellObj* cell = s.grid->GribCellObj[x][y].get();
+      const ValueSlot& a = board.slot[x][y];
       // The move finder never moves a jewel under ice or a lock.
-      if (!a || !cell || cell->cell.CellEffect != 0) continue;
+      if (a.jewel == kNoJewel || !a.cell || a.cellEffect != kNoOverlay) continue;
       const Cell2 from{x, y};
-      JewelObj* firstPartner = nullptr;
-      for (const eng::Vec2 p : s.sp->getListPos(x, y)) {
-        const Cell2 to{static_cast<int>(p.x), static_cast<int>(p.y)};
-        JewelObj* b = s.spawner->At(to.x, to.y);
-        if (!b) continue;
-        const int ta = a->jewel.JewelType, tb = b->jewel.JewelType;
+      std::optional<Cell2> firstPartner;
+      for (const BoardPos p : rules::SwapNeighbours(board, x, y)) {
+        const Cell2 to{p.x, p.y};
+        const int ta = a.jewel, tb = board.slot[p.x][p.y].jewel;
+        if (tb == kNoJewel) continue;
         const bool magic = ta == kMagicType || tb == kMagicType;
         const bool star = ta == kStarType || tb == kStarType;
         if (magic && star) continue;
-        const JewelList mine = LinesFrom(*a, to);
-        const JewelList theirs = LinesFrom(*b, from);
-        if (!firstPartner && (mine.size() >= 3 || tb == kMagicType)) firstPartner = b;
-        if (!magic && mine.size() < 3 && theirs.size() < 3) continue;
+        const rules::Lines mine = rules::LinesAt(board, {x, y}, p, ta);
+        const rules::Lines theirs = rules::LinesAt(board, p, {x, y}, tb);
+        if (!firstPartner && (mine.Count() >= 3 || tb == kMagicType)) firstPartner = to;
+        if (!magic && mine.Count() < 3 && theirs.Count() < 3) continue;
         // Each pair once: from the side that comes first in board order.
         if (to.x < x || (to.x == x && to.y < y)) continue;
         Move m{from, to, magic, {}};
-        AddLined(mine, m.lined);
-        AddLined(theirs, m.lined);
+        AddLined(mine, from, m.lined);
+        AddLined(theirs, to, m.lined);
         moves.push_back(std::move(m));
       }
-      if (disagreement && firstPartner != s.sp->MoveChecker(x, y, a)) {
+      const std::optional<BoardPos> finder = rules::MovePartner(board, x, y, a.jewel, {x, y});
+      const std::optional<Cell2> finderCell = finder ? std::optional<Cell2>(Cell2{finder->x, finder->y}) : std::nullopt;
+      if (disagreement && firstPartner != finderCell) {
         *disagreement = "the move finder and the bot's move list disagree at (" + std::to_string(x) + "," +
                         std::to_string(y) + ")";
       }
@@ -147,12 +146,14 @@ bool Settled(eng::Engine& engine) {
   if (!s.ok() || !s.spawner->isDealt || s.gc->GameState != PLAYING) return false;
   if (const eng::Entity* blocker = s.timer->NoSelect.get(); blocker && blocker->activeSelf()) return false;
   if (const SpawnController* drop = s.gc->drop.get(); drop && drop->enabled) return false;
+  const Board& live = Board::Of(engine);
+  const ValueBoard board = live.Values();
   for (int x = 0; x < kColumns; ++x) {
-    const int firstFilled = s.spawner->StartRow(x);
+    const int firstFilled = rules::DealStartRow(board, x);
     for (int y = 0; y < kRows; ++y) {
-      const JewelObj* j = s.spawner->At(x, y);
+      const JewelObj* j = live.Jewel(x, y);
       if (!j) {
-        if (y >= firstFilled && s.grid->HasCell(x, y)) return false;
+        if (y >= firstFilled && board.HasCode(x, y)) return false;
         continue;
       }
       if (j->isMove) return false;

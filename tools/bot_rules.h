@@ -1,9 +1,8 @@
 // The bot's one window on the rules: what the board holds, every swap the
-// game would accept, and whether the board has settled. Everything here asks
-// the game's own code (the move finder's neighbour list and the jewels' line
-// queries); nothing here knows a rule by itself. When the board rules become
-// pure functions over a value grid, this file is the only one of the bot
-// that changes.
+// game would accept, and whether the board has settled. The moves and the
+// refill come from the game's own rules over the board's value grid (the
+// line scan, the move finder's neighbours, the deal's start rows); nothing
+// here knows a rule by itself.
 #pragma once
 
 #include <string>

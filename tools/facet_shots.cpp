@@ -23,10 +23,10 @@
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
-#include "core/game_controller.h"
 #include "engine/log.h"
 #include "engine/text_parse.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 
@@ -38,7 +38,7 @@ struct Shot {
   int level;
   uint64_t seed;
   int moves;  // swaps played before the picture
-  enum class End { Playing, Falling, Win, Lose } end;
+  enum class End { Playing, Falling, Star, LowTime, Win, Lose } end;
 };
 
 constexpr Shot kShots[] = {
@@ -46,6 +46,8 @@ constexpr Shot kShots[] = {
     {"world2-level5.png", 10, 5, 5, 6, Shot::End::Playing},
     {"classic.png", 0, 1, 3, 8, Shot::End::Playing},
     {"cascade.png", 1, 8, 11, 2, Shot::End::Falling},
+    {"goal-star.png", 1, 1, 4, 40, Shot::End::Star},
+    {"low-time.png", 10, 4, 6, 4, Shot::End::LowTime},
     {"win.png", 1, 3, 7, 5, Shot::End::Win},
     {"lose.png", 10, 2, 9, 4, Shot::End::Lose},
 };
@@ -75,6 +77,7 @@ bool Save(HeadlessRunner& run, const std::string& assets, const std::string& pat
 struct SceneShot {
   std::string scene;
   std::string script;  // a file; empty for none
+  std::string jewels;  // a jewel layout file (docs/jewel-layout.md); empty for none
   std::string prefs;
   uint64_t seed = 1;
   double until = 2;
@@ -107,14 +110,26 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   o.logEcho = true;  // the scene's own complaints help here
   UseGameHooks(o);
   HeadlessRunner run(o);
+  run.backend().KeepDrawLists(true);  // the last frame is drawn below
   if (!run.Boot()) return 1;  // the engine has logged why
   std::string error;
   if (!run.LoadScript(script, error)) {
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), error.c_str());
     return 2;
   }
-  run.backend().KeepDrawLists(true);  // the last frame is drawn below
+  if (!s.jewels.empty()) {
+    std::ifstream in(s.jewels, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "facet-shots: cannot read the jewel layout %s\n", s.jewels.c_str());
+      return 2;
+    }
+    run.SetJewelLayout(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
   run.RunUntil(s.until);
+  if (run.jewelLayoutState() == HeadlessRunner::LayoutState::Refused) {
+    std::fprintf(stderr, "facet-shots: %s: %s\n", s.jewels.c_str(), run.jewelLayoutError().c_str());
+    return 2;
+  }
   if (!run.scriptError().empty()) {
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), run.scriptError().c_str());
     return 2;
@@ -138,8 +153,11 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   run.RunUntil(2.5);  // dealt, shown, playing
 
   // Moves 1.6 s apart: long enough for the lines, falls and cascades to settle.
+  const GameController& gc = GameController::action(run.engine());
   for (int played = 0; played < shot.moves;) {
-    if (GameController::action(run.engine()).GameState == PLAYING && QueueFinderMove(run)) ++played;
+    // The star shot plays on until the star is on the board.
+    if (shot.end == Shot::End::Star && gc.isStar) break;
+    if (gc.GameState == PLAYING && QueueFinderMove(run)) ++played;
     run.RunUntil(Now(run) + 1.6);
   }
   switch (shot.end) {
@@ -149,6 +167,13 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
     case Shot::End::Falling:  // one more move, caught while the refill jewels come in at the top
       QueueFinderMove(run);
       run.RunUntil(Now(run) + kFallingAt);
+      break;
+    case Shot::End::Star:  // the star has flown in and shows
+      run.RunUntil(Now(run) + 2.0);
+      break;
+    case Shot::End::LowTime:  // 7.5 s left: the warning's pulse at its height
+      Timer::timer(run.engine()).GameTime = 8.0f;
+      run.RunUntil(Now(run) + 0.5);
       break;
     case Shot::End::Lose:
       Timer::timer(run.engine()).GameTime = 0.5f;
@@ -168,8 +193,8 @@ bool ParseInt(std::string_view text, int& out) { return eng::ParseWhole(text, ou
 
 constexpr const char* kUsage =
     "usage: facet-shots [--out DIR] [--assets DIR] [--width N] [--height N]\n"
-    "       facet-shots --scene NAME --shot FILE [--script FILE] [--until SECONDS] [--prefs FILE] [--seed N]\n"
-    "                   [--assets DIR] [--width N] [--height N]";
+    "       facet-shots --scene NAME --shot FILE [--script FILE] [--jewels FILE] [--until SECONDS] [--prefs FILE]\n"
+    "                   [--seed N] [--assets DIR] [--width N] [--height N]";
 
 }  // namespace
 
@@ -196,6 +221,7 @@ int main(int argc, char** argv) {
     else if (opt == "--height") good = ParseInt(value, height);
     else if (opt == "--scene") good = !(one.scene = value).empty();
     else if (opt == "--script") one.script = value;
+    else if (opt == "--jewels") one.jewels = value;
     else if (opt == "--prefs") one.prefs = value;
     else if (opt == "--seed") good = eng::ParseWhole(value, one.seed);
     else if (opt == "--until") good = eng::ParseWhole(value, one.until) && one.until >= 0 && one.until < 3600;

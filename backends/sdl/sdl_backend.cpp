@@ -254,11 +254,13 @@ SdlBackend::SdlBackend(Options options)
     if (tryGl) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
       if (!renderer_) {
-        log_.Line(std::string("video: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+        log_.Line(std::string("video: using the software renderer (no accelerated one: ") + SDL_GetError() + ")");
       } else if (const std::string gl = RasterisingGL(renderer_); !gl.empty()) {
         // OpenGL emulated on the processor redraws the whole window every
         // frame; our own software path redraws only what changed.
-        log_.Line("video: OpenGL is rasterised in software (" + gl + "); drawing in software");
+        // Information, not a fault: the game runs as well this way.
+        log_.Line("video: using the software renderer, which redraws only what changes (OpenGL here runs on the "
+                  "processor: " + gl + ")");
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
       }
@@ -637,6 +639,11 @@ TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
   }
   if (outline > 0) TTF_SetFontOutline(font, outline);
   return fonts_.Insert(key, FontPtr(font)).get();
+}
+
+SDL_Point SdlBackend::TextSize(const std::string& text, int pixelSize, bool outline) {
+  const Image* img = Text(text, pixelSize, eng::Color{}, outline, eng::TextAlign::Center);
+  return img ? SDL_Point{img->w, img->h} : SDL_Point{0, 0};
 }
 
 SdlBackend::Image* SdlBackend::Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline,

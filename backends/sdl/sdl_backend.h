@@ -98,6 +98,9 @@ class SdlBackend final : public eng::Backend {
   SDL_Surface* targetSurface() const { return surface_; }
   size_t cachedPictureCount() const { return pictures_.size(); }
   size_t cachedTextCount() const { return texts_.size(); }
+  // The size in pixels of a text drawn at this pixel size, outline included
+  // (0 x 0 without a font): for tests that check that labels fit.
+  SDL_Point TextSize(const std::string& text, int pixelSize, bool outline);
   // Frames drawn whole and frames drawn in parts.
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }

@@ -61,6 +61,7 @@ constexpr Picture kPictures[] = {
     {"icon_time", 64, 64}, {"star_gold", 80, 80}, {"star_empty", 80, 80},
     {"bar_frame", 300, 28}, {"bar_fill_time", 300, 28}, {"bar_fill_energy", 300, 28},
     {"ui_nomove", 360, 120}, {"ui_header", 480, 110},
+    {"icon_cell", 64, 64}, {"icon_energy", 64, 64}, {"fx_goal", 110, 110},
 };
 
 // The level map's pictures.
@@ -69,6 +70,12 @@ constexpr Picture kMapPictures[] = {
     {"map_button_locked", 140, 140}, {"map_button_open", 140, 140}, {"map_button_won", 140, 140},
     {"map_marker", 100, 130}, {"bar_fill_load", 300, 28}, {"map_popup", 400, 460},
     {"map_button_play", 200, 72}, {"map_button_close", 64, 64}, {"map_rate_panel", 400, 460},
+};
+
+// The menus' pictures: start-up, privacy choices and home.
+constexpr Picture kMenuPictures[] = {
+    {"home_emblem", 200, 200}, {"ui_toggle_on", 96, 48}, {"ui_toggle_off", 96, 48}, {"ui_row", 400, 80},
+    {"icon_privacy", 64, 64}, {"icon_rate", 64, 64}, {"icon_exit", 64, 64},
 };
 
 constexpr std::array<std::string_view, 7> kJewels = {
@@ -293,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(MapArt, EveryPicture, ::testing::ValuesIn(kMapPictures)
                          [](const ::testing::TestParamInfo<Picture>& param) {
                            return std::string(param.param.name);
                          });
+INSTANTIATE_TEST_SUITE_P(MenuArt, EveryPicture, ::testing::ValuesIn(kMenuPictures),
+                         [](const ::testing::TestParamInfo<Picture>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Jewels
@@ -323,21 +334,26 @@ std::vector<std::array<double, 3>> composite(const std::vector<std::array<double
 // background): the mean L* of the pixels the jewel covers. A player playing
 // from a greyscale screen, or with colours they cannot tell apart, needs a
 // clear step of lightness between any two colours.
+// A plain cell of `side` pixels over the middle of a play background (where
+// the board stands, taken as one colour).
+std::vector<std::array<double, 3>> plainCell(std::string_view background, int side) {
+  const Image cell = mustRender("cell_1", side, side);
+  const Image bg = mustRender(background, 48, 80);
+  std::array<double, 3> behind{};
+  int n = 0;
+  for (int y = bg.height() / 4; y < bg.height() * 3 / 4; ++y)
+    for (int x = bg.width() / 6; x < bg.width() * 5 / 6; ++x, ++n)
+      for (int c = 0; c < 3; ++c) behind[c] += (c == 0 ? bg.at(x, y).r : c == 1 ? bg.at(x, y).g : bg.at(x, y).b) / 255.0;
+  for (double& c : behind) c /= n;
+  return composite(std::vector<std::array<double, 3>>(static_cast<std::size_t>(side) * side, behind), side, cell);
+}
+
 TEST(Jewels, ColoursDifferInLightnessOnTheBoard) {
   constexpr int kSide = 60;
   constexpr double kMinStep = 8;
-  const Image cell = mustRender("cell_1", kSide, kSide);
   for (const char* background : {"bg_0", "bg_1", "bg_2", "bg_3"}) {
     SCOPED_TRACE(background);
-    // The background's middle, where the board stands, as one colour.
-    const Image bg = mustRender(background, 48, 80);
-    std::array<double, 3> behind{};
-    int n = 0;
-    for (int y = bg.height() / 4; y < bg.height() * 3 / 4; ++y)
-      for (int x = bg.width() / 6; x < bg.width() * 5 / 6; ++x, ++n)
-        for (int c = 0; c < 3; ++c) behind[c] += (c == 0 ? bg.at(x, y).r : c == 1 ? bg.at(x, y).g : bg.at(x, y).b) / 255.0;
-    for (double& c : behind) c /= n;
-    const auto board = composite(std::vector<std::array<double, 3>>(kSide * kSide, behind), kSide, cell);
+    const auto board = plainCell(background, kSide);
     std::array<double, kJewels.size()> mean{};
     for (std::size_t i = 0; i < kJewels.size(); ++i) {
       const Image jewel = mustRender(kJewels[i], kSide, kSide);
@@ -690,6 +706,46 @@ TEST(Effects, RowMarkIsHorizontal) {
   EXPECT_LE(bottom - top + 1, 40);
 }
 
+// A row or column mark over each jewel as the board shows it (60 px on a
+// plain cell): it must change the lightness of what it covers clearly on the
+// lightest jewel as on the darkest (a bright band alone vanishes on yellow),
+// and its tips must be large enough to read as arrows.
+TEST(Effects, RowMarkReadsOnEveryJewel) {
+  constexpr int kSide = 60;
+  constexpr double kMinContrast = 30;  // mean |L* change| over the mark's own pixels
+  const Image mark = mustRender("fx_rowmark", kSide, kSide);
+  for (const char* background : {"bg_0", "bg_2"}) {  // the lightest and the darkest behind the board
+    SCOPED_TRACE(background);
+    const auto board = plainCell(background, kSide);
+    for (std::string_view name : kJewels) {
+      const auto shown = composite(board, kSide, mustRender(name, kSide, kSide));
+      const auto marked = composite(shown, kSide, mark);
+      double sum = 0;
+      int count = 0;
+      for (int p = 0; p < kSide * kSide; ++p)
+        if (mark.alpha(p % kSide, p / kSide) >= kSolid) {
+          const auto& a = shown[static_cast<std::size_t>(p)];
+          const auto& b = marked[static_cast<std::size_t>(p)];
+          sum += std::abs(lightness(b[0], b[1], b[2]) - lightness(a[0], a[1], a[2]));
+          ++count;
+        }
+      ASSERT_GT(count, kSide * kSide / 20);
+      EXPECT_GE(sum / count, kMinContrast) << "the mark hardly shows on " << name;
+    }
+  }
+  // The tips: the mark's height within the outer quarter at each end.
+  for (const bool left : {true, false}) {
+    int top = kSide, bottom = -1;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide / 4; ++x)
+        if (mark.alpha(left ? x : kSide - 1 - x, y) >= kSolid) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(bottom - top + 1, kSide * 32 / 100) << (left ? "left" : "right") << " tip";
+  }
+}
+
 TEST(Effects, RedGlassLeavesTheMiddleClear) {
   const Image glass = mustRender("fx_redglass", 160, 200);
   const int w = glass.width(), h = glass.height();
@@ -704,7 +760,8 @@ TEST(Effects, RedGlassLeavesTheMiddleClear) {
 TEST(Interface, IconsAreLightOnTransparent) {
   for (std::string_view name : {"icon_pause", "icon_play", "icon_restart", "icon_home",
                                 "icon_next", "icon_music_on", "icon_music_off", "icon_sound_on",
-                                "icon_sound_off", "icon_time"}) {
+                                "icon_sound_off", "icon_time", "icon_privacy", "icon_rate",
+                                "icon_exit"}) {
     const Image icon = mustRender(name, 64, 64);
     EXPECT_EQ(icon.alpha(0, 0) + icon.alpha(63, 0) + icon.alpha(0, 63) + icon.alpha(63, 63), 0)
         << name;
@@ -805,3 +862,39 @@ TEST(MapMarker, PointsDownAtTheBottomCentre) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Menus
+
+// A switch tells on from off at a glance: the knob's side and a green track.
+TEST(MenuSwitches, KnobSideAndTrackColourTellOnFromOff) {
+  struct Look {
+    double knobX = 0;  // mean x of the near-white pixels, 0..1
+    double green = 0;  // mean g - max(r, b) over the track's opaque pixels
+  };
+  auto look = [](std::string_view name) {
+    const Image image = mustRender(name, 96, 48);
+    Look l;
+    int knob = 0, track = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const Rgba p = image.at(x, y);
+        if (p.a < 250) continue;
+        if (p.r > 215 && p.g > 215 && p.b > 215) {
+          l.knobX += static_cast<double>(x) / image.width();
+          ++knob;
+        } else {
+          l.green += static_cast<double>(p.g) - std::max(p.r, p.b);
+          ++track;
+        }
+      }
+    l.knobX /= std::max(knob, 1);
+    l.green /= std::max(track, 1);
+    return l;
+  };
+  const Look on = look("ui_toggle_on"), off = look("ui_toggle_off");
+  EXPECT_GT(on.knobX, 0.6);
+  EXPECT_LT(off.knobX, 0.4);
+  EXPECT_GT(on.green, 40);
+  EXPECT_LT(off.green, 0);
+}

@@ -8,10 +8,10 @@
 
 #include "board/cell_obj.h"
 #include "board/grib_manager.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
-#include "flow/effect_spawner.h"
+#include "board/player_info.h"
 #include "engine/log.h"
+#include "flow/effect_spawner.h"
+#include "match/game_controller.h"
 #include "platform/settings_store.h"
 #include "play_fixture.h"
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/grib_manager.h"
 #include "board/jewel_spawner.h"
+#include "board/player_info.h"
 #include "core/game_enums.h"
-#include "core/player_info.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -297,10 +298,10 @@ TEST_F(EffectsTest, CrashPoolSlotWaitsHiddenAtItsPlace) {
 }
 
 TEST_F(EffectsTest, IceAndLockBreaksStandOnTheirCell) {
-  auto* grid = engine->Create("GribManager")->Add<GribManager>();
+  engine->Create("GribManager")->Add<GribManager>();
   eng::Entity* cell = engine->Create("Cell");
   cell->localPosition = {5, 6, 0.2f};
-  grid->GribCell[2][3] = cell;
+  Board::Of(*engine).PlaceCellEntity(2, 3, cell);
   fx->IceCrash({2, 3});
   fx->LockCrash({2, 3});
   fx->IceCrash({4, 4});   // no cell there

@@ -11,15 +11,15 @@
 
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
+#include "flow/ulti.h"
 #include "invariants.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {

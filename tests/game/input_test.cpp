@@ -5,11 +5,11 @@
 #include <string>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "flow/supporter.h"
 #include "invariants.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "board/jewel_layout.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board_texts.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
@@ -21,7 +21,7 @@
 #include "engine/sprite_renderer.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
-#include "board_texts.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {
@@ -79,13 +79,13 @@ bool AnyLine(const Grid<int>& t) {
 }
 
 // Independent of the move finder: swap two neighbours and look for a line.
-struct Board {
+struct TypeBoard {
   Grid<int> type{};
   Grid<bool> free{};
 };
 
-Board Snapshot(PlayFixture& f) {
-  Board b;
+TypeBoard Snapshot(PlayFixture& f) {
+  TypeBoard b;
   b.type = Types(f);
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y) {
@@ -95,7 +95,7 @@ Board Snapshot(PlayFixture& f) {
   return b;
 }
 
-bool LineThrough(const Board& b, int x, int y) {
+bool LineThrough(const TypeBoard& b, int x, int y) {
   const int c = b.type[x][y];
   auto same = [&](int px, int py) { return OnBoard(px, py) && b.free[px][py] && b.type[px][py] == c; };
   int run = 1;
@@ -108,7 +108,7 @@ bool LineThrough(const Board& b, int x, int y) {
   return run >= 3;
 }
 
-bool SwapIsMove(Board b, int ax, int ay, int bx, int by) {
+bool SwapIsMove(TypeBoard b, int ax, int ay, int bx, int by) {
   if (!OnBoard(bx, by) || !b.free[ax][ay] || !b.free[bx][by] || b.type[ax][ay] < 0 || b.type[bx][by] < 0) return false;
   const int s = b.type[ax][ay], t = b.type[bx][by];
   if ((s == kMagicType && t == kStarType) || (s == kStarType && t == kMagicType)) return false;
@@ -117,7 +117,7 @@ bool SwapIsMove(Board b, int ax, int ay, int bx, int by) {
   return LineThrough(b, ax, ay) || LineThrough(b, bx, by);
 }
 
-bool AnyMove(const Board& b) {
+bool AnyMove(const TypeBoard& b) {
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       if (SwapIsMove(b, x, y, x + 1, y) || SwapIsMove(b, x, y, x, y + 1)) return true;
@@ -160,7 +160,7 @@ TEST(JewelDeal, EveryDealHasNoLineAMoveAndTheColoursOfItsMode) {
       PlayFixture f({.mode = c.mode, .seed = seed, .levelText = FullBoard(), .jewels = {}});
       UntilDealt(f);
       EXPECT_EQ(JewelSpawner::spawn(TestEngine()).ColourCount(), c.colours);
-      const Board b = Snapshot(f);
+      const TypeBoard b = Snapshot(f);
       for (int x = 0; x < kColumns; ++x)
         for (int y = 0; y < kRows; ++y) {
           ASSERT_GE(b.type[x][y], 0) << "no jewel at " << x << "," << y;

@@ -10,11 +10,11 @@
 #include "board/jewel_list.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "board/ulti.h"
-#include "core/game_controller.h"
+#include "board_texts.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "board_texts.h"
+#include "flow/ulti.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board_texts.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
@@ -19,7 +19,7 @@
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
-#include "board_texts.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "board/jewel_layout.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/log.h"
+#include "match/game_controller.h"
 #include "scenes/play_layout.h"
 #include "scenes/scenes.h"
 

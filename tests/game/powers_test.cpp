@@ -13,14 +13,14 @@
 #include "board/cell_obj.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board_texts.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/timer.h"
-#include "board_texts.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "core/records.h"
 #include "engine/engine.h"
 #include "engine/log.h"

@@ -2,7 +2,7 @@
 // template cycler and the background chooser.
 #include <gtest/gtest.h>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/sprite_renderer.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/timer.h"
 #include "invariants.h"
+#include "match/game_controller.h"
 #include "platform/advertising.h"
 #include "play_fixture.h"
 #include "progress/world_lists.h"

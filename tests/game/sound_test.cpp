@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -129,11 +129,11 @@ TEST_F(ShellTest, FirstControllersSurviveSceneLoadsAndLaterCopiesRemoveThemselve
   EXPECT_TRUE(ButtonActionController::Click1(*engine).entity().persistent());
 
   // The clips were added once, by the first copies only.
-  EXPECT_EQ(audio().clipNames.size(), 12u);
+  EXPECT_EQ(audio().clipNames.size(), 13u);
   engine->LoadScene("First");
   Step();
   EXPECT_EQ(MusicController::Music.find(*engine), music);
-  EXPECT_EQ(audio().clipNames.size(), 12u);
+  EXPECT_EQ(audio().clipNames.size(), 13u);
 }
 
 TEST_F(ShellTest, PlayersAddNamedClipsAndPlayThem) {
@@ -141,7 +141,8 @@ TEST_F(ShellTest, PlayersAddNamedClipsAndPlayThem) {
   engine->Create("SoundController")->Add<SoundController>();
   ASSERT_EQ(Sounds(*engine), SoundController::Sound.find(*engine));
   const std::vector<std::string> expected = {"MenuMusic", "PlayMusic", "Click", "JewelCrash", "LockCrash", "IceCrash",
-                                             "Win",       "Lose",      "StarIn", "Fire",      "Gun",       "Boom"};
+                                             "Win",       "Lose",      "StarIn", "Fire",      "Gun",       "Boom",
+                                             "Tick"};
   EXPECT_EQ(audio().clipNames, expected);
 
   struct Case {
@@ -152,7 +153,8 @@ TEST_F(ShellTest, PlayersAddNamedClipsAndPlayThem) {
                         {&SoundController::LockCrash, "LockCrash"}, {&SoundController::IceCrash, "IceCrash"},
                         {&SoundController::Win, "Win"},       {&SoundController::Lose, "Lose"},
                         {&SoundController::StarIn, "StarIn"}, {&SoundController::Fire, "Fire"},
-                        {&SoundController::Gun, "Gun"},       {&SoundController::Boom, "Boom"}};
+                        {&SoundController::Gun, "Gun"},       {&SoundController::Boom, "Boom"},
+                        {&SoundController::Tick, "Tick"}};
   for (const Case& c : cases) {
     audio().played.clear();
     (Sounds(*engine)->*c.play)();
@@ -187,12 +189,12 @@ TEST_F(ShellTest, AnOutputNobodyHearsGetsNamesWithoutSynthesis) {
   engine->Provide<plat::AudioOut>(&keeping);
   engine->Create("SoundController")->Add<SoundController>();
   engine->Create("MusicController")->Add<MusicController>();
-  ASSERT_EQ(keeping.clips.size(), 12u);
+  ASSERT_EQ(keeping.clips.size(), 13u);
   EXPECT_EQ(keeping.clips.front().name, "Click");
   EXPECT_EQ(keeping.clips.back().name, "PlayMusic");
   for (const auto& clip : keeping.clips) EXPECT_TRUE(clip.samples.empty()) << clip.name;
-  EXPECT_EQ(SoundController::Sound(*engine).SoundClips, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  EXPECT_EQ(MusicController::Music(*engine).MusicClips, (std::vector<int>{10, 11}));
+  EXPECT_EQ(SoundController::Sound(*engine).SoundClips, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(MusicController::Music(*engine).MusicClips, (std::vector<int>{11, 12}));
 }
 
 TEST_F(ShellTest, WithoutAudioServiceEverythingIsSilentAndSafe) {

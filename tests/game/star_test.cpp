@@ -9,11 +9,11 @@
 
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "flow/spawn_controller.h"
 #include "invariants.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "board/cell_obj.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
+#include "board_texts.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/animation.h"
@@ -22,7 +22,7 @@
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
-#include "board_texts.h"
+#include "match/game_controller.h"
 #include "play_fixture.h"
 #include "scenes/play_layout.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "flow/timer.h"
+#include "match/game_controller.h"
 #include "platform/advertising.h"
 #include "platform/audio_out.h"
 #include "platform/settings_store.h"
@@ -282,13 +282,17 @@ TEST_F(TimerTest, MoreTimeNeedsReadyAdsAndThePrimaryWorld) {
   for (const Case c : {Case{1, false, 37, 0}, Case{1, true, 200, 1}, Case{10, true, 37, 0}}) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.initialised ? ", ads ready" : ", ads not ready"));
     Playing(c.mode);
-    if (c.initialised) ads().Initialize();
+    // The boot prelude's AdmobGA has started the runtime; a service that
+    // never started stands in for a failed start.
+    plat::RecordingAdvertising notStarted;
+    if (!c.initialised) f->engine().Provide<plat::Advertising>(&notStarted);
     timer().GameTime = 37;
     const float full = timer()._time;
     timer().UnlockMoreTime();
     EXPECT_FLOAT_EQ(timer().GameTime, c.time);
     EXPECT_FLOAT_EQ(timer()._time, full) << "the bar keeps the level's full time";
-    EXPECT_EQ(Calls("ShowRewardedVideo"), c.videos);
+    EXPECT_EQ(Calls("ShowRewardedVideo") + Count(notStarted.Calls(), "ShowRewardedVideo"), c.videos);
+    f->engine().Provide<plat::Advertising>(&ads());
   }
 }
 

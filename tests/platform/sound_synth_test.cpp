@@ -112,7 +112,7 @@ TEST(SoundSynth, ClipsHaveTheirNamesInIndexOrder) {
   for (const AudioClip& c : Effects()) effects.push_back(c.name);
   for (const AudioClip& c : Music()) music.push_back(c.name);
   EXPECT_EQ(effects, (std::vector<std::string>{"Click", "JewelCrash", "LockCrash", "IceCrash", "Win", "Lose", "StarIn",
-                                               "Fire", "Gun", "Boom"}));
+                                               "Fire", "Gun", "Boom", "Tick"}));
   EXPECT_EQ(effects, (std::vector<std::string>(plat::kSoundEffectNames.begin(), plat::kSoundEffectNames.end())));
   EXPECT_EQ(music, (std::vector<std::string>{"MenuMusic", "PlayMusic"}));
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "backends/headless/runner.h"
-#include "core/game_controller.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
 #include "engine/component.h"
@@ -19,6 +18,7 @@
 #include "engine/ui.h"
 #include "flow/timer.h"
 #include "json_value.h"
+#include "match/game_controller.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "../game/invariants.h"
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
-#include "core/game_controller.h"
 #include "engine/engine.h"
+#include "match/game_controller.h"
 #include "scenes/play_layout.h"
-#include "../game/invariants.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "backends/headless/runner.h"
-#include "core/game_controller.h"
+#include "match/game_controller.h"
 #include "core/player_info.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"

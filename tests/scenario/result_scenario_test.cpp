@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "backends/headless/runner.h"
-#include "core/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "flow/timer.h"
 #include "json_value.h"
+#include "match/game_controller.h"
 #include "platform/audio_out.h"
 #include "progress/map_state.h"
 #include "progress/player_utils.h"
@@ -102,7 +102,9 @@ TEST_F(ResultScenario, TimeRunsOutAndTryAgainStartsTheLevelOver) {
   EXPECT_EQ(doc["settings"]["LevelShowRate"].number, 1);
   EXPECT_EQ(TextOf(doc, "LoseUI", "Score"), "4200");
   EXPECT_EQ(TextOf(doc, "LoseUI", "Best"), "0");
-  EXPECT_EQ(Ads(run), (std::vector<std::string>{"ShowBannerBottom", "ShowInterstitial"}));
+  // The boot prelude's AdmobGA starts the runtime with the stored (absent) consent first.
+  EXPECT_EQ(Ads(run), (std::vector<std::string>{"SetConsent ads=0 notifications=0 analytics=0", "Initialize",
+                                                "ShowBannerBottom", "ShowInterstitial"}));
   EXPECT_EQ(doc["settings"]["DATA"].text.rfind("False,0,0,0,True,0,0,0,", 0), 0u) << "a loss writes no progress";
 
   Click(run, "LoseUI", "Restart", 3.5);
@@ -221,8 +223,9 @@ TEST_F(ResultScenario, PausePanelButtonsPauseToggleSoundAndResume) {
   EXPECT_FLOAT_EQ(run.engine().time().timeScale, 1);
   EXPECT_LT(Timer::timer(run.engine()).GameTime, frozen);
   EXPECT_FALSE(audio.IsMuted(plat::AudioSource::Effects));
-  // Pause and resume click; the sound button does not.
-  EXPECT_EQ(Count(audio.played, "effect:Click"), 2);
+  // Pause and resume click; the sound button, as the menus' toggle, only when
+  // it turns sound back on (switching it off, the click is muted).
+  EXPECT_EQ(Count(audio.played, "effect:Click"), 3);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Straight moves by a clip built on the spot, and the constant-speed fall.
-#include "board/ulti.h"
+#include "flow/ulti.h"
 
 #include <cmath>
 #include <memory>
 
+#include "board/board.h"
 #include "board/jewel_obj.h"
 #include "board/jewel_spawner.h"
 #include "core/grid.h"
@@ -52,8 +53,7 @@ bool Stale(const eng::Ref<JewelObj>& jewel, eng::Vec2 target) {
 bool OnTheBoard(eng::Engine& engine, const JewelObj& j) {
   const JewelSpawner* spawner = JewelSpawner::spawn.find(engine);
   if (!spawner) return true;
-  const int x = j.X(), y = j.Y();
-  return OnBoard(x, y) && spawner->JewelGribScript[x][y] == &j;
+  return Board::Of(engine).Jewel(j.X(), j.Y()) == &j;
 }
 
 }  // namespace

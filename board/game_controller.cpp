@@ -1,8 +1,8 @@
-#include "core/game_controller.h"
+#include "match/game_controller.h"
 
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
@@ -22,7 +22,8 @@ void GameController::Update() {
 }
 
 eng::Task GameController::StartPlay() {
-  const std::string name = PLayerInfo::IsLevelGame(engine()) ? PLayerInfo::MapPlayer(engine()).Name : std::string("classic");
+  const std::string name = PLayerInfo::IsLevelGame(engine()) ? PLayerInfo::MapPlayer(engine()).Name
+                                                           : std::string(WorldProfile::kClassicMapName);
   StartTask(GribManager::cell(engine()).GribMapCreate(name));
   co_await eng::WaitSeconds(1.5);
   StartTask(EffectSpawner::effect(engine()).ComboTick());
@@ -32,8 +33,9 @@ eng::Task GameController::StartPlay() {
 }
 
 void GameController::GotoPlayStore() {
-  if (auto* settings = engine().FindService<plat::SettingsStore>()) settings->SetInt("RATED", 1);
-  if (auto* url = engine().FindService<plat::UrlOpener>()) url->Open(plat::StoreAddress());
+  auto* settings = engine().FindService<plat::SettingsStore>();
+  if (settings) settings->SetInt("RATED", 1);
+  if (auto* url = engine().FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
 }
 
 void GameController::Describe(eng::FieldVisitor& out) const {

@@ -1,4 +1,4 @@
-#include "core/player_info.h"
+#include "board/player_info.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ void PLayerInfo::Start() {
     fx->SetBest(MapPlayer.HightScore);
     fx->SetScore(Score);
   }
-  if (textlv) textlv->text = std::to_string(MapPlayer.Level);
+  if (textlv) textlv->text = "LEVEL " + std::to_string(MapPlayer.Level);
   if (auto* settings = engine().FindService<plat::SettingsStore>()) {
     if (settings->GetInt("MaxLevel", 0) <= MapPlayer.Level) settings->SetInt("MaxLevel", MapPlayer.Level);
   }

@@ -10,8 +10,8 @@
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "engine/component.h"
-#include "engine/instance.h"
 #include "engine/entity.h"
+#include "engine/instance.h"
 #include "engine/math.h"
 #include "engine/task.h"
 

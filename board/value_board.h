@@ -1,0 +1,47 @@
+// The board as plain values: what the rules (the line scan, the fall, the
+// move finder, the deal) read and what their tests build from a layout. A
+// snapshot, not a view: Board::Values() makes one from the live board.
+#pragma once
+
+#include "core/grid.h"
+#include "core/records.h"
+
+constexpr int kNoJewel = -1;
+
+struct BoardPos {
+  int x = 0, y = 0;
+  bool operator==(const BoardPos&) const = default;
+};
+
+struct ValueSlot {
+  int code = 0;         // the level file's code; 0 is a hole in the outline
+  bool cell = false;    // a cell stands here (made from a code above 0)
+  int cellType = 0;     // 1 plain, 2-4 layered; 0 without a cell
+  int cellEffect = 0;   // a CellOverlay; kNoOverlay without a cell
+  int jewel = kNoJewel; // JewelType of the jewel standing here
+  int power = 0;
+};
+
+struct ValueBoard {
+  Grid<ValueSlot> slot{};
+
+  // Off-board positions read as a hole without a cell or jewel.
+  const ValueSlot& at(int x, int y) const {
+    static const ValueSlot kOff{};
+    return OnBoard(x, y) ? slot[x][y] : kOff;
+  }
+  bool HasCode(int x, int y) const { return at(x, y).code > 0; }
+  bool HasJewel(int x, int y) const { return at(x, y).jewel != kNoJewel; }
+  // A level cell whose cell is locked: what stops a fall and a deal.
+  bool Locked(int x, int y) const {
+    const ValueSlot& s = at(x, y);
+    return s.code > 0 && s.cell && s.cellEffect == kLockOverlay;
+  }
+
+  // A board of cells made from level codes, without jewels.
+  static ValueBoard FromCodes(const Grid<int>& codes);
+};
+
+// The cell a level code makes: a two-digit code gives the layers in its
+// tens and the overlay in its ones (25: layered twice, iced).
+Cell CellFromCode(int code, int x, int y);

@@ -1,0 +1,61 @@
+#include "shell/home.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/field_visitor.h"
+#include "platform/app_identity.h"
+#include "platform/settings_store.h"
+#include "platform/url_opener.h"
+#include "shell/load_waiting.h"
+#include "shell/scene_names.h"
+#include "shell/sound_controller.h"
+
+namespace {
+
+void ClickSound(eng::Engine& engine) {
+  if (SoundController* s = Sounds(engine)) s->Click();
+}
+
+void Show(const eng::EntityRef& e, bool shown) {
+  if (eng::Entity* p = e.get()) p->SetActive(shown);
+}
+
+}  // namespace
+
+void Home::Start() {
+  Show(ExitDialog, false);
+  if (MusicController* music = MusicController::Music.find(engine())) music->BG_menu();
+}
+
+void Home::Update() {
+  if (engine().input().backPressed) ExitOK();
+}
+
+void Home::Describe(eng::FieldVisitor& out) const {
+  out.Field("ExitDialog.active", ExitDialog ? ExitDialog->activeSelf() : false);
+}
+
+void Home::ShowExit() {
+  ClickSound(engine());
+  Show(ExitDialog, true);
+}
+
+void Home::CancelExit() {
+  ClickSound(engine());
+  Show(ExitDialog, false);
+}
+
+void Home::ExitOK() { engine().Quit(); }
+
+void RatingMoreGame::GotoPlayStore() {
+  ClickSound(engine());
+  if (auto* store = engine().FindService<plat::SettingsStore>()) store->SetInt("RATED", 1);
+  if (auto* url = engine().FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
+}
+
+void RatingMoreGame::PolicyScene() {
+  ClickSound(engine());
+  if (auto* store = engine().FindService<plat::SettingsStore>()) store->SetInt(LoadWaiting::KEY_PRIVACY, 1);
+  engine().LoadScene(std::string(kPrivacyScene));
+}

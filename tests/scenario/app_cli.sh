@@ -1,0 +1,58 @@
+#!/bin/sh
+# What both apps tell the user before a game starts: a level that does not
+# exist (past the last level, or its file missing from a trimmed install) is
+# refused with exit status 2 and one clear line, before any window opens; the
+# usage text names the command as typed.
+# usage: app_cli.sh APP [APP...]   (facet-sim, facet; FACET_ASSETS set)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A trimmed install: the first level and classic play only.
+mkdir -p "$dir/trim/Maps" "$dir/trim/Maps1"
+cp "$FACET_ASSETS/Maps/1.txt" "$FACET_ASSETS/Maps/classic.txt" "$dir/trim/Maps/"
+
+for app in "$@"; do
+  name=$(basename "$app")
+  # Refusing must not wait for a window: a run that opens one (on the dummy
+  # video driver) would be stopped by the timeout and fail here.
+  run() { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 20 "$app" "$@" --until 0.1 2>"$dir/err" >/dev/null; }
+  runPlain() { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 20 "$app" "$@" 2>"$dir/err" >/dev/null; }
+  [ "$name" = facet ] && run() { runPlain "$@"; }
+
+  run --mode 1 --level 2001
+  [ $? -eq 2 ] || fail "$name: level 2001 of the first world must exit 2"
+  grep -q "^$name: level 2001 does not exist: the first world has levels 1 to 2000$" "$dir/err" \
+    || fail "$name: unclear refusal: $(cat "$dir/err")"
+  run --mode 10 --level 2001
+  [ $? -eq 2 ] || fail "$name: level 2001 of the second world must exit 2"
+  grep -q "the second world has levels 1 to 2000" "$dir/err" || fail "$name: no world named: $(cat "$dir/err")"
+  run --mode 0 --level 999999
+  [ $? -eq 2 ] || fail "$name: a classic level whose target overflows must exit 2"
+
+  run --assets "$dir/trim" --mode 1 --level 2
+  [ $? -eq 2 ] || fail "$name: a level whose file is missing must exit 2"
+  grep -q "^$name: level 2 cannot be played: level file Maps/2 rejected: it does not exist or cannot be read$" \
+    "$dir/err" || fail "$name: unclear refusal of a missing file: $(cat "$dir/err")"
+  run --assets "$dir/trim" --mode 10 --level 1
+  [ $? -eq 2 ] || fail "$name: the second world's missing first level must exit 2"
+  printf 'not a level\n' >"$dir/trim/Maps/3.txt"
+  run --assets "$dir/trim" --mode 1 --level 3
+  [ $? -eq 2 ] || fail "$name: a damaged level file must exit 2"
+
+  # The usage names the command the user typed.
+  ln -sf "$app" "$dir/my-$name"
+  "$dir/my-$name" --help >"$dir/out" 2>&1 || fail "$name: --help failed"
+  grep -q "^usage: my-$name \[options\]" "$dir/out" || fail "$name: usage does not name the command: $(head -1 "$dir/out")"
+  "$dir/my-$name" --no-such-option x 2>"$dir/err" >/dev/null
+  [ $? -eq 2 ] || fail "$name: an unknown option must exit 2"
+  grep -q "^my-$name: unknown option --no-such-option" "$dir/err" || fail "$name: error not named after the command"
+done
+
+# An existing level still plays (headless, so the run ends by itself).
+for app in "$@"; do
+  [ "$(basename "$app")" = facet-sim ] || continue
+  "$app" --assets "$dir/trim" --mode 1 --level 1 --until 0.1 || fail "level 1 of the trimmed install did not run"
+  "$app" --mode 10 --level 2000 --until 0.1 || fail "the last level did not run"
+done
+exit 0

@@ -1,0 +1,73 @@
+// The play scene's texts as the SDL backend draws them at the 480 x 800
+// reference size: every text fits its own box, and every button label leaves
+// a margin on both sides of its button.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "backends/sdl/sdl_backend.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "scenes/scenes.h"
+#include "shell/game_services.h"
+
+namespace {
+
+std::string Assets() {
+  if (const char* env = std::getenv("FACET_ASSETS")) return env;
+  return std::string(FACET_SOURCE_DIR) + "/assets";
+}
+
+// The share of a button's height kept clear between its label and each end:
+// the plate is a pill whose round ends take about half its height.
+constexpr float kLabelMargin = 0.3f;
+
+TEST(LabelsFit, EveryTextFitsItsBoxAndButtonLabelsKeepAMargin) {
+  struct Case {
+    int mode, level;
+    const char* scene;
+  };
+  for (const Case c : {Case{1, 1, "PlayScene"}, Case{10, 1, "PlayScene1"}, Case{0, 1, "PlayScene"}}) {
+    SCOPED_TRACE(c.mode);
+    eng::SceneRegistry registry;
+    scenes::RegisterAll(registry);
+    GameServices services = GameServices::ForTests();
+    eng::Engine engine(&registry, 3);
+    engine.log().SetEcho(false);
+    engine.resources().SetRoot(Assets());
+    services.ProvideTo(engine);
+    PreparePlayState(engine, c.mode, c.level, *services.settings);
+    ASSERT_TRUE(engine.Boot(c.scene));
+    SdlBackend::Options o;
+    o.assetsDir = Assets();
+    o.offscreenSurface = true;
+    o.fixedStep = 1.0 / 60;
+    SdlBackend backend(o);
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    // Played until the texts hold what a player reads (the level, the goal, the seconds).
+    for (int i = 0; i < 150; ++i) engine.Frame(backend);
+
+    int labels = 0;
+    for (const auto& owned : engine.entities()) {
+      const eng::Entity& e = *owned;
+      const eng::UIText* text = e.Get<eng::UIText>();
+      if (!text || text->text.empty() || e.destroyed()) continue;
+      const SDL_Point size = backend.TextSize(text->text, static_cast<int>(std::lround(text->fontSize)), text->outline);
+      ASSERT_GT(size.x, 0) << "no font to measure with";
+      const eng::Rect box = engine.CanvasRect(e);
+      EXPECT_LE(static_cast<float>(size.x), box.w) << e.name() << " \"" << text->text << "\" overflows its box";
+      const eng::Entity* parent = e.parent();
+      if (!parent || !parent->Get<eng::UIButton>()) continue;
+      ++labels;
+      const eng::Rect button = engine.CanvasRect(*parent);
+      EXPECT_LE(static_cast<float>(size.x) + 2 * kLabelMargin * button.h, button.w)
+          << parent->name() << ": \"" << text->text << "\" is " << size.x << " px wide on a " << button.w
+          << " px button";
+    }
+    EXPECT_GE(labels, 7) << "the pause, win and lose buttons were measured";
+  }
+}
+
+}  // namespace
