@@ -6,10 +6,10 @@
 
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
+#include "match/game_controller.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/timer.h"

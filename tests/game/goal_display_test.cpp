@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/jewel_obj.h"
-#include "core/game_controller.h"
+#include "match/game_controller.h"
 #include "engine/engine.h"
 #include "flow/goal_display.h"
 #include "flow/timer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "flow/timer.h"
