@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "board/ulti.h"
+#include "flow/ulti.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"

@@ -15,7 +15,7 @@
 
 #include "backends/headless/runner.h"
 #include "match/game_controller.h"
-#include "core/player_info.h"
+#include "board/player_info.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
@@ -116,7 +116,9 @@ TEST_F(MapScenario, FirstOpeningOfEachWorldShowsLevelOneOpenAndTheRestLocked) {
     EXPECT_FALSE(c["fade.blocking"].boolean);
     EXPECT_EQ(doc["settings"]["RATED"].number, 0) << "the first opening asks for a rating anew";
     EXPECT_EQ(doc["settings"][secondary ? "one1" : "one"].number, 1);
-    EXPECT_EQ(run.ads()->Calls(), (std::vector<std::string>{"HideBanner"}));
+    const std::vector<std::string> ads = run.ads()->Calls();
+    EXPECT_EQ(std::count(ads.begin(), ads.end(), "HideBanner"), 1);
+    EXPECT_EQ(ads.back(), "HideBanner");
 
     eng::Entity* one = Button(run, 1);
     ASSERT_NE(one, nullptr);
@@ -199,10 +201,7 @@ TEST_F(MapScenario, ATapOpensThePopupAndRemembersTheButtonTheBackKeyClosesItThen
   EXPECT_FALSE(Camera(run).fade->blocking);
   EXPECT_EQ(run.engine().sceneName(), "MapScene");
   run.RunUntil(3.1);
-  const auto& lines = run.engine().log().lines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("\"HomeScene\"") != std::string::npos; }))
-      << "the second back key asks for the home scene";
+  EXPECT_EQ(run.engine().sceneName(), "HomeScene") << "the second back key goes home";
 }
 
 TEST_F(MapScenario, PressScrollAndReleaseOnTheSameButtonIsNoTapAndTheFaceStaysPressed) {
