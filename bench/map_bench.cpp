@@ -2,7 +2,19 @@
 // button with its collider, a face, a number and three stars) under a cull
 // group, a canvas scroll view driving the camera, and a marker whose idle clip
 // loops. The target is 0.2 ms of engine time for a scrolling frame.
+//
+// The BM_RealMap* benchmarks run the game's own "MapScene" through the
+// headless runner with its draw lists kept (what a window pays before
+// drawing): a frame of the 100-frame build, a scrolling frame and an idle
+// frame. `changed` counts the world items that differ from the frame before,
+// the pictures an idle map redraws.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "backends/headless/runner.h"
+#include "progress/map_state.h"
 
 #include <memory>
 #include <string>
@@ -110,5 +122,100 @@ void BM_MapScrollingFrame(benchmark::State& state) {
   state.counters["cameraY"] = map.camera->localPosition.y;
 }
 BENCHMARK(BM_MapScrollingFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// ---- the game's map scene ------------------------------------------------------
+
+HeadlessRunner::Options RealMap() {
+  HeadlessRunner::Options o;
+  o.scene = "MapScene";
+  o.logEcho = false;
+  return o;
+}
+
+// The build starts its passes after 0.6 s (frame 36) and ends 100 frames later.
+constexpr int kBuildStart = 36;
+constexpr int kBuildEnd = kBuildStart + 101;
+
+// World items of `now` that are not in `before` at the same place in the list.
+int Changed(const eng::DrawList& before, const eng::DrawList& now) {
+  int n = 0;
+  const size_t common = std::min(before.world.size(), now.world.size());
+  for (size_t i = 0; i < common; ++i) n += before.world[i] == now.world[i] ? 0 : 1;
+  return n + static_cast<int>(std::max(before.world.size(), now.world.size()) - common);
+}
+
+// One frame of the build (20 buttons made, the bar moved on), averaged over
+// the 100; `worst` is the slowest of them.
+void BM_RealMapBuildFrame(benchmark::State& state) {
+  double worst = 0;
+  std::unique_ptr<HeadlessRunner> run;
+  for (auto _ : state) {
+    state.PauseTiming();
+    run.reset();
+    run = std::make_unique<HeadlessRunner>(RealMap());
+    run->backend().KeepDrawLists(true);
+    MapState::StarPointMoveIndex(run->engine()) = -1;
+    run->Boot();
+    run->Frames(kBuildStart);
+    state.ResumeTiming();
+    for (int f = kBuildStart; f < kBuildEnd; ++f) {
+      const auto t0 = std::chrono::steady_clock::now();
+      run->Frames(1);
+      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * (kBuildEnd - kBuildStart));
+  state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_RealMapBuildFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct BuiltMap {
+  BuiltMap() : run(RealMap()) {
+    run.backend().KeepDrawLists(true);
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    run.Boot();
+    run.Frames(kBuildEnd + 30);
+  }
+  HeadlessRunner run;
+};
+
+// A finger held on the map, going up and down 6 pixels a frame.
+void BM_RealMapScrollingFrame(benchmark::State& state) {
+  BuiltMap map;
+  ScriptEvent press;
+  press.time = 0;
+  press.kind = ScriptEvent::Kind::Press;
+  press.at = {240, 300};
+  map.run.Queue(press);
+  map.run.Frames(1);
+  int frame = 0;
+  for (auto _ : state) {
+    ScriptEvent move;
+    move.kind = ScriptEvent::Kind::Move;
+    move.at = {240, 300 + 6.0f * static_cast<float>(frame % 200 < 100 ? frame % 100 : 100 - frame % 100)};
+    ++frame;
+    map.run.Queue(move);
+    map.run.Frames(1);
+  }
+}
+BENCHMARK(BM_RealMapScrollingFrame)->Unit(benchmark::kMicrosecond);
+
+// No input: the marker bobs and the fireflies drift.
+void BM_RealMapIdleFrame(benchmark::State& state) {
+  BuiltMap map;
+  eng::DrawList before = map.run.backend().lastDrawList();
+  int changed = 0, frames = 0;
+  for (auto _ : state) {
+    map.run.Frames(1);
+    state.PauseTiming();
+    changed += Changed(before, map.run.backend().lastDrawList());
+    ++frames;
+    before = map.run.backend().lastDrawList();
+    state.ResumeTiming();
+  }
+  state.counters["changed"] = frames ? static_cast<double>(changed) / frames : 0;
+  state.counters["items"] = static_cast<double>(before.world.size());
+}
+BENCHMARK(BM_RealMapIdleFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

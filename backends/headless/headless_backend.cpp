@@ -47,6 +47,9 @@ std::string Describe(const ScriptEvent& ev) {
     case ScriptEvent::Kind::Click:
       s += " " + ev.path;
       break;
+    case ScriptEvent::Kind::Message:
+      s += " " + ev.message + " " + ev.path;
+      break;
     case ScriptEvent::Kind::Wheel:
       s += " " + num(ev.wheelSteps);
       break;
@@ -129,6 +132,9 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
     case ScriptEvent::Kind::Click:
       ApplyClick(ev, input);
       return;
+    case ScriptEvent::Kind::Message:
+      ApplyMessage(ev);
+      return;
     case ScriptEvent::Kind::Drag:
       ApplyDrag(ev, input);
       return;
@@ -168,6 +174,30 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
     steps_.push_back({frame + 1, ScriptEvent::Kind::Move, *second, true});
     steps_.push_back({frame + 2, ScriptEvent::Kind::Release, *second, true});
   }
+}
+
+void HeadlessBackend::ApplyMessage(const ScriptEvent& ev) {
+  if (eng::Entity* target = Resolve(ev))
+    if (!target->SendMessage(ev.message))
+      log().Line(Describe(ev) + ": no behaviour of the entity takes \"" + ev.message + "\"");
+}
+
+eng::Entity* HeadlessBackend::Resolve(const ScriptEvent& ev) {
+  if (!engine_) {
+    scriptError_ = Describe(ev) + ": entity names need an engine";
+    log().Line(scriptError_);
+    return nullptr;
+  }
+  const std::vector<eng::Entity*> found = eng::FindByNamePath(*engine_, ev.path);
+  if (found.size() != 1) {
+    scriptError_ = Describe(ev) + ": " +
+                   (found.empty() ? std::string("no entity has this name path")
+                                  : std::to_string(found.size()) + " entities have this name path") +
+                   " in scene \"" + engine_->sceneName() + "\"";
+    log().Line(scriptError_);
+    return nullptr;
+  }
+  return found[0];
 }
 
 void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) {

@@ -81,6 +81,8 @@ class HeadlessBackend final : public eng::Backend {
   };
 
   void Apply(const ScriptEvent& event, eng::InputState& input);
+  void ApplyMessage(const ScriptEvent& ev);
+  eng::Entity* Resolve(const ScriptEvent& ev);  // the one entity of its path, or a script error
   void ApplyClick(const ScriptEvent& event, eng::InputState& input);
   void ApplyDrag(const ScriptEvent& event, eng::InputState& input);
   bool ScreenPoint(const ScriptEvent& event, eng::Vec2 world, eng::Vec2& screen) const;

@@ -48,6 +48,7 @@ constexpr Command kCommands[] = {
     {"focus-lost", ScriptEvent::Kind::FocusLost, ScriptEvent::Space::Screen},
     {"minimize", ScriptEvent::Kind::Minimize, ScriptEvent::Space::Screen},
     {"restore", ScriptEvent::Kind::Restore, ScriptEvent::Space::Screen},
+    {"message", ScriptEvent::Kind::Message, ScriptEvent::Space::Screen},
 };
 
 // Numbers a command takes; Drag's fifth, the duration, may be left out, and
@@ -56,6 +57,7 @@ size_t ArgumentCount(ScriptEvent::Kind kind) {
   switch (kind) {
     case ScriptEvent::Kind::Back:
     case ScriptEvent::Kind::Click:
+    case ScriptEvent::Kind::Message:
     case ScriptEvent::Kind::FocusLost:
     case ScriptEvent::Kind::Minimize:
     case ScriptEvent::Kind::Restore:
@@ -78,12 +80,13 @@ std::string Quoted(std::string_view s) { return eng::Quoted(s); }
 
 // The rest of the line after the command word, inner spacing kept: entity
 // names may hold spaces ("Main Camera").
-bool ParseClick(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem) {
-  if (tok.size() < 3) {
-    problem = "\"click\" takes a name path such as Canvas/Home/ClassicButton";
+bool ParseClick(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::string& problem, size_t first = 2) {
+  if (tok.size() < first + 1) {
+    problem = first == 2 ? "\"click\" takes a name path such as Canvas/Home/ClassicButton"
+                         : "\"message\" takes a message name and a name path such as UnlockToGetScreenshot DataLoader";
     return false;
   }
-  const char* begin = tok[2].data();
+  const char* begin = tok[first].data();
   const char* end = tok.back().data() + tok.back().size();
   ev.path.assign(begin, static_cast<size_t>(end - begin));
   if (!eng::ValidNamePath(ev.path)) {
@@ -134,12 +137,16 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
   if (!cmd) {
     problem = "unknown command " + Quoted(tok[1]) +
               " (press, move, release, pressw, movew, releasew, back, tap, swap, click, drag, wheel, focus-lost, "
-              "minimize, restore)";
+              "minimize, restore, message)";
     return false;
   }
   ev.kind = cmd->kind;
   ev.space = cmd->space;
   if (cmd->kind == ScriptEvent::Kind::Click) return ParseClick(tok, ev, problem);
+  if (cmd->kind == ScriptEvent::Kind::Message) {
+    if (tok.size() >= 3) ev.message = std::string(tok[2]);
+    return ParseClick(tok, ev, problem, 3);
+  }
   if (cmd->kind == ScriptEvent::Kind::Drag) return ParseDrag(tok, ev, problem);
   const size_t want = ArgumentCount(cmd->kind);
   if (tok.size() - 2 != want) {

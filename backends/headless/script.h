@@ -18,6 +18,9 @@
 //                        press, move across the frames of 0.5 s (default
 //                        0.25), release at the end point
 //   7 wheel -2           mouse-wheel notches for one frame
+//   7 message UnlockToGetScreenshot DataLoader
+//                        sends a message to the named entity's behaviours
+//                        (an operation no control of the game is bound to)
 //   8 focus-lost         the window loses focus for one frame
 //   8 minimize           the window is minimised (and loses focus)
 //   9 restore            the window is back
@@ -40,7 +43,7 @@ class Engine;
 }
 
 struct ScriptEvent {
-  enum class Kind : uint8_t { Press, Move, Release, Back, Tap, Swap, Click, Drag, Wheel, FocusLost, Minimize, Restore };
+  enum class Kind : uint8_t { Press, Move, Release, Back, Tap, Swap, Click, Drag, Wheel, FocusLost, Minimize, Restore, Message };
   // Where the coordinates of a pointer event live.
   enum class Space : uint8_t { Screen, World, Board };
 
@@ -49,7 +52,8 @@ struct ScriptEvent {
   Space space = Space::Screen;
   eng::Vec2 at;  // Screen: pixels; World: units; Board: cell (whole numbers)
   eng::Vec2 to;  // Swap: the second cell; Drag: the end point (pixels)
-  std::string path;      // Click: the entity's name path (engine/name_path.h)
+  std::string path;      // Click, Message: the entity's name path (engine/name_path.h)
+  std::string message;   // Message: its name
   double duration = 0;   // Drag: seconds from press to release
   float wheelSteps = 0;  // Wheel
   int line = 0;  // script line, for messages; 0 when queued from code

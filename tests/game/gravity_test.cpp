@@ -473,8 +473,14 @@ TEST_P(RandomPlay, KeepsTheBoardConsistentEveryFrame) {
   const int frames = static_cast<int>(s.seconds * 60);
   int frame = 0, presses = 0;
   bool broken = false;
+  // A won or lost game ends the soak: presses would now land on the result
+  // screen's buttons, which leave the play scene.
+  auto over = [&] {
+    const GameController* gc = GameController::action.find(TestEngine());
+    return !gc || gc->GameState == WIN || gc->GameState == LOST;
+  };
   auto step = [&](int n) {
-    for (int i = 0; i < n && frame < frames && !broken; ++i, ++frame) {
+    for (int i = 0; i < n && frame < frames && !broken && !over(); ++i, ++frame) {
       f.Frames(1);
       const ::testing::AssertionResult ok = invariants::BoardIsConsistent(TestEngine());
       if (!ok) {
@@ -483,7 +489,7 @@ TEST_P(RandomPlay, KeepsTheBoardConsistentEveryFrame) {
       }
     }
   };
-  while (frame < frames && !broken) {
+  while (frame < frames && !broken && !over()) {
     const int x = pick(kColumns), y = pick(kRows);
     f.Press(f.CellScreen(x, y));
     ++presses;
@@ -497,7 +503,7 @@ TEST_P(RandomPlay, KeepsTheBoardConsistentEveryFrame) {
     f.Release(f.CellScreen(x, y));
     step(1 + pick(40));
   }
-  EXPECT_GT(presses, static_cast<int>(s.seconds * 2));
+  EXPECT_GT(presses, frame / 30) << "about one press every 25 frames while the game lasted";
   EXPECT_GT(PLayerInfo::Info(TestEngine()).Score, 0) << "the random play made some matches";
 }
 

@@ -297,7 +297,8 @@ TEST_F(AdCalls, ALostLevelShowsOneAtTheLossAndOneOnTheWayToTheMap) {
   EXPECT_EQ(Since(3), (Calls{"ShowInterstitial"}));
   Script(*run_, "3.3 click LoseUI/Panel/Home\n");
   run_->RunUntil(3.6);
-  EXPECT_EQ(Since(3), (Calls{"ShowInterstitial", "HideBanner", "ShowInterstitial"}));
+  EXPECT_EQ(Since(3), (Calls{"ShowInterstitial", "HideBanner", "ShowInterstitial", "HideBanner"}))
+      << "the map hides the banner again as it starts";
 }
 
 TEST_F(AdCalls, AWonLevelShowsOneBeforeTheWinScreenAndOneOnTheWayToTheMap) {
@@ -310,7 +311,8 @@ TEST_F(AdCalls, AWonLevelShowsOneBeforeTheWinScreenAndOneOnTheWayToTheMap) {
   EXPECT_TRUE(timer().WinUI->activeSelf()) << "shown right after";
   Script(*run_, std::to_string(Now() + 0.1) + " click WinUI/Panel/Next\n");
   run_->RunUntil(Now() + 0.3);
-  EXPECT_EQ(Since(3), (Calls{"ShowInterstitial", "ShowInterstitial"})) << "next keeps the banner";
+  EXPECT_EQ(Since(3), (Calls{"ShowInterstitial", "ShowInterstitial", "HideBanner"}))
+      << "next keeps the banner until the map starts";
 }
 
 TEST_F(AdCalls, ClassicPlayShowsOneAtALossAndOneAtALevelUp) {

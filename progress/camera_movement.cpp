@@ -1,0 +1,223 @@
+#include "progress/camera_movement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/animation.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/field_visitor.h"
+#include "platform/advertising.h"
+#include "platform/app_identity.h"
+#include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
+#include "platform/tween.h"
+#include "platform/url_opener.h"
+#include "progress/data_loader.h"
+#include "shell/admob_ga.h"
+#include "shell/button_action_controller.h"
+#include "shell/sound_controller.h"
+
+namespace {
+
+struct MapPress {
+  bool setstate = false;
+  bool movement = false;
+};
+
+constexpr float kRateScale = 1.3f;
+constexpr float kRateGrowSeconds = 0.8f;
+constexpr int kDefaultRateThreshold = 2;
+
+// Popup children by index.
+constexpr int kPopupStar = 1;  // 1, 2, 3
+constexpr int kPopupScore = 4;
+constexpr int kPopupLevel = 6;
+constexpr int kPopupPlay = 7;
+constexpr int kPopupUnavailable = 8;
+
+void Show(const eng::EntityRef& e, bool on) {
+  if (eng::Entity* x = e.get()) x->SetActive(on);
+}
+
+}  // namespace
+
+void RateInStore(eng::Engine& engine) {
+  if (auto* store = engine.FindService<plat::SettingsStore>()) store->SetInt(KEY_RATED, 1);
+  if (auto* url = engine.FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
+}
+
+int RateThreshold(eng::Engine& engine) {
+  // The start-up scene's holder; a map booted alone (a test) may have none.
+  const AdmobGA* holder = AdmobGA::load.find(engine);
+  return holder ? holder->NumberLevelPerShowRate : kDefaultRateThreshold;
+}
+
+bool& CameraMovement::setstate(eng::Engine& engine) { return engine.sceneRegistry().Get<MapPress>().setstate; }
+bool& CameraMovement::movement(eng::Engine& engine) { return engine.sceneRegistry().Get<MapPress>().movement; }
+
+void CameraMovement::Awake() { mcamera.Register(engine(), this); }
+
+void CameraMovement::Start() {
+  if (auto* ads = engine().FindService<plat::Advertising>()) ads->HideBanner();
+  setLastpos();
+  SetPoint();
+}
+
+void CameraMovement::Update() {
+  if (!engine().input().backPressed) return;
+  if (isPopup) {
+    UnfreezeMap();
+    return;
+  }
+  ButtonActionController::For(engine(), secondary).HomeScene();
+}
+
+void CameraMovement::setLastpos() {
+  float h = 0;
+  if (auto* store = engine().FindService<plat::SettingsStore>())
+    h = plat::ReadFinitePosition(*store, KEY_LASTPOS).value_or(0.0f);
+  h = std::clamp(h, 0.0f, kCameraTop);
+  entity().localPosition.y += h;
+  const float target = World().MapScrollOrigin - h / distance;
+  if (eng::ScrollView* view = scroll.get()) {
+    view->SetPosition(target);
+  } else if (eng::Entity* c = container.get()) {
+    if (auto* rect = c->Get<eng::UIRect>()) rect->offset.y = -target;
+  }
+}
+
+void CameraMovement::SetPoint() {
+  eng::Entity* marker = StarPoint.get();
+  if (!marker) return;
+  float x = kDefaultMarkerX, y = kDefaultMarkerY;
+  if (auto* store = engine().FindService<plat::SettingsStore>()) {
+    x = plat::ReadFinitePosition(*store, KEY_LASTPOSX).value_or(kDefaultMarkerX);
+    y = plat::ReadFinitePosition(*store, KEY_LASTPOS).value_or(kDefaultMarkerY);
+  }
+  marker->SetPosition({x, y, marker->position().z});
+}
+
+void CameraMovement::CameraPosUpdate() {
+  const eng::Entity* c = container.get();
+  const eng::UIRect* rect = c ? c->Get<eng::UIRect>() : nullptr;
+  if (!rect) return;
+  // The view keeps its place in double precision: at 33,834 a float offset
+  // would move the camera in steps.
+  const double anchored = scroll ? static_cast<double>(scroll->position()) : -static_cast<double>(rect->offset.y);
+  eng::Vec3& p = entity().localPosition;
+  p.y = static_cast<float>(-static_cast<double>(distance) * (anchored - World().MapScrollOrigin));
+  if (setstate(engine())) movement(engine()) = true;
+}
+
+bool CameraMovement::LevelAvailable(const Player& record) const {
+  return engine().resources().LoadText(std::string(World().MapFolder) + record.Name).has_value();
+}
+
+void CameraMovement::PopUpShow(const Player& record) {
+  isPopup = true;
+  mcamera(engine()).FreezeMap();
+  map_ = record;
+  eng::Entity* popup = PopUp.get();
+  if (!popup) return;
+  const int stars = std::clamp(record.Stars, 0, 3);
+  for (int i = 0; i < 3; ++i)
+    if (eng::Entity* s = popup->child(kPopupStar + i))
+      if (auto* img = s->Get<eng::UIImage>()) img->picture = star[i < stars ? 0 : 1];
+  if (eng::Entity* t = popup->child(kPopupScore))
+    if (auto* text = t->Get<eng::UIText>()) text->text = std::to_string(record.HightScore);
+  if (eng::Entity* t = popup->child(kPopupLevel))
+    if (auto* text = t->Get<eng::UIText>()) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%02d", record.Level);
+      text->text = buf;
+    }
+  // A level without a board to play offers no play button.
+  const bool playable = LevelAvailable(record);
+  if (eng::Entity* play = popup->child(kPopupPlay)) play->SetActive(playable);
+  if (eng::Entity* note = popup->child(kPopupUnavailable)) note->SetActive(!playable);
+  if (eng::Entity* dim = popup->parent()) dim->SetActive(true);
+  if (auto* anim = popup->Get<eng::Animation>()) anim->enabled = true;
+  popup->SetActive(true);
+}
+
+void CameraMovement::FreezeMap() {
+  DataLoader::enableclick(engine()) = false;
+  if (auto* f = fade.get()) f->blocking = true;
+}
+
+void CameraMovement::UnfreezeMap() {
+  if (SoundController* s = Sounds(engine())) s->Click();
+  if (eng::Entity* popup = PopUp.get()) {
+    popup->SetActive(false);
+    if (eng::Entity* dim = popup->parent()) dim->SetActive(false);
+  }
+  isPopup = false;
+  DataLoader::enableclick(engine()) = true;
+  if (auto* f = fade.get()) f->blocking = false;
+}
+
+void CameraMovement::ArcadeScene() {
+  if (!LevelAvailable(map_)) {
+    engine().log().Line("map: level " + map_.Name + " has no level file; nothing to play");
+    return;
+  }
+  ButtonActionController::For(engine(), secondary).ArcadeScene(map_);
+}
+
+// ---- rate prompt ------------------------------------------------------------------
+
+void CameraMovement::ShowRatePopup() {
+  eng::Engine& e = engine();
+  auto* store = e.FindService<plat::SettingsStore>();
+  const bool rated = store && plat::ReadIntOr(*store, KEY_RATED, 0) != 0;
+  if (!rated) {
+    Show(RateObj, true);
+    if (store) store->SetInt(KEY_LEVEL_SHOW_RATE, 0);
+    if (eng::Entity* r = RateObj.get())
+      if (eng::Entity* panel = r->child(0)) plat::ScaleTo(*panel, {kRateScale, kRateScale, 0}, kRateGrowSeconds);
+  }
+  DataLoader::enableclick(e) = true;
+  if (auto* f = fade.get()) f->blocking = false;
+}
+
+void CameraMovement::OnRateClick() { RateInStore(engine()); }
+
+void CameraMovement::OnTryClick() { RateInStore(engine()); }
+
+void CameraMovement::OnCloseRate() {
+  if (SoundController* s = Sounds(engine())) s->Click();
+  eng::Entity* r = RateObj.get();
+  if (!r) return;
+  r->SetActive(false);
+  if (eng::Entity* panel = r->child(0)) {
+    plat::StopTweens(*panel);
+    panel->localScale = {0, 0, 0};
+  }
+}
+
+void CameraMovement::Describe(eng::FieldVisitor& out) const {
+  out.Field("isPopup", isPopup);
+  out.Field("setstate", setstate(engine()));
+  out.Field("movement", movement(engine()));
+  out.Field("cameraY", entity().localPosition.y);
+  out.Field("popup.level", map_.Level);
+  out.Field("RateObj.active", RateObj ? RateObj->activeSelf() : false);
+}
+
+// ---- decorations ----------------------------------------------------------------
+
+void MapMove::Update() {
+  eng::Entity& e = entity();
+  const eng::Vec3 to = endPosition - e.localPosition;
+  const float dist = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+  const float step = speed * time().deltaTime;
+  if (dist <= step) {
+    e.localPosition = endPosition;
+  } else {
+    e.localPosition = e.localPosition + to * (step / dist);
+  }
+  if (e.localPosition == endPosition) e.localPosition = startPotion;
+}

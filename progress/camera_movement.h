@@ -1,0 +1,96 @@
+// The map camera controller: scrolling (the scroll view's content drives the
+// camera), the remembered position ("LASTPOS", "LASTPOSX"), the star marker,
+// the level popup, the back key, and the rate prompt. `MapMove` is the map's
+// looping drift of decorations.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+#include "core/world_profile.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/instance.h"
+#include "engine/math.h"
+#include "engine/scroll_view.h"
+#include "engine/sprite_renderer.h"
+#include "engine/ui.h"
+#include "engine/ui_blocker.h"
+
+namespace eng {
+class Engine;
+}
+
+inline constexpr std::string_view KEY_LASTPOS = "LASTPOS";
+inline constexpr std::string_view KEY_LASTPOSX = "LASTPOSX";
+inline constexpr std::string_view KEY_RATED = "RATED";
+inline constexpr std::string_view KEY_LEVEL_SHOW_RATE = "LevelShowRate";
+
+// Marks the game as rated and opens its store page: every rate button's
+// action (the prompt's two, the play and home scenes' store buttons).
+void RateInStore(eng::Engine& engine);
+// Finished games before the rate prompt is due (AdmobGA's
+// NumberLevelPerShowRate).
+int RateThreshold(eng::Engine& engine);
+
+class CameraMovement : public eng::BehaviourOf<CameraMovement> {
+ public:
+  // Required: every map scene has one.
+  static constexpr eng::SceneInstance<CameraMovement> mcamera{"CameraMovement.mcamera"};
+  static constexpr float kCameraTop = 664.296f;  // the last button's height
+  static constexpr float kDefaultMarkerY = -3.2f;
+  static constexpr float kDefaultMarkerX = -0.16f;
+
+  // Class-wide press state of the level buttons, per running map scene:
+  // `setstate` a button is held, `movement` the map scrolled meanwhile.
+  static bool& setstate(eng::Engine& engine);
+  static bool& movement(eng::Engine& engine);
+
+  eng::EntityRef container;  // the scroll view's content
+  eng::Ref<eng::ScrollView> scroll;
+  eng::EntityRef PopUp;
+  eng::EntityRef StarPoint;
+  std::array<eng::Picture, 2> star{"star_gold", "star_empty"};
+  eng::Ref<eng::UIInputBlocker> fade;
+  bool isPopup = false;
+  eng::EntityRef RateObj;
+  bool secondary = false;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  std::string_view TypeName() const override { return "CameraMovement"; }
+  void Describe(eng::FieldVisitor& out) const override;
+
+  const WorldProfile& World() const { return secondary ? WorldProfile::Secondary() : WorldProfile::Primary(); }
+  void setLastpos();
+  void SetPoint();
+  void CameraPosUpdate();
+  void PopUpShow(const Player& record);
+  void FreezeMap();
+  void UnfreezeMap();
+  void ArcadeScene();
+  // The level of the popup has a board to play (its level file reads).
+  bool LevelAvailable(const Player& record) const;
+
+  void ShowRatePopup();
+  void OnRateClick();
+  void OnTryClick();
+  void OnCloseRate();
+
+  const Player& shown() const { return map_; }
+
+ private:
+  static constexpr float distance = 0.009990171f;  // map units per scroll-view unit
+  Player map_;
+};
+
+class MapMove : public eng::BehaviourOf<MapMove> {
+ public:
+  eng::Vec3 startPotion;
+  eng::Vec3 endPosition;
+  float speed = 0.3f;  // units per second
+  void Update() override;
+};

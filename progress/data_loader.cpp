@@ -1,0 +1,274 @@
+#include "progress/data_loader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <string>
+
+#include "flow/ulti.h"
+#include "engine/animation.h"
+#include "engine/box_collider.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/field_visitor.h"
+#include "engine/sprite_renderer.h"
+#include "engine/text_mesh.h"
+#include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
+#include "progress/camera_movement.h"
+#include "progress/map_positions.h"
+#include "progress/map_state.h"
+#include "progress/player_utils.h"
+#include "progress/progress_prep.h"
+#include "progress/world_lists.h"
+#include "shell/sound_controller.h"
+
+namespace {
+
+struct MapClicks {
+  bool enableclick = false;
+};
+
+constexpr const char* kStarPointClip = "StarPoint";
+constexpr float kMarkerRise = 0.619f;  // the marker's pin above its button
+constexpr float kMarkerGlide = 1.5f;   // seconds
+constexpr float kMarkerDepth = -0.3f;
+
+plat::SettingsStore* Store(eng::Engine& engine) { return engine.FindService<plat::SettingsStore>(); }
+
+int ShowRateCount(eng::Engine& engine) {
+  const plat::SettingsStore* store = Store(engine);
+  return store ? plat::ReadIntOr(*store, KEY_LEVEL_SHOW_RATE, 0) : 0;
+}
+
+void PlayIdle(const eng::EntityRef& marker) {
+  eng::Entity* m = marker.get();
+  eng::Entity* pin = m ? m->child(0) : nullptr;
+  if (auto* anim = pin ? pin->Get<eng::Animation>() : nullptr) anim->Play(kStarPointClip);
+}
+
+}  // namespace
+
+bool& DataLoader::enableclick(eng::Engine& engine) { return engine.sceneRegistry().Get<MapClicks>().enableclick; }
+
+std::vector<Player>& DataLoader::MyData() const { return WorldList(engine(), World()); }
+
+void DataLoader::Awake() { Data.Register(engine(), this); }
+
+void DataLoader::Start() {
+  engine().time().timeScale = 1;
+  listmap.assign(kLevels, eng::EntityRef());
+  if (plat::SettingsStore* store = Store(engine())) PrepareProgressStore(*store, World(), engine().log());
+  StartTask(MapButtonDrawer());
+}
+
+bool DataLoader::OnMessage(std::string_view name) {
+  if (name != "UnlockToGetScreenshot") return false;
+  UnlockToGetScreenshot();
+  return true;
+}
+
+eng::Picture DataLoader::MapPicture(int index) const {
+  assert(index >= 0 && index < kSpriteCount && "MapSprite index is 0-4");
+  return static_cast<std::size_t>(index) < MapSprite.size() ? MapSprite[static_cast<std::size_t>(index)]
+                                                            : eng::Picture();
+}
+
+eng::Task DataLoader::MapButtonDrawer() {
+  eng::Engine& e = engine();
+  enableclick(e) = false;
+  MapPosD();
+  if (auto* bar = processbar.get()) bar->fillAmount = 0.3f;
+  co_await eng::WaitSeconds(0.3);
+
+  if (plat::SettingsStore* store = Store(e)) {
+    MyData() = PlayerUtils(*store, World()).Load(e.log());
+  } else {
+    MyData().assign(kLevels, Player{});
+  }
+  if (auto* bar = processbar.get()) bar->fillAmount = 0.5f;
+  co_await eng::WaitSeconds(0.3);
+
+  constexpr int kPerPass = kLevels / kPasses;
+  for (int i = 0; i < kPasses; ++i) {
+    if (auto* bar = processbar.get()) bar->fillAmount = std::clamp(bar->fillAmount + kFillStep, 0.0f, 1.0f);
+    for (int k = 0; k < kPerPass; ++k) {
+      const int index = i + kPasses * k;
+      insmap(mappos[static_cast<std::size_t>(index)], index);
+    }
+    co_await eng::NextFrame{};
+  }
+
+  if (auto* bar = processbar.get())
+    if (eng::Entity* display = bar->entity().parent()) display->SetActive(false);
+  enableclick(e) = true;
+  done = true;
+
+  CameraMovement& camera = CameraMovement::mcamera(e);
+  const int moveIndex = MapState::StarPointMoveIndex(e);
+  const bool rateDue = ShowRateCount(e) >= RateThreshold(e);
+  if (moveIndex >= 0 && moveIndex < kLevels) {
+    StarPointMove();
+    co_await eng::WaitSeconds(1.0);
+    if (ShowRateCount(e) < RateThreshold(e)) {
+      camera.PopUpShow(MyData()[static_cast<std::size_t>(moveIndex)]);
+      if (eng::Entity* button = listmap[static_cast<std::size_t>(moveIndex)].get())
+        if (plat::SettingsStore* store = Store(e)) {
+          const eng::Vec3 at = button->position();
+          store->SetFloat(KEY_LASTPOS, at.y);
+          store->SetFloat(KEY_LASTPOSX, at.x);
+        }
+    } else {
+      camera.ShowRatePopup();
+    }
+  } else {
+    // -1 (from the home scene) and 2000 (after the last level) move nothing;
+    // anything else out of range is a caller's mistake, told once.
+    if (moveIndex != -1 && moveIndex != kLevels)
+      e.log().Line("map: star marker index " + std::to_string(moveIndex) + " is no level; the marker stays");
+    if (!rateDue) {
+      if (auto* f = fade.get()) f->blocking = false;
+      PlayIdle(camera.StarPoint);
+    } else {
+      camera.ShowRatePopup();
+    }
+  }
+}
+
+void DataLoader::MapPosD() {
+  const auto& table = MapPositionTable();
+  mappos.assign(table.begin(), table.end());
+}
+
+void DataLoader::insmap(eng::Vec2 pos, int index) {
+  const eng::Entity* templ = map.get();
+  assert(templ && "DataLoader.map: the scene sets the level button template");
+  eng::Entity* parent = mapParent.get();
+  eng::Entity* button = engine().Clone(*templ, parent);
+  button->localPosition = {pos.x, pos.y, 0};
+  tmp = button;
+  listmap[static_cast<std::size_t>(index)] = button;
+  const std::string number = std::to_string(index + 1);
+  if (eng::Entity* label = button->child(1))
+    if (auto* text = label->Get<eng::TextMesh>()) text->text = number;
+  button->SetName(number);
+  if (Map* m = button->Get<Map>()) {
+    m->index = index;
+    m->secondary = secondary;
+    m->SetMapInfo();
+  }
+  ++built;
+}
+
+void DataLoader::StarPointMove() {
+  eng::Engine& e = engine();
+  enableclick(e) = false;
+  const int index = MapState::StarPointMoveIndex(e);
+  eng::Entity* button = listmap[static_cast<std::size_t>(index)].get();
+  eng::Entity* marker = CameraMovement::mcamera(e).StarPoint.get();
+  if (!button || !marker) return;
+  const eng::Vec3 target = button->position() + eng::Vec3{0, 0, kMarkerDepth};
+  Ulti::MoveTo(marker, target.xy(), kMarkerGlide, target.z);
+  StartTask(stopanimation());
+}
+
+eng::Task DataLoader::stopanimation() {
+  eng::Entity* marker = CameraMovement::mcamera(engine()).StarPoint.get();
+  eng::EntityRef pin = marker ? marker->child(0) : nullptr;
+  if (eng::Entity* p = pin.get()) {
+    if (auto* anim = p->Get<eng::Animation>()) anim->Stop();
+    p->localPosition = {0, kMarkerRise, 0};
+  }
+  co_await eng::WaitSeconds(1.0);
+  if (eng::Entity* p = pin.get())
+    if (auto* anim = p->Get<eng::Animation>()) anim->Play(kStarPointClip);
+}
+
+void DataLoader::UnlockToGetScreenshot() {
+  std::vector<Player>& list = MyData();
+  if (list.size() != static_cast<std::size_t>(kLevels)) return;  // before the records are loaded
+  for (Player& p : list) {
+    p.Locked = false;
+    p.Stars = 2;
+  }
+  if (plat::SettingsStore* store = Store(engine())) PlayerUtils(*store, World()).Save(list);
+  // The buttons already made show it at once.
+  for (const eng::EntityRef& b : listmap)
+    if (eng::Entity* button = b.get())
+      if (Map* m = button->Get<Map>()) m->SetMapInfo();
+}
+
+void DataLoader::Describe(eng::FieldVisitor& out) const {
+  out.Field("enableclick", DataLoader::enableclick(engine()));
+  out.Field("built", built);
+  out.Field("done", done);
+  out.Field("fade.blocking", fade ? fade->blocking : false);
+  out.Field("loading.active", processbar && processbar->entity().parent() ? processbar->entity().parent()->activeSelf()
+                                                                           : false);
+  out.Field("fill", processbar ? processbar->fillAmount : 0.0f);
+}
+
+// ---- level button -------------------------------------------------------------
+
+Player& Map::map() const {
+  std::vector<Player>& list = WorldList(engine(), secondary ? WorldProfile::Secondary() : WorldProfile::Primary());
+  assert(index >= 0 && static_cast<std::size_t>(index) < list.size() && "Map: a button of a level that is not loaded");
+  return list[static_cast<std::size_t>(index)];
+}
+
+void Map::SetMapInfo() {
+  const DataLoader& loader = DataLoader::Data(engine());
+  const Player& record = map();
+  eng::Entity& self = entity();
+  auto sprite = [&](int child) -> eng::SpriteRenderer* {
+    eng::Entity* c = self.child(child);
+    return c ? c->Get<eng::SpriteRenderer>() : nullptr;
+  };
+  auto* collider = self.Get<eng::BoxCollider2D>();
+  eng::Entity* number = self.child(1);
+  // A record clamped on load is never out of range, but the faces must not
+  // rely on it: anything past three stars shows three.
+  const int stars = std::clamp(record.Stars, 0, 3);
+  if (record.Locked) {
+    if (auto* face = sprite(0)) face->picture = loader.MapPicture(DataLoader::kLocked);
+    for (int s = 2; s <= 4; ++s)
+      if (auto* st = sprite(s)) st->picture.clear();
+    if (collider) collider->enabled = false;
+    if (number) number->SetActive(false);
+    return;
+  }
+  if (collider) collider->enabled = true;
+  if (number) number->SetActive(true);
+  if (auto* face = sprite(0)) face->picture = loader.MapPicture(stars == 0 ? DataLoader::kOpen : DataLoader::kWon);
+  for (int s = 0; s < 3; ++s)
+    if (auto* st = sprite(s + 2)) st->picture = loader.MapPicture(s < stars ? DataLoader::kGoldStar : DataLoader::kEmptyStar);
+}
+
+void Map::OnPointerDown() {
+  eng::Engine& e = engine();
+  CameraMovement::setstate(e) = true;
+  CameraMovement::movement(e) = false;
+  if (DataLoader::enableclick(e))
+    if (eng::Entity* face = entity().child(0)) face->localScale = {0.55f, 0.55f, 1};
+}
+
+void Map::OnPointerUp(bool inside) {
+  eng::Engine& e = engine();
+  CameraMovement::setstate(e) = false;
+  // A release off the button is no release on it: only the press state ends.
+  if (inside && DataLoader::enableclick(e) && !CameraMovement::movement(e)) {
+    if (SoundController* s = Sounds(e)) s->Click();
+    if (eng::Entity* face = entity().child(0)) face->localScale = {0.5f, 0.5f, 1};
+    const eng::Vec3 at = entity().position();
+    if (auto* store = e.FindService<plat::SettingsStore>()) {
+      store->DeleteKey(KEY_LASTPOS);
+      store->DeleteKey(KEY_LASTPOSX);
+      store->SetFloat(KEY_LASTPOS, at.y);
+      store->SetFloat(KEY_LASTPOSX, at.x);
+    }
+    CameraMovement& camera = CameraMovement::mcamera(e);
+    if (eng::Entity* marker = camera.StarPoint.get()) marker->SetPosition(at + eng::Vec3{0, 0, -0.2f});
+    camera.PopUpShow(map());
+  }
+  CameraMovement::movement(e) = false;
+}

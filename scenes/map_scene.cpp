@@ -1,0 +1,261 @@
+// The level map scenes: controllers, templates, the popup and prompt, and
+// the tuning values a scene file would hold.
+#include "scenes/map_scene.h"
+
+#include <memory>
+#include <string>
+
+#include "core/world_profile.h"
+#include "engine/animation.h"
+#include "engine/box_collider.h"
+#include "engine/camera.h"
+#include "engine/cull_group.h"
+#include "engine/engine.h"
+#include "engine/scroll_view.h"
+#include "engine/sprite_renderer.h"
+#include "engine/text_mesh.h"
+#include "engine/ui.h"
+#include "engine/ui_blocker.h"
+#include "progress/camera_movement.h"
+#include "progress/data_loader.h"
+#include "scenes/ui_builder.h"
+#include "shell/button_action_controller.h"
+#include "shell/sound_controller.h"
+
+namespace scenes {
+namespace {
+
+using eng::Entity;
+using eng::Vec2;
+using eng::Vec3;
+using namespace map_layout;
+
+constexpr float kButtonFaceScale = 0.5f;
+constexpr float kMapBottom = -kCameraOrthoSize;
+constexpr float kMapTop = CameraMovement::kCameraTop + kCameraOrthoSize;
+constexpr float kTileHeight = 14.0f * kTileScale;
+constexpr float kDistance = 0.009990171f;  // map units per scroll-view unit
+constexpr eng::Color kDim{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.6f};
+constexpr eng::Color kCaption{0.8f, 0.85f, 1, 1};
+
+Entity* Sprite(eng::Engine& e, std::string name, Entity* parent, eng::Picture picture, Vec3 local) {
+  Entity* s = e.Create(std::move(name), parent);
+  s->Add<eng::SpriteRenderer>(std::move(picture));
+  s->localPosition = local;
+  return s;
+}
+
+// Child 0 the face, 1 the number, 2-4 the stars (an arc under the face).
+Entity* ButtonTemplate(eng::Engine& e) {
+  Entity* t = e.CreateTemplate("Level");
+  t->Add<eng::BoxCollider2D>(Vec2{0.72f, 0.72f});
+  t->Add<Map>();
+  Sprite(e, "Face", t, "map_button_open", {})->localScale = {kButtonFaceScale, kButtonFaceScale, 1};
+  Entity* number = e.Create("Number", t);
+  number->localPosition = {0, 0.01f, -0.01f};
+  auto* text = number->Add<eng::TextMesh>();
+  text->characterSize = 0.2f;
+  text->color = {1, 1, 1, 1};
+  const Vec3 at[3] = {{-0.24f, -0.33f, -0.02f}, {0, -0.4f, -0.02f}, {0.24f, -0.33f, -0.02f}};
+  for (int s = 0; s < 3; ++s) {
+    Entity* star = Sprite(e, "Star" + std::to_string(s + 1), t, "star_empty", at[s]);
+    star->localScale = {0.3f, 0.3f, 1};
+  }
+  return t;
+}
+
+std::shared_ptr<const eng::AnimationClip> MarkerBob() {
+  auto c = std::make_shared<eng::AnimationClip>();
+  c->wrap = eng::WrapMode::Loop;
+  c->SetCurve("", "localPosition.y", {{0, 0.619f}, {0.6f, 0.74f}, {1.2f, 0.619f}});
+  c->SetCurve("", "m_LocalScale.x", {{0, 0.5f}, {0.6f, 0.53f}, {1.2f, 0.5f}});
+  c->SetCurve("", "m_LocalScale.y", {{0, 0.5f}, {0.6f, 0.47f}, {1.2f, 0.5f}});
+  return c;
+}
+
+std::shared_ptr<const eng::AnimationClip> PopIn() {
+  auto c = std::make_shared<eng::AnimationClip>();
+  c->SetCurve("", "m_LocalScale.x", {{0, 0.6f}, {0.16f, 1.05f}, {0.26f, 1}});
+  c->SetCurve("", "m_LocalScale.y", {{0, 0.6f}, {0.16f, 1.05f}, {0.26f, 1}});
+  return c;
+}
+
+void BuildBackground(eng::Engine& e) {
+  Entity* tiles = e.Create("MapTiles");
+  tiles->localPosition.z = kTileZ;
+  tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f);
+  int n = 0;
+  for (float y = kMapBottom + kTileHeight / 2 - 0.3f; y - kTileHeight / 2 < kMapTop; y += kTileHeight, ++n) {
+    Entity* tile = Sprite(e, "Tile" + std::to_string(n), tiles, "map_tile_" + std::to_string(n % 3), {kCameraX, y, 0});
+    tile->localScale = {kTileScale, kTileScale, 1};
+  }
+}
+
+// Soft lights that drift up the map and start over.
+void BuildDecorations(eng::Engine& e) {
+  Entity* parent = e.Create("Decorations");
+  parent->Add<eng::CullGroup>(0.3f);  // only the lights near the camera are drawn
+  for (int i = 0; i < 12; ++i) {
+    const float y0 = -3.0f + 56.0f * static_cast<float>(i);
+    const float x = (i % 2 == 0 ? -1.0f : 1.0f) * (1.6f + 0.3f * static_cast<float>(i % 3));
+    Entity* glow = Sprite(e, "Firefly" + std::to_string(i), parent, "fx_blur", {x, y0, kCloudZ});
+    glow->localScale = {0.14f, 0.14f, 1};
+    glow->Get<eng::SpriteRenderer>()->color = {1, 0.95f, 0.7f, 0.55f};
+    auto* move = glow->Add<MapMove>();
+    move->startPotion = glow->localPosition;
+    move->endPosition = {x * 0.7f, y0 + 6.0f, kCloudZ};
+    move->speed = 0.25f + 0.04f * static_cast<float>(i % 4);
+  }
+}
+
+Entity* BuildPopup(eng::Engine& e, CameraMovement* camera) {
+  Entity* dim = ui::Rect(e, nullptr, "PopUpDim", {0.5f, 0.5f}, {0, 0}, {640, 1200});
+  dim->Add<eng::UIFill>(kDim);
+  eng::UIImage* panelImage = ui::Image(e, dim, "PopUp", "map_popup", {0.5f, 0.5f}, {0, -10}, {400, 460});
+  Entity* p = &panelImage->entity();
+  // Children by index: 0 the caption, 1-3 the stars, 4 the best score, 5 its
+  // caption, 6 the level number, 7 play, 8 the note of a level not yet made,
+  // 9 close.
+  {
+    eng::UIText* caption = ui::Text(e, p, "Caption", "LEVEL", 16, {0.5f, 0}, {-62, 46}, {80, 24});
+    caption->color = {0.35f, 0.2f, 0.02f, 1};
+    caption->outline = false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const float size = i == 1 ? 88.0f : 74.0f;
+    ui::Image(e, p, "Star" + std::to_string(i + 1), "star_empty", {0.5f, 0},
+              {-96.0f + 96.0f * static_cast<float>(i), i == 1 ? 160.0f : 170.0f}, {size, size});
+  }
+  ui::Text(e, p, "Score", "0", 28, {0.5f, 0}, {0, 284}, {220, 36});
+  ui::Text(e, p, "ScoreCaption", "BEST SCORE", 14, {0.5f, 0}, {0, 258}, {220, 20})->color = kCaption;
+  eng::UIText* number = ui::Text(e, p, "Level", "01", 34, {0.5f, 0}, {24, 45}, {120, 44});
+  number->color = {0.3f, 0.16f, 0.02f, 1};
+  number->outline = false;
+  eng::UIImage* play = ui::Image(e, p, "Play", "map_button_play", {0.5f, 0}, {0, 372}, {220, 80});
+  play->entity().Add<eng::UIButton>()->onClick = [&e] { CameraMovement::mcamera(e).ArcadeScene(); };
+  eng::UIText* note = ui::Text(e, p, "Unavailable", "This level is not\navailable yet", 22, {0.5f, 0}, {0, 372},
+                               {320, 70});
+  note->color = {1, 0.86f, 0.55f, 1};
+  note->entity().SetActive(false);
+  eng::UIImage* close = ui::Image(e, p, "Close", "map_button_close", {1, 0}, {-22, 58}, {60, 60});
+  close->entity().Add<eng::UIButton>()->onClick = [&e] { CameraMovement::mcamera(e).UnfreezeMap(); };
+  auto* anim = p->Add<eng::Animation>();
+  anim->AddClip(PopIn(), "Open");
+  anim->playOnShow = "Open";
+  dim->SetActive(false);
+  p->SetActive(false);
+  camera->PopUp = p;
+  return p;
+}
+
+void BuildRatePrompt(eng::Engine& e, CameraMovement* camera) {
+  Entity* root = ui::Screen(e, "RateObj");
+  // Child 0: the panel, which grows to 1.3 times this size when the prompt opens.
+  eng::UIImage* panelImage = ui::Image(e, root, "Panel", "map_rate_panel", {0.5f, 0.5f}, {0, 0}, {300, 345});
+  Entity* p = &panelImage->entity();
+  p->localScale = {0, 0, 0};
+  ui::Text(e, p, "Title", "ENJOYING FACET?", 22, {0.5f, 0}, {0, 150}, {280, 30});
+  ui::Text(e, p, "Message", "Tap the stars and tell us\nwhat you think in the store", 14, {0.5f, 0}, {0, 192},
+           {280, 44})
+      ->color = kCaption;
+  // The crown of stars in the panel's picture is itself a rate button.
+  Entity* stars = ui::Rect(e, p, "Stars", {0.5f, 0}, {0, 108}, {250, 50});
+  stars->Add<eng::UIButton>()->onClick = [&e] { CameraMovement::mcamera(e).OnTryClick(); };
+  ui::Button(e, p, "Rate", "RATE NOW", {0.5f, 0}, {0, 252}, {190, 50}, [&e] {
+    CameraMovement::mcamera(e).OnRateClick();
+  });
+  eng::UIImage* close = ui::Image(e, p, "Close", "map_button_close", {1, 0}, {-18, 40}, {44, 44});
+  close->entity().Add<eng::UIButton>()->onClick = [&e] { CameraMovement::mcamera(e).OnCloseRate(); };
+  eng::UIText* later = ui::Text(e, p, "Later", "NOT NOW", 14, {0.5f, 0}, {0, 303}, {120, 26});
+  later->color = kCaption;
+  later->entity().Add<eng::UIButton>()->onClick = [&e] { CameraMovement::mcamera(e).OnCloseRate(); };
+  root->SetActive(false);
+  camera->RateObj = root;
+}
+
+eng::UIImage* BuildLoading(eng::Engine& e, const WorldProfile& world) {
+  Entity* display = ui::Rect(e, nullptr, "Loading", {0.5f, 0.5f}, {0, 0}, {640, 1200});
+  display->Add<eng::UIFill>(eng::Color{0.04f, 0.07f, 0.12f, 1});
+  ui::Text(e, display, "Title", world.secondary ? "WORLD 2" : "WORLD 1", 40, {0.5f, 0.5f}, {0, -70}, {400, 56});
+  ui::Text(e, display, "Caption", "Loading the map...", 18, {0.5f, 0.5f}, {0, -26}, {400, 28})->color = kCaption;
+  ui::Image(e, display, "Frame", "bar_frame", {0.5f, 0.5f}, {0, 20}, {300, 28});
+  eng::UIImage* fill = ui::Image(e, display, "Fill", "bar_fill_load", {0.5f, 0.5f}, {0, 20}, {300, 28});
+  fill->fillAmount = 0;
+  return fill;
+}
+
+}  // namespace
+
+void BuildMapScene(eng::Engine& e, bool secondary) {
+  const WorldProfile& world = secondary ? WorldProfile::Secondary() : WorldProfile::Primary();
+
+  // Persistent controllers: the first copy ever made stays, later ones remove themselves.
+  {
+    auto* bac = e.Create(secondary ? "ButtonActionController1" : "ButtonActionController")
+                    ->Add<ButtonActionController>();
+    bac->secondary = secondary;
+    bac->ButtonSprite = {"icon_music_on", "icon_music_off", "icon_sound_on", "icon_sound_off"};
+  }
+  e.Create("MusicController")->Add<MusicController>();
+  e.Create("SoundController")->Add<SoundController>();
+
+  Entity* cameraEntity = e.Create("Main Camera");
+  cameraEntity->Add<eng::Camera>()->orthographicSize = kCameraOrthoSize;
+  cameraEntity->localPosition = {kCameraX, 0, -10};
+  auto* camera = cameraEntity->Add<CameraMovement>();
+  camera->secondary = secondary;
+
+  BuildBackground(e);
+  Entity* mapParent = e.Create("mapParent");
+  // A button's pictures reach 0.55 units from its place.
+  mapParent->Add<eng::CullGroup>(0.8f);
+  BuildDecorations(e);
+
+  Entity* marker = e.Create("StarPoint");
+  marker->localPosition = {CameraMovement::kDefaultMarkerX, CameraMovement::kDefaultMarkerY, kMarkerZ};
+  Entity* pin = Sprite(e, "Pin", marker, "map_marker", {0, 0.619f, 0});
+  pin->localScale = {0.5f, 0.5f, 1};
+  pin->Add<eng::Animation>()->AddClip(MarkerBob(), "StarPoint");
+  camera->StarPoint = marker;
+
+  // The scroll view's content spans exactly the camera's range: at its
+  // highest position the camera stands at 0, at its lowest at the last
+  // button's height.
+  constexpr float kViewHeight = 800;
+  Entity* view = ui::Rect(e, nullptr, "Scroll View", {0.5f, 0.5f}, {0, 0}, {480, kViewHeight});
+  const float height = kViewHeight + CameraMovement::kCameraTop / kDistance;
+  const float anchorY = (world.MapScrollOrigin - height / 2 + kViewHeight) / kViewHeight;
+  Entity* container = ui::Rect(e, view, "container", {0.5f, anchorY}, {0, -world.MapScrollOrigin}, {480, height});
+  auto* scroll = view->Add<eng::ScrollView>();
+  scroll->content = container;
+  scroll->onValueChanged = [&e] { CameraMovement::mcamera(e).CameraPosUpdate(); };
+  camera->container = container;
+  camera->scroll = scroll;
+
+  // Over the scroll view: the way home.
+  ui::IconButton(e, nullptr, "Home", "icon_home", {0, 0}, {40, 40}, 56, [&e, secondary] {
+    ButtonActionController::For(e, secondary).HomeScene();
+  });
+
+  Entity* fade = ui::Rect(e, nullptr, "Fade", {0.5f, 0.5f}, {0, 0}, {640, 1200});
+  auto* blocker = fade->Add<eng::UIInputBlocker>(true);
+  camera->fade = blocker;
+
+  BuildPopup(e, camera);
+  BuildRatePrompt(e, camera);
+
+  auto* loader = e.Create("DataLoader")->Add<DataLoader>();
+  loader->secondary = secondary;
+  loader->map = ButtonTemplate(e);
+  loader->mapParent = mapParent;
+  loader->fade = blocker;
+  loader->MapSprite = {"map_button_locked", "map_button_open", "map_button_won", "star_gold", "star_empty"};
+  loader->processbar = BuildLoading(e, world);
+}
+
+void RegisterMapScenes(eng::SceneRegistry& registry) {
+  registry.Add(std::string(WorldProfile::Primary().MapSceneName), [](eng::Engine& e) { BuildMapScene(e, false); });
+  registry.Add(std::string(WorldProfile::Secondary().MapSceneName), [](eng::Engine& e) { BuildMapScene(e, true); });
+}
+
+}  // namespace scenes

@@ -1,0 +1,25 @@
+// The level map scenes "MapScene" (primary world) and "MapScene1" (secondary
+// world): the camera and its scroll view, the background tiles, the button
+// template, the star marker, the popup, the rate prompt and the loading
+// display.
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/scene_registry.h"
+
+namespace scenes {
+
+// Where the map's things stand (world units).
+namespace map_layout {
+constexpr float kCameraOrthoSize = 4.4f;  // 8.8 units of map on the screen's height
+constexpr float kCameraX = 0.07f;         // the path's middle
+constexpr float kTileScale = 0.56f;       // a 10 x 14 tile shows 5.6 x 7.84 units
+constexpr float kTileZ = 5.0f;
+constexpr float kMarkerZ = -0.2f;
+constexpr float kCloudZ = -1.0f;
+}  // namespace map_layout
+
+void BuildMapScene(eng::Engine& engine, bool secondary);
+void RegisterMapScenes(eng::SceneRegistry& registry);
+
+}  // namespace scenes
