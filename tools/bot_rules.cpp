@@ -145,18 +145,15 @@ bool Settled(eng::Engine& engine) {
   const Scene s(engine);
   if (!s.ok() || !s.spawner->isDealt || s.gc->GameState != PLAYING) return false;
   if (const eng::Entity* blocker = s.timer->NoSelect.get(); blocker && blocker->activeSelf()) return false;
-  if (const SpawnController* drop = s.gc->drop.get(); drop && drop->enabled) return false;
+  // The game's own judgement: no drop due, nothing falling, no refill or fall
+  // left to do (cells below a lock wait for the lock).
+  SpawnController* drop = s.gc->drop.get();
+  if (!drop || !drop->BoardSettled()) return false;
   const Board& live = Board::Of(engine);
-  const ValueBoard board = live.Values();
   for (int x = 0; x < kColumns; ++x) {
-    const int firstFilled = rules::DealStartRow(board, x);
     for (int y = 0; y < kRows; ++y) {
       const JewelObj* j = live.Jewel(x, y);
-      if (!j) {
-        if (y >= firstFilled && board.HasCode(x, y)) return false;
-        continue;
-      }
-      if (j->isMove) return false;
+      if (!j) continue;
       const eng::Vec3 p = j->entity().localPosition;
       if (std::fabs(p.x - static_cast<float>(x)) > kRestEpsilon || std::fabs(p.y - static_cast<float>(y)) > kRestEpsilon)
         return false;
