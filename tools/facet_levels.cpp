@@ -5,8 +5,10 @@
 //       when all 3 are won within the clock (else tries the next seed), writes
 //       assets/Maps*/<n>.txt and the report rows; levels 1..10 are the
 //       hand-made files, verified and reported
-//   facet-levels verify  [-j N] [--world W] [--from A] [--to B]
-//       plays the shipped files as they are: the full verification
+//   facet-levels verify  [-j N] [--world W] [--from A] [--to B] [--record]
+//       plays the shipped files as they are: the full verification; with
+//       --record, a run in which every level is won writes the measured
+//       times, stars and scores into the report (after a change of the game)
 //   facet-levels regen   [--world W] [--from A] [--to B]
 //       regenerates from the report's seeds and compares with the files
 //   facet-levels classic   plays classic play for 250 s into the report
@@ -53,11 +55,12 @@ struct Args {
   std::vector<World> worlds{World::Primary, World::Secondary};
   int from = 1, to = levels::kLevelsPerWorld;
   std::string assets, report, svg;
+  bool record = false;  // verify: keep the measured rows when every level is won
 };
 
 [[noreturn]] void Usage(const std::string& why) {
   std::fprintf(stderr, "facet-levels: %s\nusage: facet-levels make|verify|regen|classic|plot [-j N] [--world primary|secondary] "
-               "[--from A] [--to B] [--assets DIR] [--report FILE] [--svg FILE]\n", why.c_str());
+               "[--from A] [--to B] [--assets DIR] [--report FILE] [--svg FILE] [--record]\n", why.c_str());
   std::exit(2);
 }
 
@@ -87,6 +90,7 @@ Args Parse(int argc, char** argv) {
     } else if (f == "--assets" && v) a.assets = v, ++i;
     else if (f == "--report" && v) a.report = v, ++i;
     else if (f == "--svg" && v) a.svg = v, ++i;
+    else if (f == "--record") a.record = true;
     else Usage("unknown option " + f);
   }
   if (a.from > a.to) Usage("--from " + std::to_string(a.from) + " is above --to " + std::to_string(a.to));
@@ -562,7 +566,13 @@ int RunLevels(const Args& a, bool make) {
           std::printf("FAIL %s level %d: %s\n", std::string(levels::WorldName(t.world)).c_str(), t.level, o.reason.c_str());
         } else {
           played.Put(RowOf(t.world, t.level, t.seed, t.board, o));
-          if (make) report.Put(RowOf(t.world, t.level, t.seed, t.board, o));
+          if (make) {
+            report.Put(RowOf(t.world, t.level, t.seed, t.board, o));
+          } else if (a.record) {
+            // The board is the shipped one: its generator seed stays as stored.
+            const levels::ReportRow* stored = report.Find(t.world, t.level);
+            report.Put(RowOf(t.world, t.level, stored ? stored->seed : t.seed, t.board, o));
+          }
         }
         if (make && o.won && t.generated && !WriteFile(LevelPath(a.assets, t.world, t.level), levels::FormatLevel(t.board))) {
           std::fprintf(stderr, "facet-levels: cannot write %s\n", LevelPath(a.assets, t.world, t.level).c_str());
@@ -584,7 +594,7 @@ int RunLevels(const Args& a, bool make) {
               "%.3f boards/s per worker\n",
               make ? "make" : "verify", doneCount, tried, refusedTotal, secs, a.jobs, doneCount / secs / a.jobs,
               tried / secs / a.jobs);
-  if (make) {
+  if (make || (a.record && failures == 0)) {
     if (!SaveReport(a.report, report)) {
       std::fprintf(stderr, "facet-levels: cannot write %s\n", a.report.c_str());
       return 1;
