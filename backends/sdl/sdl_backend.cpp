@@ -484,23 +484,33 @@ constexpr int kLongStillStepMs = 100;
 // With the game clock stopped only input changes the picture; the step is a
 // safety net: at most one wake-up a second.
 constexpr int kStoppedStepMs = 1000;
+constexpr int kFrameMs = 1000 / 60;
+// The longest frame time the game sees beyond a sleep we chose: a stall
+// (a dragged window, a debugger) must not throw everything far ahead.
+constexpr double kMaxLateSeconds = 0.1;
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
   SDL_Event e;
+  plannedWait_ = 0;
   // An unchanged screen sleeps until something happens or the next step is
-  // due. While no clip is playing, after a tenth of a second steps come at 20 a second, after two
-  // seconds more at 10; the scaled clock absorbs the longer steps and input
-  // still wakes at once. A renderer without vsync is held to about 60 frames.
+  // due. While no clip moves, after a tenth of a second steps come at 20 a
+  // second, after two seconds more at 10, and never past the next change the
+  // engine knows of (a clip's next key, a timed task); the scaled clock
+  // absorbs the longer steps and input still wakes at once. A renderer
+  // without vsync is held to about 60 frames.
   if (!surface_) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      const int wait = lastInMotion_                        ? 1000 / 60
-                       : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
-                       : unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
-                       : unchangedFrames_ >= kStillFrames   ? kStillStepMs
-                                                            : 1000 / 60;
+      int wait = lastInMotion_                                          ? kFrameMs
+                 : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
+                 : unchangedFrames_ >= kLongStillFrames                  ? kLongStillStepMs
+                 : unchangedFrames_ >= kStillFrames                      ? kStillStepMs
+                                                                         : kFrameMs;
+      if (lastUntilChange_ < static_cast<double>(wait) / 1000)
+        wait = std::max(1, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
+      plannedWait_ = static_cast<double>(wait) / 1000;
       if (SDL_WaitEventTimeout(&e, wait)) HandleEvent(e, input);
     } else if (!vsync_) {
       const uint64_t deadline = lastPresent_ + frame;
@@ -522,7 +532,9 @@ double SdlBackend::FrameDelta() {
   const uint64_t now = SDL_GetPerformanceCounter();
   const double d = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastCounter_ = now;
-  return std::clamp(d, 0.0, 0.1);
+  // A sleep we chose is game time that passed, however long; only lateness
+  // beyond it is cut.
+  return std::clamp(d, 0.0, plannedWait_ + kMaxLateSeconds);
 }
 
 // ---- pictures and text ------------------------------------------------------
@@ -997,6 +1009,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
   lastInMotion_ = list.inMotion;
   lastClockStopped_ = list.clockStopped;
+  lastUntilChange_ = list.untilChange;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
     ++unchangedFrames_;

@@ -169,6 +169,8 @@ class SdlBackend final : public eng::Backend {
   int unchangedFrames_ = 0;  // frames in a row that showed nothing new
   bool lastInMotion_ = false;
   bool lastClockStopped_ = false;
+  double lastUntilChange_ = 0;  // real seconds, from the last list
+  double plannedWait_ = 0;      // seconds this frame's PollInput chose to sleep
   bool hasFrame_ = false;
   eng::DrawList lastList_;
 
