@@ -95,6 +95,8 @@ class SdlBackend final : public eng::Backend {
   SDL_Surface* targetSurface() const { return surface_; }
   size_t cachedPictureCount() const { return pictures_.size(); }
   size_t cachedTextCount() const { return texts_.size(); }
+  // Pixels of every cached picture raster together.
+  size_t cachedPicturePixels() const;
   // Frames drawn whole and frames drawn in parts.
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }
