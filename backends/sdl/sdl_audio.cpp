@@ -32,7 +32,6 @@ SdlAudioOut::SdlAudioOut() {
     audioInit_ = false;
     return;
   }
-  wantRunning_ = true;
   keeper_ = std::thread([this] { Keep(); });
 }
 
@@ -65,7 +64,7 @@ bool SdlAudioOut::OpenDevice() {
     const std::lock_guard lock(mutex_);
     FollowClockLocked();
     device_ = device;
-    running_ = true;
+    running_ = wantRunning_ = true;
     silentFrames_ = 0;
   }
   SDL_PauseAudioDevice(device, 0);
@@ -243,7 +242,7 @@ void SdlAudioOut::SetPaused(bool paused) {
   const std::lock_guard lock(mutex_);
   if (paused == paused_) return;
   FollowClockLocked();
-  paused_ = paused;  // the music and the effects hold their place
+  paused_ = paused;  // all hold their place; effects are dropped once the device sleeps
   if (paused) return;
   if (pendingMusic_ >= 0) {
     music_ = std::exchange(pendingMusic_, -1);

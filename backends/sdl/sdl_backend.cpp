@@ -1019,9 +1019,13 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
     ++unchangedFrames_;
+    ++stillRun_;
     return;
   }
-  unchangedFrames_ = 0;
+  // A lone change after a still stretch (a time bar's next pixel) keeps the
+  // slow pace; changes close together bring back the full frame rate.
+  if (stillRun_ < kStillFrames) unchangedFrames_ = 0;
+  stillRun_ = 0;
   const DrawArea vp = drawArea();
   MeasureFrame(list, vp);
   dirty_.clear();

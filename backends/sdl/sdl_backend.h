@@ -168,7 +168,8 @@ class SdlBackend final : public eng::Backend {
   uint64_t lastPresent_ = 0;
   bool redrawNeeded_ = true;
   bool lastUnchanged_ = false;
-  int unchangedFrames_ = 0;  // frames in a row that showed nothing new
+  int unchangedFrames_ = 0;  // how still the screen is: frames that showed nothing new, lone changes aside
+  int stillRun_ = 0;         // frames in a row that showed nothing new
   bool lastInMotion_ = false;
   bool lastClockStopped_ = false;
   double lastUntilChange_ = 0;  // real seconds, from the last list
