@@ -1,6 +1,7 @@
 // facet: the game in an SDL window.
 #define SDL_MAIN_HANDLED  // plain main on every platform
 #include <SDL.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,13 @@
 #include "shell/game_services.h"
 
 namespace {
+
+// Pictures are rasterised into blocks of hundreds of kilobytes that live
+// briefly (the loader's surface, the rasteriser's buffers) or until evicted.
+// A fixed threshold keeps every such block mapped on its own, so freeing it
+// gives the memory back; glibc would otherwise raise the threshold after the
+// first free and keep later blocks in its heap for good.
+constexpr int kOwnMappingBytes = 128 * 1024;
 
 // The command as the user typed it, for the usage line and the messages.
 std::string ProgramName(const char* argv0) {
@@ -174,6 +182,7 @@ int Run(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   Args args;
   bool help = false;
   if (const int status = ParseArgs(argc, argv, args, help); status != 0) return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/box_collider.h"
 #include "engine/entity.h"
@@ -152,6 +153,52 @@ void Animation::Advance(float dt) {
       if (!playing_ || current_ != playingName || fresh_) return;  // the event stopped, switched or restarted
     }
   if (ended) playing_ = false;
+}
+
+namespace {
+
+// Clip seconds from t until the curve's value changes, looking no further
+// than `end` (infinity when it holds till then).
+float CurveUntilChange(const Curve& c, float t, float end) {
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  for (size_t i = 1; i < c.keys.size(); ++i) {
+    const Key& a = c.keys[i - 1];
+    const Key& b = c.keys[i];
+    if (b.time <= t || a.value == b.value) continue;  // passed, or holding
+    if (a.time > end) return kNever;
+    return std::max(0.0f, a.time - t);  // a step has a.time == b.time
+  }
+  return kNever;
+}
+
+}  // namespace
+
+float Animation::UntilChange() const {
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  if (!playing_ || !enabled) return kNever;
+  if (fresh_) return 0;
+  auto it = clips_.find(current_);
+  if (it == clips_.end()) return kNever;
+  const AnimationClip& clip = *it->second;
+  const float length = clip.Length();
+  if (time_ >= length && clip.wrap != WrapMode::Loop) return clip.wrap == WrapMode::Once ? 0.0f : kNever;
+  float first = kNever;
+  for (const ClipEvent& e : clip.events)
+    if (e.time > time_) first = std::min(first, e.time - time_);
+  for (const Curve& c : clip.curves) first = std::min(first, CurveUntilChange(c, time_, length));
+  if (clip.wrap == WrapMode::Loop && length > 0 && first > length - time_) {
+    // Round the loop: the jump back to the start, then the next turn.
+    const float toEnd = length - time_;
+    float next = kNever;
+    for (const Curve& c : clip.curves) {
+      if (c.keys.empty()) continue;
+      if (c.Evaluate(length) != c.keys.front().value) next = 0;
+      next = std::min(next, CurveUntilChange(c, 0, length));
+    }
+    for (const ClipEvent& e : clip.events) next = std::min(next, e.time);
+    first = std::min(first, toEnd + next);
+  }
+  return first;
 }
 
 void Animator::SetTrigger(std::string_view trigger) {

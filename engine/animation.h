@@ -79,6 +79,11 @@ class Animation : public ComponentOf<Animation> {
   void Advance(float dt);
   // The last Advance moved the clip on and the next one will again.
   bool InMotion() const { return inMotion_; }
+  // Clip seconds from now until a sample may differ from the last one, or
+  // an event fires: 0 inside a moving stretch, infinity when the clip will
+  // change nothing more (stopped, or held at its end). Between keys that hold
+  // a value the clip is still, and a backend may sleep until the next key.
+  float UntilChange() const;
 
  private:
   void Sample(const AnimationClip& clip, float t);

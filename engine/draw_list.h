@@ -2,6 +2,7 @@
 // from back to front, then canvas elements in drawing order.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,15 +54,26 @@ struct DrawList {
   // that do not overlap.
   std::vector<std::vector<WorldBox>> clips;
   std::vector<UIItem> ui;
-  // A clip is playing, so the next frames will likely change even if this
-  // one did not (a pause inside a looping clip): a backend keeps its full
-  // frame rate rather than slowing down while the picture is still.
+  // A clip is in a moving stretch, so the next frames will change: a
+  // backend keeps its full frame rate. Between keys that hold still it is
+  // false, and untilChange says when the next one starts.
   bool inMotion = false;
   // The game clock stands still (time scale 0, as while paused): nothing in
   // the game runs on unscaled time, so only input can change the picture
   // and a backend may sleep until it comes.
   bool clockStopped = false;
-  bool operator==(const DrawList&) const = default;
+  // Real seconds until a clip's next key or a timed task is due: the next
+  // change the engine knows of (infinity when it knows of none). Behaviours
+  // may change the picture sooner; a backend that sleeps still wakes for
+  // those now and then. Not part of what the frame shows, so equality
+  // ignores it.
+  double untilChange = std::numeric_limits<double>::infinity();
+  bool operator==(const DrawList& o) const {
+    return cameraPosition == o.cameraPosition && orthographicSize == o.orthographicSize &&
+           background == o.background && canvasWidth == o.canvasWidth && canvasHeight == o.canvasHeight &&
+           world == o.world && clips == o.clips && ui == o.ui && inMotion == o.inMotion &&
+           clockStopped == o.clockStopped;
+  }
 };
 
 }  // namespace eng

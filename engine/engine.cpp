@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "engine/animation.h"
@@ -220,8 +221,11 @@ void Engine::Frame(Backend& backend) {
   if (backend.WantsDrawList()) {
     DrawList& list = frameList_;
     BuildDrawList(list);
-    list.inMotion = animating_;
-    list.clockStopped = time_.timeScale == 0;
+    const bool running = time_.timeScale > 0;
+    list.inMotion = running && animating_ && untilClipChange_ <= 0;
+    list.clockStopped = !running;
+    list.untilChange = running ? std::min<double>(untilClipChange_, scheduler_.UntilNextWake()) / time_.timeScale
+                               : std::numeric_limits<double>::infinity();
     const bool changed = !(list == lastDrawList_);
     backend.Render(list, changed);
     if (changed) std::swap(lastDrawList_, frameList_);
@@ -285,6 +289,7 @@ void Engine::RunUpdates() {
 void Engine::AdvanceAnimations() {
   const float dt = time_.deltaTime;
   animating_ = false;
+  untilClipChange_ = std::numeric_limits<float>::infinity();
   if (animationsVersion_ != structureVersion_) {
     animations_.clear();
     for (const auto& e : entities_)
@@ -294,7 +299,10 @@ void Engine::AdvanceAnimations() {
   }
   auto advance = [this, dt](Animation* a) {
     a->Advance(dt);
-    animating_ = animating_ || a->InMotion();
+    if (a->InMotion()) {
+      animating_ = true;
+      untilClipChange_ = std::min(untilClipChange_, a->UntilChange());
+    }
   };
   auto live = [](const Entity* e) { return !e->destroyed_ && !e->isTemplate() && e->activeInHierarchy(); };
   const Entity* judged = nullptr;  // liveness is judged once per entity, before its clips

@@ -189,6 +189,7 @@ class Engine {
   InputState input_;
   Scheduler scheduler_;
   bool animating_ = false;  // a clip moved on in this frame's animation phase
+  float untilClipChange_ = 0;  // clip seconds until one of them changes (Animation::UntilChange)
   Resources resources_;
   EntityRef pressedButton_;
   EntityRef pressedCollider_;

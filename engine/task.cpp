@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "engine/component.h"
 #include "engine/entity.h"
@@ -97,6 +98,15 @@ void Scheduler::Sweep() {
       r.handle = {};
     }
   std::erase_if(tasks_, [](const Record& r) { return !r.handle; });
+}
+
+double Scheduler::UntilNextWake() const {
+  double first = std::numeric_limits<double>::infinity();
+  for (const Record& r : tasks_) {
+    if (r.stopped || r.handle.done() || r.handle.promise().wait != WaitKind::Seconds) continue;
+    first = std::min(first, std::max(0.0, r.handle.promise().wakeAt - time_));
+  }
+  return first;
 }
 
 size_t Scheduler::Count() const {

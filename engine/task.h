@@ -112,6 +112,9 @@ class Scheduler {
   FramePhase Phase() const { return phase_; }
   size_t Count() const;
   size_t CountFor(const Behaviour* owner) const;
+  // Scaled seconds until the first timed wait ends (0 when one is due now,
+  // infinity when no task waits for a time).
+  double UntilNextWake() const;
 
  private:
   struct Record {

@@ -40,6 +40,10 @@ class LruCache {
   }
 
   size_t size() const { return order_.size(); }
+  template <class F>
+  void ForEach(F f) const {
+    for (const Entry& e : order_) f(e.second);
+  }
   void Clear() {
     index_.clear();
     order_.clear();

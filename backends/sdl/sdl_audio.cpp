@@ -1,17 +1,17 @@
 #include "backends/sdl/sdl_audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <string>
 #include <utility>
 
 #include "engine/log.h"
 
 namespace {
-constexpr int kEffectGroup = 1;
-constexpr int kChunkBytes = 1024;
+constexpr int kDeviceChannels = 2;
+constexpr Uint16 kDeviceFrames = 1024;  // about 23 ms a buffer
+constexpr float kSampleScale = 1.0f / 32768.0f;
+constexpr int kMusic = static_cast<int>(plat::AudioSource::Music);
+constexpr int kEffects = static_cast<int>(plat::AudioSource::Effects);
 }  // namespace
 
 SdlAudioOut::SdlAudioOut() {
@@ -20,14 +20,11 @@ SdlAudioOut::SdlAudioOut() {
     failure = SDL_GetError();
   } else {
     audioInit_ = true;
-    if (Mix_OpenAudio(plat::kAudioRate, AUDIO_F32SYS, 2, kChunkBytes) != 0) {
-      failure = Mix_GetError();
-    } else if (Mix_QuerySpec(&frequency_, &format_, &channels_) == 0) {
-      failure = Mix_GetError();
-      Mix_CloseAudio();
-    } else {
+    // Opened once to learn that a device works; it closes itself when idle.
+    if (OpenDevice())
       open_ = true;
-    }
+    else
+      failure = SDL_GetError();
   }
   if (!open_) {
     log_.Line("audio: no device (" + failure + "); playing silently");
@@ -35,61 +32,153 @@ SdlAudioOut::SdlAudioOut() {
     audioInit_ = false;
     return;
   }
-  Mix_AllocateChannels(kEffectChannels + 1);
-  Mix_ReserveChannels(1);  // channel 0 belongs to the music
-  Mix_GroupChannels(1, kEffectChannels, kEffectGroup);
-  Mix_Volume(kMusicChannel, MIX_MAX_VOLUME);
-  std::fill(std::begin(effectVolume_), std::end(effectVolume_), MIX_MAX_VOLUME);
-  if (format_ == AUDIO_F32SYS) Mix_SetPostMix(&SdlAudioOut::Limit, this);
-}
-
-void SdlAudioOut::Limit(void* self, Uint8* stream, int bytes) {
-  auto* out = static_cast<SdlAudioOut*>(self);
-  const int channels = std::max(1, out->channels_);
-  const size_t frames = static_cast<size_t>(bytes) / sizeof(float) / static_cast<size_t>(channels);
-  out->limiter_.Process(reinterpret_cast<float*>(stream), frames, channels);
+  keeper_ = std::thread([this] { Keep(); });
 }
 
 SdlAudioOut::~SdlAudioOut() {
   if (!open_) return;
-  Mix_SetPostMix(nullptr, nullptr);
-  Mix_HaltChannel(-1);
-  for (auto& clip : clips_)
-    if (clip->chunk) Mix_FreeChunk(clip->chunk);
-  clips_.clear();
-  Mix_CloseAudio();
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  keeperWake_.notify_all();
+  keeper_.join();
+  if (device_) SDL_CloseAudioDevice(device_);
   if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Called without the lock: opening starts SDL's thread, which takes it.
+bool SdlAudioOut::OpenDevice() {
+  SDL_AudioSpec want{};
+  want.freq = plat::kAudioRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = kDeviceChannels;
+  want.samples = kDeviceFrames;
+  want.callback = &SdlAudioOut::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) return false;
+  {
+    const std::lock_guard lock(mutex_);
+    FollowClockLocked();
+    device_ = device;
+    running_ = wantRunning_ = true;
+    silentFrames_ = 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+void SdlAudioOut::Keep() {
+  std::unique_lock lock(mutex_);
+  bool reported = false;
+  for (;;) {
+    keeperWake_.wait(lock, [this] { return stopping_ || wantRunning_ != running_; });
+    if (stopping_) return;
+    if (wantRunning_) {
+      lock.unlock();
+      const bool opened = OpenDevice();
+      const std::string why = opened ? std::string() : SDL_GetError();
+      lock.lock();
+      if (!opened) {
+        wantRunning_ = false;  // the next sound tries again
+        if (!reported) log_.Line("audio: the device could not be opened again (" + why + ")");
+        reported = true;
+      }
+    } else {
+      const SDL_AudioDeviceID device = device_;
+      lock.unlock();
+      SDL_CloseAudioDevice(device);  // waits for SDL's thread, which may want the lock
+      lock.lock();
+      device_ = 0;
+      running_ = false;
+      clockMark_ = SDL_GetPerformanceCounter();
+      effects_.clear();  // none was heard for a while
+    }
+  }
+}
+
+void SdlAudioOut::Callback(void* self, Uint8* stream, int bytes) {
+  auto* out = static_cast<SdlAudioOut*>(self);
+  const std::lock_guard lock(out->mutex_);
+  out->Mix(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float) / kDeviceChannels);
+}
+
+void SdlAudioOut::Mix(float* out, size_t frames) {
+  std::fill(out, out + frames * kDeviceChannels, 0.0f);
+  if (!paused_) {
+    if (music_ >= 0) {
+      const std::vector<int16_t>& pcm = clips_[static_cast<size_t>(music_)];
+      if (muted_[kMusic]) {
+        musicAt_ = (musicAt_ + frames) % pcm.size();  // runs on unheard
+      } else {
+        for (size_t f = 0; f < frames; ++f) {
+          const float v = static_cast<float>(pcm[musicAt_]) * kSampleScale;
+          out[f * kDeviceChannels] += v;
+          out[f * kDeviceChannels + 1] += v;
+          if (++musicAt_ == pcm.size()) musicAt_ = 0;
+        }
+      }
+    }
+    for (Voice& voice : effects_) {
+      const std::vector<int16_t>& pcm = clips_[static_cast<size_t>(voice.clip)];
+      const size_t n = std::min(frames, pcm.size() - voice.at);
+      // A muted effect runs on silently and is heard again when unmuted.
+      const float gain = muted_[kEffects] ? 0.0f : voice.volume * kSampleScale;
+      if (gain > 0)
+        for (size_t f = 0; f < n; ++f) {
+          const float v = static_cast<float>(pcm[voice.at + f]) * gain;
+          out[f * kDeviceChannels] += v;
+          out[f * kDeviceChannels + 1] += v;
+        }
+      voice.at += n;
+    }
+    std::erase_if(effects_, [this](const Voice& v) { return v.at >= clips_[static_cast<size_t>(v.clip)].size(); });
+    limiter_.Process(out, frames, kDeviceChannels);
+  }
+  if (AudibleLocked()) {
+    silentFrames_ = 0;
+    return;
+  }
+  silentFrames_ += frames;
+  if (wantRunning_ && silentFrames_ >= static_cast<size_t>(kIdleSeconds * plat::kAudioRate)) {
+    wantRunning_ = false;
+    keeperWake_.notify_all();
+  }
+}
+
+bool SdlAudioOut::AudibleLocked() const {
+  if (paused_) return false;
+  return (music_ >= 0 && !muted_[kMusic]) || (!effects_.empty() && !muted_[kEffects]);
+}
+
+void SdlAudioOut::FollowClockLocked() {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (!running_ && music_ >= 0 && !paused_) {
+    const double seconds = static_cast<double>(now - clockMark_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const auto frames = static_cast<size_t>(seconds * plat::kAudioRate);
+    musicAt_ = (musicAt_ + frames) % clips_[static_cast<size_t>(music_)].size();
+  }
+  clockMark_ = now;
+}
+
+void SdlAudioOut::WakeLocked() {
+  if (!AudibleLocked()) return;
+  silentFrames_ = 0;
+  if (!wantRunning_) {
+    wantRunning_ = true;
+    keeperWake_.notify_all();
+  }
 }
 
 int SdlAudioOut::AddClip(plat::AudioClip clip) {
   if (!open_) return silent_.AddClip(std::move(clip));
-  auto out = std::make_unique<Clip>();
-  out->name = std::move(clip.name);
-  // An empty chunk would loop forever on the music channel: it stays silent.
-  if (!clip.samples.empty()) {
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, plat::kAudioRate, format_, static_cast<Uint8>(channels_),
-                          frequency_) < 0) {
-      log_.Line("audio: clip \"" + out->name + "\" cannot be converted (" + SDL_GetError() + ")");
-    } else {
-      const size_t bytes = clip.samples.size() * sizeof(int16_t);
-      out->pcm.resize(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
-      std::memcpy(out->pcm.data(), clip.samples.data(), bytes);
-      cvt.len = static_cast<int>(bytes);
-      cvt.buf = out->pcm.data();
-      if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-        log_.Line("audio: clip \"" + out->name + "\" cannot be converted (" + SDL_GetError() + ")");
-        out->pcm.clear();
-      } else {
-        out->pcm.resize(cvt.needed ? static_cast<size_t>(cvt.len_cvt) : bytes);
-      }
-      if (!out->pcm.empty()) {
-        out->chunk = Mix_QuickLoad_RAW(out->pcm.data(), static_cast<Uint32>(out->pcm.size()));
-        if (!out->chunk) log_.Line("audio: clip \"" + out->name + "\" was refused (" + Mix_GetError() + ")");
-      }
-    }
-  }
-  clips_.push_back(std::move(out));
+  const std::lock_guard lock(mutex_);
+  clip.samples.shrink_to_fit();
+  clips_.push_back(std::move(clip.samples));
+  names_.push_back(std::move(clip.name));
   return static_cast<int>(clips_.size()) - 1;
 }
 
@@ -102,60 +191,74 @@ bool SdlAudioOut::ValidClip(int clip, const char* what) const {
 
 void SdlAudioOut::PlayMusic(int clip) {
   if (!open_) return silent_.PlayMusic(clip);
+  const std::lock_guard lock(mutex_);
   if (!ValidClip(clip, "PlayMusic")) return;
-  Mix_HaltChannel(kMusicChannel);
+  FollowClockLocked();
+  // An empty clip would loop on nothing: it leaves silence.
+  const int next = clips_[static_cast<size_t>(clip)].empty() ? -1 : clip;
   if (paused_) {
-    pendingMusic_ = clip;
+    music_ = -1;
+    pendingMusic_ = next;
     return;
   }
-  Mix_Chunk* chunk = clips_[static_cast<size_t>(clip)]->chunk;
-  if (!chunk) return;
-  // Muted music keeps running at volume 0, so unmuting picks it up in time.
-  Mix_Volume(kMusicChannel, muted_[static_cast<int>(plat::AudioSource::Music)] ? 0 : MIX_MAX_VOLUME);
-  Mix_PlayChannel(kMusicChannel, chunk, -1);
+  music_ = next;
+  musicAt_ = 0;
+  WakeLocked();
 }
 
 void SdlAudioOut::PlayEffect(int clip, float volume) {
   if (!open_) return silent_.PlayEffect(clip, volume);
+  const std::lock_guard lock(mutex_);
   if (!ValidClip(clip, "PlayEffect")) return;
-  Mix_Chunk* chunk = clips_[static_cast<size_t>(clip)]->chunk;
-  if (!chunk || paused_ || muted_[static_cast<int>(plat::AudioSource::Effects)]) return;
-  int channel = Mix_GroupAvailable(kEffectGroup);
-  if (channel < 0) channel = Mix_GroupOldest(kEffectGroup);  // all busy: the oldest effect gives way
-  if (channel < 1 || channel > kEffectChannels) return;
-  const float v = volume > 0 ? std::min(volume, 1.0f) : 0.0f;  // NaN reads as silence
-  effectVolume_[channel] = static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
-  Mix_Volume(channel, effectVolume_[channel]);
-  Mix_PlayChannel(channel, chunk, 0);
-}
-
-void SdlAudioOut::ApplyEffectVolumes() {
-  const bool muted = muted_[static_cast<int>(plat::AudioSource::Effects)];
-  for (int ch = 1; ch <= kEffectChannels; ++ch) Mix_Volume(ch, muted ? 0 : effectVolume_[ch]);
+  if (clips_[static_cast<size_t>(clip)].empty() || paused_ || muted_[kEffects]) return;
+  if (effects_.size() >= kEffectVoices) effects_.erase(effects_.begin());  // the oldest gives way
+  const float v = volume > 0 ? std::min(volume, 1.0f) : 0.0f;               // NaN reads as silence
+  effects_.push_back({clip, 0, v});
+  WakeLocked();
 }
 
 void SdlAudioOut::SetMuted(plat::AudioSource source, bool muted) {
   if (!open_) return silent_.SetMuted(source, muted);
+  const std::lock_guard lock(mutex_);
+  FollowClockLocked();
   muted_[static_cast<int>(source)] = muted;
-  if (source == plat::AudioSource::Music)
-    Mix_Volume(kMusicChannel, muted ? 0 : MIX_MAX_VOLUME);
-  else
-    ApplyEffectVolumes();
+  WakeLocked();
 }
 
 bool SdlAudioOut::IsMuted(plat::AudioSource source) const {
   if (!open_) return silent_.IsMuted(source);
+  const std::lock_guard lock(mutex_);
   return muted_[static_cast<int>(source)];
+}
+
+bool SdlAudioOut::paused() const {
+  if (!open_) return silent_.paused;
+  const std::lock_guard lock(mutex_);
+  return paused_;
 }
 
 void SdlAudioOut::SetPaused(bool paused) {
   if (!open_) return silent_.SetPaused(paused);
+  const std::lock_guard lock(mutex_);
   if (paused == paused_) return;
-  paused_ = paused;
-  if (paused) {
-    Mix_Pause(-1);  // every playing channel holds its place
-    return;
+  FollowClockLocked();
+  paused_ = paused;  // all hold their place; effects are dropped once the device sleeps
+  if (paused) return;
+  if (pendingMusic_ >= 0) {
+    music_ = std::exchange(pendingMusic_, -1);
+    musicAt_ = 0;
   }
-  Mix_Resume(-1);
-  if (pendingMusic_ >= 0) PlayMusic(std::exchange(pendingMusic_, -1));
+  WakeLocked();
+}
+
+SdlAudioOut::State SdlAudioOut::state() {
+  State s;
+  if (!open_) return s;
+  const std::lock_guard lock(mutex_);
+  FollowClockLocked();
+  s.deviceRunning = running_;
+  s.music = music_;
+  s.musicSeconds = static_cast<double>(musicAt_) / plat::kAudioRate;
+  for (const Voice& v : effects_) s.effectVolumes.push_back(v.volume);
+  return s;
 }

@@ -23,7 +23,7 @@ constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // DejaVu Sans: capital height as a fraction of the em.
 constexpr float kCapHeight = 0.729f;
-constexpr int kSizeStep = 4;         // rasterised sizes are rounded up to this many pixels
+constexpr int kSizeStep = 4;         // animated sizes are rasterised in steps of this many pixels
 constexpr int kMaxPictureSide = 4096;  // a runaway scale must not allocate gigabytes
 constexpr int kMaxFontPixels = 512;
 constexpr int kGlowSide = 128;
@@ -155,9 +155,12 @@ bool IsOpaque(SDL_Surface* surf) {
   return opaque;
 }
 
-int RoundUpToStep(float px) {
-  const int n = static_cast<int>(std::ceil(std::max(px, 1.0f) / kSizeStep));
-  return std::min(n * kSizeStep, kMaxPictureSide);
+// A side of `px` pixels rounded down to a whole step (to one pixel when it
+// is smaller than a step), within the cap.
+int StepDown(float px) {
+  const int whole = std::max(1, static_cast<int>(std::floor(px + 0.01f)));
+  const int stepped = whole >= kSizeStep ? whole / kSizeStep * kSizeStep : whole;
+  return std::min(stepped, kMaxPictureSide);
 }
 
 // The GL_RENDERER of an OpenGL renderer that runs on the processor (Mesa's
@@ -486,23 +489,33 @@ constexpr int kLongStillStepMs = 100;
 // With the game clock stopped only input changes the picture; the step is a
 // safety net: at most one wake-up a second.
 constexpr int kStoppedStepMs = 1000;
+constexpr int kFrameMs = 1000 / 60;
+// The longest frame time the game sees beyond a sleep we chose: a stall
+// (a dragged window, a debugger) must not throw everything far ahead.
+constexpr double kMaxLateSeconds = 0.1;
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
   SDL_Event e;
+  plannedWait_ = 0;
   // An unchanged screen sleeps until something happens or the next step is
-  // due. While no clip is playing, after a tenth of a second steps come at 20 a second, after two
-  // seconds more at 10; the scaled clock absorbs the longer steps and input
-  // still wakes at once. A renderer without vsync is held to about 60 frames.
+  // due. While no clip moves, after a tenth of a second steps come at 20 a
+  // second, after two seconds more at 10, and never past the next change the
+  // engine knows of (a clip's next key, a timed task); the scaled clock
+  // absorbs the longer steps and input still wakes at once. A renderer
+  // without vsync is held to about 60 frames.
   if (!surface_) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      const int wait = lastInMotion_                        ? 1000 / 60
-                       : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
-                       : unchangedFrames_ >= kLongStillFrames ? kLongStillStepMs
-                       : unchangedFrames_ >= kStillFrames   ? kStillStepMs
-                                                            : 1000 / 60;
+      int wait = lastInMotion_                                          ? kFrameMs
+                 : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
+                 : unchangedFrames_ >= kLongStillFrames                  ? kLongStillStepMs
+                 : unchangedFrames_ >= kStillFrames                      ? kStillStepMs
+                                                                         : kFrameMs;
+      if (lastUntilChange_ < static_cast<double>(wait) / 1000)
+        wait = std::max(1, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
+      plannedWait_ = static_cast<double>(wait) / 1000;
       if (SDL_WaitEventTimeout(&e, wait)) HandleEvent(e, input);
     } else if (!vsync_) {
       const uint64_t deadline = lastPresent_ + frame;
@@ -524,7 +537,9 @@ double SdlBackend::FrameDelta() {
   const uint64_t now = SDL_GetPerformanceCounter();
   const double d = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastCounter_ = now;
-  return std::clamp(d, 0.0, 0.1);
+  // A sleep we chose is game time that passed, however long; only lateness
+  // beyond it is cut.
+  return std::clamp(d, 0.0, plannedWait_ + kMaxLateSeconds);
 }
 
 // ---- pictures and text ------------------------------------------------------
@@ -556,14 +571,11 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
 SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed) {
   const PictureSource* src = Source(picture);
   if (!src) return nullptr;
-  // The SVG rasteriser keeps the aspect: rasterise at the larger of the two
-  // scales and let the copy shrink the other side. The long side is rounded
-  // up so a scale animation reuses a handful of sizes.
-  const float scale = std::max(pixelWidth / src->width, pixelHeight / src->height);
-  const float longSide = std::max(src->width, src->height);
-  const float rounded = static_cast<float>(RoundUpToStep(longSide * scale)) / longSide;
-  int w = std::clamp(static_cast<int>(std::ceil(src->width * rounded - 0.01f)), 1, kMaxPictureSide);
-  int h = std::clamp(static_cast<int>(std::ceil(src->height * rounded - 0.01f)), 1, kMaxPictureSide);
+  // Never larger than shown: each side is rounded down to a step of a few
+  // pixels, so a scale animation reuses a handful of sizes, and the art is
+  // stretched to fill it (a 16 by 16 picture on a wide strip is rasterised as
+  // the strip, not as a square the size of its long side).
+  int w = StepDown(pixelWidth), h = StepDown(pixelHeight);
   // A picture at rest usually covers whole pixels: rasterise it at exactly
   // that size, so it is copied one to one (sharper, and safe to redraw in
   // parts). Fractional sizes come from animations and share stepped sizes.
@@ -577,13 +589,13 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h) + (greyed ? "|grey" : "");
   if (Image* hit = pictures_.Find(key)) return hit;
 
-  // A whole size is drawn by the rasteriser itself, the picture's user units
-  // mapped onto exactly w by h pixels even where that bends the aspect a
-  // little (a frame band one cell long): an edge of the art then falls on a
-  // pixel edge. Stretching a raster afterwards, or rasterising at a size the
-  // art does not fill, leaves half-covered rows and columns at the edges,
-  // and two pieces side by side show a dark seam between them.
-  const std::string exact = whole ? ExactSizeSvg(src->svg, w, h) : std::string();
+  // The rasteriser itself draws at the size, the picture's user units mapped
+  // onto exactly w by h pixels even where that bends the aspect a little (a
+  // frame band one cell long): an edge of the art then falls on a pixel
+  // edge. Stretching a raster afterwards, or rasterising at a size the art
+  // does not fill, leaves half-covered rows and columns at the edges, and two
+  // pieces side by side show a dark seam between them.
+  const std::string exact = ExactSizeSvg(src->svg, w, h);
   const std::string& svg = exact.empty() ? src->svg : exact;
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
@@ -616,6 +628,12 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   img.texture.reset(tex);
   return &pictures_.Insert(key, std::move(img));
+}
+
+size_t SdlBackend::cachedPicturePixels() const {
+  size_t pixels = 0;
+  pictures_.ForEach([&](const Image& img) { pixels += static_cast<size_t>(img.w) * static_cast<size_t>(img.h); });
+  return pixels;
 }
 
 TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
@@ -1004,12 +1022,17 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
   lastInMotion_ = list.inMotion;
   lastClockStopped_ = list.clockStopped;
+  lastUntilChange_ = list.untilChange;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     lastUnchanged_ = true;
     ++unchangedFrames_;
+    ++stillRun_;
     return;
   }
-  unchangedFrames_ = 0;
+  // A lone change after a still stretch (a time bar's next pixel) keeps the
+  // slow pace; changes close together bring back the full frame rate.
+  if (stillRun_ < kStillFrames) unchangedFrames_ = 0;
+  stillRun_ = 0;
   const DrawArea vp = drawArea();
   MeasureFrame(list, vp);
   dirty_.clear();

@@ -101,6 +101,8 @@ class SdlBackend final : public eng::Backend {
   // The size in pixels of a text drawn at this pixel size, outline included
   // (0 x 0 without a font): for tests that check that labels fit.
   SDL_Point TextSize(const std::string& text, int pixelSize, bool outline);
+  // Pixels of every cached picture raster together.
+  size_t cachedPicturePixels() const;
   // Frames drawn whole and frames drawn in parts.
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }
@@ -173,9 +175,12 @@ class SdlBackend final : public eng::Backend {
   uint64_t lastPresent_ = 0;
   bool redrawNeeded_ = true;
   bool lastUnchanged_ = false;
-  int unchangedFrames_ = 0;  // frames in a row that showed nothing new
+  int unchangedFrames_ = 0;  // how still the screen is: frames that showed nothing new, lone changes aside
+  int stillRun_ = 0;         // frames in a row that showed nothing new
   bool lastInMotion_ = false;
   bool lastClockStopped_ = false;
+  double lastUntilChange_ = 0;  // real seconds, from the last list
+  double plannedWait_ = 0;      // seconds this frame's PollInput chose to sleep
   bool hasFrame_ = false;
   eng::DrawList lastList_;
 

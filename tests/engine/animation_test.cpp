@@ -12,6 +12,7 @@
 #include "engine/entity.h"
 #include "engine/input.h"
 #include "engine/sprite_renderer.h"
+#include "engine/task.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(AnimationCurves, LoopWrapsAndClampForeverHoldsWhilePlaying) {
 }
 
 // The frame's draw list says whether a clip is moving on, so that a backend
-// keeps its frame rate through still moments of a playing clip.
+// keeps its frame rate while it does.
 TEST(AnimationCurves, FramesAreInMotionOnlyWhileAClipMovesOn) {
   eng::Engine engine;
   Journal journal;
@@ -133,6 +134,59 @@ TEST(AnimationCurves, FramesAreInMotionOnlyWhileAClipMovesOn) {
   EXPECT_FALSE(frames(1)) << "a standing clock moves nothing";
   engine.time().timeScale = 1;
   EXPECT_TRUE(frames(200)) << "a loop goes on";
+}
+
+eng::Task Sleep(double seconds) { co_await eng::WaitSeconds(seconds); }
+class Sleeper : public eng::BehaviourOf<Sleeper> {};
+
+// A pulse that moves, holds, moves back and holds again before it loops:
+// through the holds the frames are still, and the list tells how long until
+// the next key moves it, in real seconds and round the loop.
+TEST(AnimationCurves, StillStretchesOfAPlayingClipSayWhenTheNextKeyComes) {
+  eng::Engine engine;
+  Journal journal;
+  enginetest::RecordingBackend backend(journal, engine);
+  eng::Entity* gem = engine.Create("gem");
+  auto* anim = gem->Add<eng::Animation>();
+  auto pulse = std::make_shared<eng::AnimationClip>();
+  pulse->SetCurve("", "m_LocalScale.x", {{0, 1}, {0.25f, 1.2f}, {0.75f, 1.2f}, {1, 1}, {1.5f, 1}});
+  pulse->SetCurve("", "localPosition.y", {{0, 0}, {1.2f, 0}, {1.2f, 3}, {1.5f, 3}});  // a step at 1.2
+  pulse->wrap = eng::WrapMode::Loop;
+  anim->AddClip(pulse, "Pulse");
+  auto until = [&](int frames) {
+    for (int i = 0; i < frames; ++i) engine.Frame(backend);
+    return backend.last.untilChange;
+  };
+  constexpr double kFrame = enginetest::kStep;
+  EXPECT_TRUE(std::isinf(until(1))) << "nothing plays";
+  anim->Play("Pulse");
+  EXPECT_EQ(until(1), 0);
+  EXPECT_TRUE(backend.last.inMotion);
+  // t = 0.5: half way through the first hold.
+  EXPECT_NEAR(until(30), 0.25, kFrame);
+  EXPECT_FALSE(backend.last.inMotion) << "a hold between equal keys is still";
+  engine.time().timeScale = 0.5f;
+  EXPECT_NEAR(until(1), 2 * (0.75 - 0.5 - kFrame), 2 * kFrame) << "real seconds at half speed";
+  engine.time().timeScale = 0;
+  EXPECT_TRUE(std::isinf(until(1))) << "a standing clock changes nothing";
+  EXPECT_TRUE(backend.last.clockStopped);
+  engine.time().timeScale = 1;
+  // t = 1.1: the step at 1.2 is the next change.
+  EXPECT_NEAR(until(36), 0.1, 2 * kFrame);
+  EXPECT_FALSE(backend.last.inMotion);
+  // t = 1.3: nothing moves before the loop starts over and the scale grows.
+  EXPECT_NEAR(until(12), 0.2, 2 * kFrame);
+  EXPECT_EQ(until(15), 0) << "moving again after the loop point";
+  EXPECT_TRUE(backend.last.inMotion);
+
+  // The time of a waiting task counts as well; equality ignores the countdown.
+  anim->Stop();
+  gem->Add<Sleeper>()->StartTask(Sleep(2));
+  const double first = until(1);
+  EXPECT_NEAR(first, 2, 2 * kFrame);
+  const eng::DrawList before = backend.last;
+  EXPECT_NEAR(until(6), first - 6 * kFrame, 1e-9);
+  EXPECT_TRUE(backend.last == before) << "a countdown alone is no new picture";
 }
 
 TEST(AnimationCurves, OnlyAnEnabledComponentAdvancesAndByScaledTime) {

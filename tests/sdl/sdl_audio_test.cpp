@@ -1,6 +1,5 @@
 // SdlAudioOut on SDL's dummy and disk drivers, and without any device.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,15 +26,11 @@ plat::AudioClip Constant(const char* name, int16_t value, double seconds) {
   return {name, std::vector<int16_t>(static_cast<size_t>(seconds * plat::kAudioRate), value)};
 }
 
-int PlayingEffects() {
-  int n = 0;
-  for (int ch = 1; ch <= SdlAudioOut::kEffectChannels; ++ch) n += Mix_Playing(ch);
-  return n;
-}
+size_t PlayingEffects(SdlAudioOut& out) { return out.state().effectVolumes.size(); }
 
 class SdlAudio : public ::testing::Test {};
 
-TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnChannelsAndMutesThem) {
+TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnVoicesAndMutesThem) {
   sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   SdlAudioOut out;
   ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
@@ -48,45 +43,38 @@ TEST_F(SdlAudio, PlaysMusicAndEffectsOnTheirOwnChannelsAndMutesThem) {
   EXPECT_EQ(empty, 2);
 
   out.PlayMusic(music);
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
-  EXPECT_EQ(Mix_Volume(SdlAudioOut::kMusicChannel, -1), MIX_MAX_VOLUME);
+  EXPECT_EQ(out.state().music, music);
 
   // Muted music keeps running, silently.
   out.SetMuted(AudioSource::Music, true);
   EXPECT_TRUE(out.IsMuted(AudioSource::Music));
   EXPECT_FALSE(out.IsMuted(AudioSource::Effects));
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
-  EXPECT_EQ(Mix_Volume(SdlAudioOut::kMusicChannel, -1), 0);
+  EXPECT_EQ(out.state().music, music);
   out.SetMuted(AudioSource::Music, false);
-  EXPECT_EQ(Mix_Volume(SdlAudioOut::kMusicChannel, -1), MIX_MAX_VOLUME);
 
   out.PlayEffect(click, 0.5f);
-  ASSERT_EQ(PlayingEffects(), 1);
-  int channel = 0;
-  for (int ch = 1; ch <= SdlAudioOut::kEffectChannels; ++ch)
-    if (Mix_Playing(ch)) channel = ch;
-  EXPECT_EQ(Mix_Volume(channel, -1), 64);
+  ASSERT_EQ(PlayingEffects(out), 1u);
+  EXPECT_FLOAT_EQ(out.state().effectVolumes[0], 0.5f);
 
   out.SetMuted(AudioSource::Effects, true);
-  EXPECT_EQ(Mix_Volume(channel, -1), 0);
   out.PlayEffect(click, 1);
-  EXPECT_EQ(PlayingEffects(), 1) << "a muted effect was started";
+  EXPECT_EQ(PlayingEffects(out), 1u) << "a muted effect was started";
   out.SetMuted(AudioSource::Effects, false);
-  EXPECT_EQ(Mix_Volume(channel, -1), 64) << "the effect's own volume comes back";
+  EXPECT_FLOAT_EQ(out.state().effectVolumes[0], 0.5f) << "the effect's own volume comes back";
 
-  // More effects than channels: the oldest give way, the music never does.
+  // More effects than voices: the oldest give way, the music never does.
   for (int i = 0; i < 40; ++i) out.PlayEffect(click, 1);
-  EXPECT_EQ(PlayingEffects(), SdlAudioOut::kEffectChannels);
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
-  // A volume below 0 is silence (SDL_mixer reads a negative volume as "keep").
+  EXPECT_EQ(PlayingEffects(out), static_cast<size_t>(SdlAudioOut::kEffectVoices));
+  EXPECT_EQ(out.state().music, music);
+  // A volume below 0 is silence, and so is NaN.
   out.PlayEffect(click, -0.5f);
-  int silent = 0;
-  for (int ch = 1; ch <= SdlAudioOut::kEffectChannels; ++ch) silent += Mix_Volume(ch, -1) == 0;
-  EXPECT_EQ(silent, 1);
+  out.PlayEffect(click, std::nanf(""));
+  const std::vector<float> volumes = out.state().effectVolumes;
+  EXPECT_EQ(std::count(volumes.begin(), volumes.end(), 0.0f), 2);
 
   // Another track replaces the music; an empty one leaves silence.
   out.PlayMusic(empty);
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 0);
+  EXPECT_EQ(out.state().music, -1);
 
   // Bad ids are reported and ignored.
   out.log().Clear();
@@ -106,23 +94,55 @@ TEST_F(SdlAudio, PausingHoldsTheMusicDropsEffectsAndDefersNewMusic) {
   out.PlayEffect(click, 1);
   out.SetPaused(true);
   EXPECT_TRUE(out.paused());
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1) << "the music keeps its place";
-  EXPECT_EQ(Mix_Paused(SdlAudioOut::kMusicChannel), 1);
-  EXPECT_EQ(Mix_Paused(-1), 2);
+  const double held = out.state().musicSeconds;
+  SDL_Delay(100);
+  EXPECT_EQ(out.state().music, menu) << "the music keeps its place";
+  EXPECT_DOUBLE_EQ(out.state().musicSeconds, held) << "paused music moved on";
   out.PlayEffect(click, 1);
-  EXPECT_EQ(PlayingEffects(), 1) << "an effect was started while paused";
+  EXPECT_EQ(PlayingEffects(out), 1u) << "an effect was started while paused";
   out.SetPaused(true);  // twice is once
   out.SetPaused(false);
-  EXPECT_EQ(Mix_Paused(-1), 0);
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
+  EXPECT_FALSE(out.paused());
+  EXPECT_EQ(out.state().music, menu);
 
   // Music asked for while paused replaces the old and starts on resume.
   out.SetPaused(true);
   out.PlayMusic(play);
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 0);
+  EXPECT_EQ(out.state().music, -1);
   out.SetPaused(false);
-  EXPECT_EQ(Mix_Playing(SdlAudioOut::kMusicChannel), 1);
-  EXPECT_EQ(Mix_Paused(SdlAudioOut::kMusicChannel), 0);
+  EXPECT_EQ(out.state().music, play);
+}
+
+// With nothing to be heard the device closes, so SDL's audio thread stops
+// waking; a sound opens it again, and a muted track runs on by the clock.
+TEST_F(SdlAudio, TheDeviceSleepsWhileNothingIsHeard) {
+  sdltest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  SdlAudioOut out;
+  ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
+  const int loop = out.AddClip(Constant("Loop", 3000, 10));
+  const int click = out.AddClip(Constant("Click", 5000, 0.05));
+  auto waitRunning = [&](bool running) {
+    for (int i = 0; i < 300 && out.state().deviceRunning != running; ++i) SDL_Delay(10);
+    return out.state().deviceRunning == running;
+  };
+  EXPECT_TRUE(waitRunning(false)) << "an idle device kept running";
+  out.PlayEffect(click, 1);
+  EXPECT_TRUE(waitRunning(true)) << "an effect did not open the device";
+  EXPECT_TRUE(waitRunning(false)) << "the device kept running after the effect";
+
+  out.SetMuted(AudioSource::Music, true);
+  out.PlayMusic(loop);
+  SDL_Delay(50);
+  EXPECT_FALSE(out.state().deviceRunning) << "muted music opened the device";
+  SDL_Delay(250);
+  const double at = out.state().musicSeconds;
+  EXPECT_GE(at, 0.25) << "muted music stood still";
+  EXPECT_LT(at, 2.0);
+  out.SetMuted(AudioSource::Music, false);
+  EXPECT_TRUE(waitRunning(true)) << "unmuted music did not open the device";
+  EXPECT_GE(out.state().musicSeconds, at) << "unmuted music started over";
+  out.SetPaused(true);
+  EXPECT_TRUE(waitRunning(false)) << "the device kept running while paused";
 }
 
 TEST_F(SdlAudio, WithoutADeviceItIsSilentAfterOneLogLine) {
@@ -200,17 +220,27 @@ TEST_F(DiskAudio, EffectReachesTheDeviceAtItsVolume) {
   EXPECT_EQ(Frames(all, 8000), 0u) << "volume ignored";
 }
 
+// The loop's first half is one level, its second another: music unmuted
+// after a muted stretch is heard from where the clock has brought it.
 TEST_F(DiskAudio, MutedMusicRunsSilentlyAndIsHeardWhenUnmuted) {
   SdlAudioOut out;
   ASSERT_TRUE(out.deviceOpen()) << out.log().lines().front();
-  const int loop = out.AddClip(Constant("Loop", 6000, 0.2));
+  plat::AudioClip loop = Constant("Loop", 6000, 1.6);
+  std::fill(loop.samples.begin() + static_cast<long>(loop.samples.size() / 2), loop.samples.end(), int16_t{9000});
+  const int id = out.AddClip(std::move(loop));
   out.SetMuted(AudioSource::Music, true);
-  out.PlayMusic(loop);
-  ASSERT_TRUE(WaitFor(0, plat::kAudioRate / 4)) << "nothing written";
-  EXPECT_EQ(Frames(Written(), 6000), 0u) << "muted music was heard";
+  out.PlayMusic(id);
+  SDL_Delay(900);
+  EXPECT_EQ(Frames(Written(), 6000) + Frames(Written(), 9000), 0u) << "muted music was heard";
   out.SetMuted(AudioSource::Music, false);
-  // More than one pass of the 0.2 s loop: it repeats.
-  EXPECT_TRUE(WaitFor(6000, plat::kAudioRate * 3 / 10)) << "unmuted music was not heard";
+  ASSERT_TRUE(WaitFor(9000, plat::kAudioRate / 10)) << "unmuted music was not heard";
+  const std::vector<int16_t> all = Written();
+  size_t first = 0;
+  while (first + 1 < all.size() && std::abs(all[first]) < 100) first += 2;
+  ASSERT_LT(first, all.size());
+  EXPECT_NEAR(all[first], 9000, 2) << "unmuted music started over instead of running on while muted";
+  // It loops: the first half comes round again.
+  EXPECT_TRUE(WaitFor(6000, plat::kAudioRate / 10)) << "the loop did not repeat";
 }
 
 // The worst pile-up a colour clear makes: a beam and a crash per jewel, on
@@ -234,7 +264,7 @@ TEST_F(DiskAudio, AColourClearOverTheMusicNeverClips) {
   out.PlayMusic(music);
   ASSERT_TRUE(WaitFor(0, 1)) << "nothing written";
   SDL_Delay(300);
-  for (int i = 0; i < SdlAudioOut::kEffectChannels / 2; ++i) {
+  for (int i = 0; i < SdlAudioOut::kEffectVoices / 2; ++i) {
     out.PlayEffect(gun, 1);
     out.PlayEffect(crash, 1);
   }

@@ -482,13 +482,35 @@ TEST_F(SdlRender, PicturesAreRasterisedAtWholeSizesAndTurnedOnesShareSteps) {
   list.world[0].scale = {-2, 2};
   backend.Render(list, true);
   EXPECT_EQ(backend.cachedPictureCount(), 2u);
-  // A turning, growing picture reuses a handful of rounded-up sizes.
+  // A turning, growing picture reuses a handful of sizes, each rounded down.
   list.world[0].rotation = 10;
-  for (float scale : {1.01f, 1.02f, 1.03f, 1.04f}) {  // 80.8 .. 83.2 px: one 84 px picture
+  for (float scale : {1.06f, 1.07f, 1.08f, 1.09f}) {  // 84.8 .. 87.2 px: one 84 px picture
     list.world[0].scale = {scale, scale};
     backend.Render(list, true);
   }
   EXPECT_EQ(backend.cachedPictureCount(), 3u);
+  EXPECT_EQ(backend.cachedPicturePixels(), 80u * 80 + 160 * 160 + 84 * 84);
+}
+
+// However a picture is stretched, its raster is no larger than it is shown:
+// a square on a wide strip is rasterised as the strip.
+TEST_F(SdlRender, NoPictureIsRasterisedLargerThanItIsShown) {
+  SdlBackend backend(Offscreen(960, 1600));
+  eng::DrawList list = sdltest::EmptyList();
+  list.ui.push_back(sdltest::Image("square", {10, 10, 400.3f, 20.6f}));  // 800.6 x 41.2 px
+  backend.Render(list, true);
+  ASSERT_EQ(backend.cachedPictureCount(), 1u);
+  EXPECT_LE(backend.cachedPicturePixels(), 801u * 42);
+  EXPECT_GT(backend.cachedPicturePixels(), 700u * 36) << "rasterised far below its size";
+  // The strip is filled from end to end, not a square in its middle.
+  const int y = static_cast<int>(2 * (10 + 20.6f / 2));
+  EXPECT_GT(CountNear(backend.targetSurface(), sdltest::kWhite, 24, y, 6, 1, 40), 0) << "left end empty";
+  EXPECT_GT(CountNear(backend.targetSurface(), sdltest::kWhite, 814, y, 6, 1, 40), 0) << "right end empty";
+  list.world.push_back(sdltest::Sprite("square", {0, 0}));
+  list.world[0].scale = {3.0f, 0.2f};  // 240 x 16 px, turned
+  list.world[0].rotation = 30;
+  backend.Render(list, true);
+  EXPECT_LE(backend.cachedPicturePixels(), 801u * 42 + 480 * 32);
 }
 
 TEST_F(SdlRender, AFillBlendsOverItsRectangleAndCostsNoPicture) {
