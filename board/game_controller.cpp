@@ -7,6 +7,7 @@
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
+#include "flow/supporter.h"
 #include "flow/timer.h"
 #include "platform/app_identity.h"
 #include "platform/settings_store.h"
@@ -29,6 +30,10 @@ eng::Task GameController::StartPlay() {
   StartTask(EffectSpawner::effect(engine()).ComboTick());
   Timer::timer(engine()).TimeTick(true);
   isOpening = false;
+  // A deal that could not hold a move is judged like a board left without
+  // one: the notice in a level game, the end in classic play.
+  if (const Supporter* sp = Supporter::sp.find(engine()); sp && sp->isDealExhausted)
+    if (SpawnController* d = drop.get()) d->StartTask(d->checkNomoremove());
   // A pause that landed during the opening holds; its resume releases the board.
   if (GameState == PAUSE) co_return;
   GameState = PLAYING;

@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/sprite_renderer.h"
 #include "flow/effect_spawner.h"
+#include "flow/move_build_rules.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
 #include "match/game_controller.h"
@@ -30,9 +31,8 @@ JewelObj* StarPiece(eng::Engine& engine) {
   return GameController::action(engine).JewelStar.get();
 }
 
-void LogDealExhausted(eng::Engine& engine) {
-  engine.log().Line("no move can be dealt on this board after " + std::to_string(JewelSpawner::kMaxDealRounds) +
-               " rounds");
+void LogNoMovePossible(eng::Engine& engine) {
+  engine.log().Line("this board cannot hold a move: it is played without one");
 }
 
 // The move rule, or "a move" when the scene has no move finder to ask.
@@ -84,8 +84,7 @@ void JewelSpawner::JewelMapCreate(const Grid<int>& Map) {
     found = MoveExists(engine());
     if (found) break;
     if (round >= kMaxDealRounds) {
-      // Keep this deal: the level is played without a move rather than never.
-      LogDealExhausted(engine());
+      found = BuildMove();
       break;
     }
     RemakeGrib();
@@ -170,9 +169,7 @@ eng::Task JewelSpawner::Respawn() {
     found = MoveExists(engine());
     if (found) break;
     if (round >= kMaxDealRounds) {
-      // The last deal stays; the refill's check leaves such a board alone
-      // until a jewel is destroyed, so this never turns into a re-deal cycle.
-      LogDealExhausted(engine());
+      found = BuildMove();
       break;
     }
   }
@@ -182,7 +179,23 @@ eng::Task JewelSpawner::Respawn() {
   const Timer& t = Timer::timer(engine());
   // Only a running game gets its touches back; pause and end screens keep the blocker.
   GameController::action(engine()).ReleaseBoard();
-  if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(false);
+  // A board that cannot hold a move keeps telling the player so.
+  if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(!found);
+}
+
+bool JewelSpawner::BuildMove() {
+  ValueBoard values = Board::Of(engine()).Values();
+  const std::optional<std::vector<rules::Dealt>> recolours = rules::BuildMove(values, ColourCount(), random());
+  if (!recolours) {
+    LogNoMovePossible(engine());
+    return false;
+  }
+  for (const rules::Dealt& d : *recolours)
+    if (JewelObj* j = At(d.at.x, d.at.y)) {
+      SetPicture(j->entity(), JewelSprite, d.type);
+      j->jewel.JewelType = d.type;
+    }
+  return MoveExists(engine());
 }
 
 eng::Entity* JewelSpawner::JewelInstantiate(int x, int y) {

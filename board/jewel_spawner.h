@@ -29,7 +29,7 @@ class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
   eng::EntityRef StarEffect;
   eng::EntityRef JewelColor;  // template of the magic jewel
   static constexpr float BaseDistance = 1.0f;
-  // Bounds for boards on which no move can exist (see JewelMapCreate).
+  // Dealing rounds before a move is built into the last deal instead.
   static constexpr int kMaxDealRounds = 50;
   // Set once JewelMapCreate has dealt the board (even a board without cells).
   bool isDealt = false;
@@ -61,6 +61,9 @@ class JewelSpawner : public eng::BehaviourOf<JewelSpawner> {
  private:
   // One deal of every empty cell from the start rows up.
   void Deal(const Grid<int>& map);
+  // Recolours the fewest jewels of the dealt board into a move; false when
+  // the board cannot hold one.
+  bool BuildMove();
   // A jewel at (x, y) of `type`, or of a colour drawn for the cell when -1.
   eng::Entity* Instantiate(int x, int y, int type);
   eng::EntityRef ObjTmp;

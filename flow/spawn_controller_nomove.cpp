@@ -35,10 +35,13 @@ eng::Task SpawnController::checkNomoremove() {
   const int state = GameController::action(engine()).GameState;
   if (state == WIN || state == LOST) co_return;
   const bool levelGame = PLayerInfo::IsLevelGame(engine());
-  // The last deal found no move in all its rounds: leave the board to the
-  // player instead of re-dealing it again and again.
-  if (levelGame && sp->isDealExhausted) co_return;
   Timer& t = Timer::timer(engine());
+  // The board cannot hold a move: say so and leave it to the clock (and the
+  // pause screen) instead of re-dealing it again and again.
+  if (levelGame && sp->isDealExhausted) {
+    if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(true);
+    co_return;
+  }
   if (t.NoSelect) t.NoSelect->SetActive(true);
   if (levelGame) {
     StartTask(ReSpawnGrib());

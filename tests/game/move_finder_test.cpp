@@ -78,7 +78,7 @@ bool Hinting(const JewelObj& j) { return PictureAnim(j)->IsPlaying("Suggesttion"
 
 int DealGiveUps() {
   const auto& lines = TestEngine().log().lines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), "no move can be dealt on this board after 50 rounds"));
+  return static_cast<int>(std::count(lines.begin(), lines.end(), "this board cannot hold a move: it is played without one"));
 }
 
 void StartNoMoveCheck() {
@@ -321,7 +321,7 @@ TEST(NoMove, AnEndedGameIsNotRedealt) {
   EXPECT_TRUE(some) << "the board behind the end screen stays as it is";
 }
 
-TEST(NoMove, BoardsThatCanNeverHaveAMoveDoNotHangTheGame) {
+TEST(NoMove, BoardsThatCanNeverHaveAMoveSaySoWithoutHangingTheGame) {
   struct Case {
     const char* what;
     std::string level;
@@ -347,18 +347,18 @@ TEST(NoMove, BoardsThatCanNeverHaveAMoveDoNotHangTheGame) {
     EXPECT_FLOAT_EQ(Sp().SP_DELAY, idle) << "the hint clock stands still without a move";
     EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
     EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
-    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove)) << "the player is told there is no move";
     EXPECT_EQ(DealGiveUps(), 1);
 
     // A refill check right after such a deal leaves the board to the player.
     StartNoMoveCheck();
     f.Seconds(2);
-    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
     EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
     EXPECT_EQ(DealGiveUps(), 1);
 
-    // After a destroyed jewel the next check tries one re-deal, gives up, and
-    // hands the board back.
+    // After a destroyed jewel the next check tries one re-deal, finds no
+    // move to build, and hands the board back with the notice up.
     Sp().RefreshTime();
     StartNoMoveCheck();
     f.Seconds(0.55);
@@ -367,12 +367,12 @@ TEST(NoMove, BoardsThatCanNeverHaveAMoveDoNotHangTheGame) {
     f.Seconds(0.7);
     EXPECT_EQ(DealGiveUps(), 2);
     f.Seconds(0.8);
-    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
     EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
 
     StartNoMoveCheck();
     f.Seconds(3);
-    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
     EXPECT_EQ(DealGiveUps(), 2) << "no endless re-deal";
     EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
   }

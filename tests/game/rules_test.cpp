@@ -17,6 +17,7 @@
 #include "core/game_enums.h"
 #include "engine/random.h"
 #include "flow/fall_rules.h"
+#include "flow/move_build_rules.h"
 #include "flow/move_rules.h"
 #include "match/line_rules.h"
 
@@ -237,6 +238,87 @@ TEST(DealRules, ColourZeroWhenEveryDrawWouldLine) {
   ValueBoard b = Make(Level(), Sparse({{{0, 0}, "0"}, {{1, 0}, "0"}}));
   eng::Random random(3);
   EXPECT_EQ(rules::DealColour(b, 2, 0, 1, random), 0);
+}
+
+// ---- a move built when the deal gives up ------------------------------------
+
+std::vector<std::tuple<int, int, int>> Plain(std::initializer_list<std::pair<int, int>> cells, int code = 1) {
+  std::vector<std::tuple<int, int, int>> out;
+  for (const auto& [x, y] : cells) out.emplace_back(x, y, code);
+  return out;
+}
+
+TEST(MoveBuildRules, BuildsAMoveWhereTheShapeHoldsOneAndNowhereElse) {
+  struct Case {
+    const char* what;
+    std::string level;
+    std::string jewels;  // empty: dealt
+    bool holdsMove;
+    size_t maxRecolours;
+  };
+  const Case cases[] = {
+      {"a four-cell column", Level(Plain({{4, 2}, {4, 3}, {4, 4}, {4, 5}}), 0), "", true, 2},
+      {"a row of four", Level(Plain({{1, 6}, {2, 6}, {3, 6}, {4, 6}}), 0), "", true, 2},
+      {"a full board without a move", Level(), boardtext::Layout().Text(), true, 2},
+      {"a 2x2 block", Level(Plain({{3, 3}, {4, 3}, {3, 4}, {4, 4}}), 0), "", false, 0},
+      {"a single row of three", Level(Plain({{2, 0}, {3, 0}, {4, 0}}), 0), "", false, 0},
+      {"islands too small for a move",
+       Level(Plain({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {3, 0}, {4, 0}, {6, 4}, {6, 5}, {3, 7}, {4, 7}, {3, 8}}), 0), "",
+       false, 0},
+      {"a four-cell column with a lock at its top",
+       Level({{4, 2, 1}, {4, 3, 1}, {4, 4, 1}, {4, 5, 14}}, 0), "", false, 0},
+      {"a locked board", Level({}, 14), "", false, 0},
+  };
+  for (const Case& c : cases)
+    for (const int colours : {6, 7})
+      for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(colours) + " colours, seed " + std::to_string(seed));
+        ValueBoard b = Make(c.level, c.jewels.empty() ? Sparse({}) : c.jewels);
+        eng::Random random(seed);
+        if (c.jewels.empty()) rules::Deal(b, colours, random);
+        if (rules::HasMove(b)) continue;  // the deal found one: nothing to build
+        const ValueBoard before = b;
+        const std::optional<std::vector<rules::Dealt>> built = rules::BuildMove(b, colours, random);
+        ASSERT_EQ(built.has_value(), c.holdsMove);
+        if (!built) {
+          EXPECT_FALSE(rules::HasMove(b));
+          continue;
+        }
+        EXPECT_TRUE(rules::HasMove(b));
+        EXPECT_FALSE(AnyLine(b)) << "a ready-made line";
+        EXPECT_GE(built->size(), 1u);
+        EXPECT_LE(built->size(), c.maxRecolours);
+        size_t changed = 0;
+        for (int x = 0; x < kColumns; ++x)
+          for (int y = 0; y < kRows; ++y)
+            if (b.slot[x][y].jewel != before.slot[x][y].jewel) {
+              ++changed;
+              EXPECT_EQ(before.slot[x][y].cellEffect, kNoOverlay) << "a jewel under an overlay was recoloured";
+              EXPECT_GE(b.slot[x][y].jewel, 0);
+              EXPECT_LT(b.slot[x][y].jewel, colours);
+            }
+        EXPECT_EQ(changed, built->size()) << "the recolours returned are the ones made";
+      }
+}
+
+TEST(MoveBuildRules, DrawsFromTheSeededSource) {
+  std::set<std::vector<int>> boards;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    ValueBoard b = Make(boardtext::Level(), boardtext::Layout().Text());
+    eng::Random random(seed);
+    ASSERT_TRUE(rules::BuildMove(b, 6, random));
+    ValueBoard again = Make(boardtext::Level(), boardtext::Layout().Text());
+    eng::Random replay(seed);
+    ASSERT_TRUE(rules::BuildMove(again, 6, replay));
+    std::vector<int> cells;
+    for (int x = 0; x < kColumns; ++x)
+      for (int y = 0; y < kRows; ++y) {
+        EXPECT_EQ(b.slot[x][y].jewel, again.slot[x][y].jewel) << "the same seed builds the same move";
+        cells.push_back(b.slot[x][y].jewel);
+      }
+    boards.insert(cells);
+  }
+  EXPECT_GT(boards.size(), 1u) << "every seed builds the same move";
 }
 
 }  // namespace

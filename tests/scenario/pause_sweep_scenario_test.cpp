@@ -17,6 +17,7 @@
 #include "board/jewel_spawner.h"
 #include "core/game_enums.h"
 #include "engine/engine.h"
+#include "flow/spawn_controller.h"
 #include "flow/timer.h"
 #include "match/game_controller.h"
 
@@ -101,6 +102,46 @@ TEST_P(PauseDuringADrop, EveryCellIsRefilledAfterTheResume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PauseDuringADrop, ::testing::Range(kSwapFrame + 1, kLastSweptFrame + 1));
+
+// Pauses once, in the frame the drop countdown fires: updating after every
+// behaviour of the scene, it lands between the fall and the refill, as a
+// pause from any later behaviour or input handler would.
+class PauseWhenTheDropFires : public eng::BehaviourOf<PauseWhenTheDropFires> {
+ public:
+  int pausedOnFrame = -1;
+  void Update() override {
+    const SpawnController* drop = GameController::action(engine()).drop.get();
+    const bool armed = drop && drop->enabled;
+    if (wasArmed_ && !armed && pausedOnFrame < 0) {
+      Timer::timer(engine()).Pause();  // the pause button
+      pausedOnFrame = engine().time().frameCount;
+    }
+    wasArmed_ = armed;
+  }
+
+ private:
+  bool wasArmed_ = false;
+};
+
+TEST(PauseOnTheDropsFrame, TheRefillStillFollowsTheFallAndNoCellStaysEmpty) {
+  const TestBoard board;
+  const LevelFolder folder(board.LevelText());
+  auto run = Boot(folder.path(), board.JewelText(), At(kSwapFrame) + " swap 0 1 0 0\n");
+  run->RunUntil(2.0);
+  auto* probe = run->engine().Create("PauseWhenTheDropFires")->Add<PauseWhenTheDropFires>();
+  run->RunUntil(kLastSweptFrame * kFrame);
+  ASSERT_GE(probe->pausedOnFrame, 0) << "the drop never fired";
+  ASSERT_EQ(GameController::action(run->engine()).GameState, PAUSE);
+  run->Frames(30);
+  Timer::timer(run->engine()).Resume();
+  run->RunUntil(10);
+  ASSERT_EQ(GameController::action(run->engine()).GameState, PLAYING);
+  ASSERT_TRUE(invariants::BoardIsConsistent(run->engine()));
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      EXPECT_NE(JewelSpawner::spawn(run->engine()).JewelGribScript[x][y].get(), nullptr)
+          << "empty after the resume: (" << x << ", " << y << ")";
+}
 
 // ---- the opening ----------------------------------------------------------------
 
