@@ -2,6 +2,8 @@
 // jewels into a second line, the refill that follows, a pause in mid-fall,
 // and the replay of the same run.
 #include <gtest/gtest.h>
+
+#include "level_folder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,27 +31,7 @@ using invariants::TestBoard;
 // make a second line when they land.
 TestBoard CascadeBoard() { return TestBoard().Jewel(0, 5, "2"); }
 
-// A level folder holding just this level's file, removed with the object.
-class LevelFolder {
- public:
-  explicit LevelFolder(const std::string& levelText) {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("facet-cascade-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(dir_ / "Maps");
-    std::ofstream(dir_ / "Maps" / "1.txt", std::ios::binary) << levelText;
-  }
-  ~LevelFolder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  LevelFolder(const LevelFolder&) = delete;
-  LevelFolder& operator=(const LevelFolder&) = delete;
-  std::string path() const { return dir_.string(); }
-
- private:
-  fs::path dir_;
-};
+using scenario::LevelFolder;
 
 // The world point of a cell, as script coordinates.
 std::string World(int x, int y) {

@@ -2,6 +2,8 @@
 // built into its deal; a board that cannot tells the player, and classic
 // play on it ends.
 #include <gtest/gtest.h>
+
+#include "level_folder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,28 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LevelFolder {
- public:
-  explicit LevelFolder(const std::string& levelText) {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("facet-deal-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    for (const char* world : {"Maps", "Maps1"}) {
-      fs::create_directories(dir_ / world);
-      std::ofstream(dir_ / world / "1.txt", std::ios::binary) << levelText;
-    }
-    std::ofstream(dir_ / "Maps" / "classic.txt", std::ios::binary) << levelText;
-  }
-  ~LevelFolder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  LevelFolder(const LevelFolder&) = delete;
-  LevelFolder& operator=(const LevelFolder&) = delete;
-  std::string path() const { return dir_.string(); }
-
- private:
-  fs::path dir_;
-};
+using scenario::LevelFolder;
 
 // A board of holes but for the given plain cells.
 std::string Cells(const std::vector<std::pair<int, int>>& cells) {

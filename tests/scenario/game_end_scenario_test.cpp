@@ -2,6 +2,8 @@
 // change the board or the state after the end, played through the headless
 // runner on an exact board.
 #include <gtest/gtest.h>
+
+#include "level_folder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,28 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using invariants::TestBoard;
 
-// A level folder holding this board as level 1 and as the classic level.
-class LevelFolder {
- public:
-  explicit LevelFolder(const std::string& levelText) {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("facet-end-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(dir_ / "Maps");
-    std::ofstream(dir_ / "Maps" / "1.txt", std::ios::binary) << levelText;
-    std::ofstream(dir_ / "Maps" / "classic.txt", std::ios::binary) << levelText;
-  }
-  ~LevelFolder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  LevelFolder(const LevelFolder&) = delete;
-  LevelFolder& operator=(const LevelFolder&) = delete;
-  std::string path() const { return dir_.string(); }
-
- private:
-  fs::path dir_;
-};
+using scenario::LevelFolder;
 
 std::string Cell(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 

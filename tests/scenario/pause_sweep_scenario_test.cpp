@@ -3,6 +3,8 @@
 // checks that the game goes on as if the pause had come wholly before or
 // wholly after that frame.
 #include <gtest/gtest.h>
+
+#include "level_folder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,26 +34,7 @@ const char* const kPauses[] = {"back", "focus-lost"};
 // A moment before frame k starts: the event lands on frame k.
 std::string At(int frame) { return std::to_string((frame - 0.25) * kFrame); }
 
-class LevelFolder {
- public:
-  explicit LevelFolder(const std::string& levelText) {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("facet-sweep-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(dir_ / "Maps");
-    std::ofstream(dir_ / "Maps" / "1.txt", std::ios::binary) << levelText;
-  }
-  ~LevelFolder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  LevelFolder(const LevelFolder&) = delete;
-  LevelFolder& operator=(const LevelFolder&) = delete;
-  std::string path() const { return dir_.string(); }
-
- private:
-  fs::path dir_;
-};
+using scenario::LevelFolder;
 
 std::unique_ptr<HeadlessRunner> Boot(const std::string& assets, const std::string& jewels, const std::string& script) {
   HeadlessRunner::Options o;
