@@ -35,14 +35,6 @@ namespace {
 // first free and keep later blocks in its heap for good.
 constexpr int kOwnMappingBytes = 128 * 1024;
 
-// The command as the user typed it, for the usage line and the messages.
-std::string ProgramName(const char* argv0) {
-  const std::string_view path = argv0 && *argv0 ? argv0 : "facet";
-  const size_t slash = path.find_last_of('/');
-  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return base.empty() ? std::string("facet") : std::string(base);
-}
-
 constexpr const char* kOptions =
     " [options]\n"
     "  --assets DIR        game assets (default $FACET_ASSETS, else the source tree's assets)\n"
@@ -71,7 +63,7 @@ struct Args {
 
 // Returns 0 to run, otherwise the exit status (help: 0 through `help`).
 int ParseArgs(int argc, char** argv, Args& args, bool& help) {
-  args.program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  args.program = scenes::ProgramName(argc > 0 ? argv[0] : nullptr, "facet");
   const char* program = args.program.c_str();
   const std::string usage = Usage(args.program);
   for (int i = 1; i < argc; ++i) {

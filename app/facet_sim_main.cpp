@@ -24,14 +24,6 @@
 
 namespace {
 
-// The command as the user typed it, for the usage line and the messages.
-std::string ProgramName(const char* argv0) {
-  const std::string_view path = argv0 && *argv0 ? argv0 : "facet-sim";
-  const size_t slash = path.find_last_of('/');
-  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return base.empty() ? std::string("facet-sim") : std::string(base);
-}
-
 constexpr const char* kOptions =
     " [options]\n"
     "  --assets DIR       game assets (default $FACET_ASSETS, else the source tree's assets)\n"
@@ -76,7 +68,7 @@ int Fail(const Args& args, const std::string& problem) {
 
 // Returns -1 to run, otherwise the exit status.
 int ParseArgs(int argc, char** argv, Args& args) {
-  args.program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  args.program = scenes::ProgramName(argc > 0 ? argv[0] : nullptr, "facet-sim");
   for (int i = 1; i < argc; ++i) {
     const std::string_view opt = argv[i];
     if (opt == "--help" || opt == "-h") {

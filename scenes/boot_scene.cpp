@@ -58,4 +58,11 @@ std::string BootLevelProblem(const BootPlan& plan, const eng::Resources& assets)
   return {};
 }
 
+std::string ProgramName(const char* argv0, std::string_view fallback) {
+  const std::string_view path = argv0 && *argv0 ? argv0 : fallback;
+  const size_t slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return std::string(base.empty() ? fallback : base);
+}
+
 }  // namespace scenes

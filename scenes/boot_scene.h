@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/resources.h"
 #include "engine/scene_registry.h"
@@ -37,5 +38,9 @@ BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options
 // level file missing or damaged in `assets`), as a sentence for the user;
 // empty when it can. Asked before the window opens.
 std::string BootLevelProblem(const BootPlan& plan, const eng::Resources& assets);
+
+// The command as the user typed it (argv[0] without its folder), for usage
+// lines and messages; `fallback` when there is none.
+std::string ProgramName(const char* argv0, std::string_view fallback);
 
 }  // namespace scenes
