@@ -179,6 +179,20 @@ std::string RasterisingGL(SDL_Renderer* renderer) {
   return {};
 }
 
+// SDL opens the X input method under the user's locale, and Xlib then parses
+// that locale's whole Compose table (about 40 ms for en_US.UTF-8) for text
+// input the game never takes. The locale is set to "C" for that one call
+// only; the environment is put back before anything else runs or is started.
+bool InitVideoWithoutComposeTables() {
+  const char* old = std::getenv("LC_ALL");
+  const std::string saved = old ? old : "";
+  setenv("LC_ALL", "C", 1);
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (old) setenv("LC_ALL", saved.c_str(), 1);
+  else unsetenv("LC_ALL");
+  return ok;
+}
+
 // OpenGL is worth trying only with a graphics processor: without one Mesa
 // rasterises on the processor, and loading it just to find that out leaves
 // its driver and threads in the process after we fall back. A GPU that Mesa
@@ -239,7 +253,7 @@ SdlBackend::SdlBackend(Options options)
       return;
     }
   } else {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!InitVideoWithoutComposeTables()) {
       error_ = std::string("SDL video: ") + SDL_GetError();
       return;
     }
