@@ -47,9 +47,10 @@ void GoalDisplay::ShowGoal(bool levelGame) {
   // is read) has nothing to count and never brings the star.
   const bool starDue = gc.CellNotEmpty == 0 && (gc.isShowStar || gc.isStar);
   Show(GoalRow, levelGame && (gc.CellNotEmpty > 0 || starDue));
-  if (Goal && GoalIcon) {
-    const bool cells = gc.CellNotEmpty > 0;
-    Goal->text = cells ? CellsLeftText(gc.CellNotEmpty) : std::string(kStarLine);
+  if (Goal && GoalIcon && std::max(0, gc.CellNotEmpty) != shownGoal_) {
+    shownGoal_ = std::max(0, gc.CellNotEmpty);
+    const bool cells = shownGoal_ > 0;
+    Goal->text = cells ? CellsLeftText(shownGoal_) : std::string(kStarLine);
     GoalIcon->picture = cells ? CellIcon : StarIcon;
   }
   const JewelObj* star = gc.JewelStar.get();
@@ -66,12 +67,19 @@ void GoalDisplay::ShowTime(bool levelGame) {
   if (!timer || !TimeText) return;
   const int state = GameController::action(engine()).GameState;
   if (!levelGame) {
-    TimeText->text = TargetText(PLayerInfo::MapPlayer(engine()).Level * Timer::ClassicBaseScore);
+    const int target = PLayerInfo::MapPlayer(engine()).Level * Timer::ClassicBaseScore;
+    if (target != shownTarget_) {
+      shownTarget_ = target;
+      TimeText->text = TargetText(target);
+    }
     return;
   }
   const float left = std::max(0.0f, timer->GameTime);
   const int seconds = static_cast<int>(std::ceil(left));
-  TimeText->text = std::to_string(seconds);
+  if (seconds != shownTimeText_) {
+    shownTimeText_ = seconds;
+    TimeText->text = std::to_string(seconds);
+  }
   // A soft tick as each of the last seconds begins; a pause stops the clock,
   // and with it the ticks and the pulse.
   lowTime_ = (state == PLAYING || state == PAUSE) && left > 0 && left <= kLowTime;

@@ -42,5 +42,11 @@ class GoalDisplay : public eng::BehaviourOf<GoalDisplay> {
   void ShowGoal(bool levelGame);
   void ShowTime(bool levelGame);
   int shownSeconds_ = -1;
+  // What the texts show now, so that they are written (and allocated) only
+  // when it changes, not every frame: the cells left (0 for the star line),
+  // the seconds on the bar, the classic target.
+  int shownGoal_ = -1;
+  int shownTimeText_ = -1;
+  int shownTarget_ = -1;
   bool lowTime_ = false;
 };

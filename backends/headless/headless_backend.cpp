@@ -201,21 +201,9 @@ eng::Entity* HeadlessBackend::Resolve(const ScriptEvent& ev) {
 }
 
 void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) {
-  if (!engine_) {
-    scriptError_ = Describe(ev) + ": entity names need an engine";
-    log().Line(scriptError_);
-    return;
-  }
-  const std::vector<eng::Entity*> found = eng::FindByNamePath(*engine_, ev.path);
-  if (found.size() != 1) {
-    scriptError_ = Describe(ev) + ": " +
-                   (found.empty() ? std::string("no entity has this name path")
-                                  : std::to_string(found.size()) + " entities have this name path") +
-                   " in scene \"" + engine_->sceneName() + "\"";
-    log().Line(scriptError_);
-    return;
-  }
-  const eng::Entity& target = *found[0];
+  const eng::Entity* found = Resolve(ev);
+  if (!found) return;
+  const eng::Entity& target = *found;
   // A canvas entity is pressed at its rectangle's centre, anything else at
   // its world position; whatever lies on top there takes the press.
   eng::Vec2 screen;

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "scenes/scenes.h"
+#include "booted_play.h"
 #include "sdl_test_support.h"
 #include "shell/game_services.h"
 
@@ -39,25 +40,12 @@ struct Size {
 };
 
 TEST(FrameRender, PiecesJoinWithoutSeamsAtEveryScale) {
-  const char* env = std::getenv("FACET_ASSETS");
-  const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
   for (const Size size : {Size{480, 800}, Size{420, 700}, Size{540, 900}, Size{600, 1000}, Size{720, 1200}}) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
-    eng::SceneRegistry registry;
-    scenes::RegisterAll(registry);
-    GameServices services = GameServices::ForTests();
-    eng::Engine engine(&registry, 5);
-    engine.log().SetEcho(false);
-    engine.resources().SetRoot(assets);
-    services.ProvideTo(engine);
-    PreparePlayState(engine, 1, 8, *services.settings);
-    ASSERT_TRUE(engine.Boot("PlayScene"));
-    SdlBackend::Options o;
-    o.assetsDir = assets;
-    o.offscreenSurface = true;
-    o.fixedStep = 1.0 / 60;
-    o.width = size.w;
-    o.height = size.h;
+    sdltest::BootedPlay play(1, 8, "PlayScene", 5);
+    ASSERT_TRUE(play.booted);
+    eng::Engine& engine = play.engine;
+    SdlBackend::Options o = sdltest::OffscreenOptions(size.w, size.h);
     SdlBackend backend(o);
     ASSERT_TRUE(backend.ok()) << backend.error();
     Recorder recorder(backend);
@@ -103,23 +91,10 @@ namespace {
 // A phone taller than 480:800 (19.5:9): the background reaches the window's
 // top and bottom, while the board and the canvas keep the middle.
 TEST(FrameRender, TallScreenIsFilledAndThePlayAreaCentred) {
-  const char* env = std::getenv("FACET_ASSETS");
-  const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
-  eng::SceneRegistry registry;
-  scenes::RegisterAll(registry);
-  GameServices services = GameServices::ForTests();
-  eng::Engine engine(&registry, 5);
-  engine.log().SetEcho(false);
-  engine.resources().SetRoot(assets);
-  services.ProvideTo(engine);
-  PreparePlayState(engine, 1, 8, *services.settings);
-  ASSERT_TRUE(engine.Boot("PlayScene"));
-  SdlBackend::Options o;
-  o.assetsDir = assets;
-  o.offscreenSurface = true;
-  o.fixedStep = 1.0 / 60;
-  o.width = 480;
-  o.height = 1040;
+  sdltest::BootedPlay play(1, 8, "PlayScene", 5);
+  ASSERT_TRUE(play.booted);
+  eng::Engine& engine = play.engine;
+  SdlBackend::Options o = sdltest::OffscreenOptions(480, 1040);
   SdlBackend backend(o);
   ASSERT_TRUE(backend.ok()) << backend.error();
   Recorder recorder(backend);

@@ -3,6 +3,8 @@
 // a margin on both sides of its button.
 #include <gtest/gtest.h>
 
+#include "booted_play.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -15,11 +17,6 @@
 
 namespace {
 
-std::string Assets() {
-  if (const char* env = std::getenv("FACET_ASSETS")) return env;
-  return std::string(FACET_SOURCE_DIR) + "/assets";
-}
-
 // The share of a button's height kept clear between its label and each end:
 // the plate is a pill whose round ends take about half its height.
 constexpr float kLabelMargin = 0.3f;
@@ -31,19 +28,10 @@ TEST(LabelsFit, EveryTextFitsItsBoxAndButtonLabelsKeepAMargin) {
   };
   for (const Case c : {Case{1, 1, "PlayScene"}, Case{10, 1, "PlayScene1"}, Case{0, 1, "PlayScene"}}) {
     SCOPED_TRACE(c.mode);
-    eng::SceneRegistry registry;
-    scenes::RegisterAll(registry);
-    GameServices services = GameServices::ForTests();
-    eng::Engine engine(&registry, 3);
-    engine.log().SetEcho(false);
-    engine.resources().SetRoot(Assets());
-    services.ProvideTo(engine);
-    PreparePlayState(engine, c.mode, c.level, *services.settings);
-    ASSERT_TRUE(engine.Boot(c.scene));
-    SdlBackend::Options o;
-    o.assetsDir = Assets();
-    o.offscreenSurface = true;
-    o.fixedStep = 1.0 / 60;
+    sdltest::BootedPlay play(c.mode, c.level, c.scene, 3);
+    ASSERT_TRUE(play.booted);
+    eng::Engine& engine = play.engine;
+    SdlBackend::Options o = sdltest::OffscreenOptions();
     SdlBackend backend(o);
     ASSERT_TRUE(backend.ok()) << backend.error();
     // Played until the texts hold what a player reads (the level, the goal, the seconds).

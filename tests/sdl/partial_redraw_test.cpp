@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "scenes/scenes.h"
+#include "booted_play.h"
 #include "sdl_test_support.h"
 #include "shell/game_services.h"
 
@@ -178,22 +179,10 @@ class Recorder final : public eng::Backend {
 };
 
 TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
-  const char* env = std::getenv("FACET_ASSETS");
-  const std::string assets = env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
-  eng::SceneRegistry registry;
-  scenes::RegisterAll(registry);
-  GameServices services = GameServices::ForTests();
-  eng::Engine engine(&registry, 11);
-  engine.log().SetEcho(false);
-  engine.resources().SetRoot(assets);
-  services.ProvideTo(engine);
-  PreparePlayState(engine, 1, 3, *services.settings);
-  ASSERT_TRUE(engine.Boot("PlayScene"));
-
-  SdlBackend::Options o;
-  o.assetsDir = assets;
-  o.offscreenSurface = true;
-  o.fixedStep = 1.0 / 60;
+  sdltest::BootedPlay play(1, 3, "PlayScene", 11);
+  ASSERT_TRUE(play.booted);
+  eng::Engine& engine = play.engine;
+  SdlBackend::Options o = sdltest::OffscreenOptions();
   SdlBackend stepwise(o);
   ASSERT_TRUE(stepwise.ok()) << stepwise.error();
   Recorder recorder(stepwise);

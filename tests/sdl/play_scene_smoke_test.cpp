@@ -13,15 +13,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "scenes/scenes.h"
+#include "booted_play.h"
 #include "sdl_test_support.h"
 #include "shell/game_services.h"
 
 namespace {
-
-std::string Assets() {
-  if (const char* env = std::getenv("FACET_ASSETS")) return env;
-  return std::string(FACET_SOURCE_DIR) + "/assets";
-}
 
 // Hue in degrees and saturation of a pixel.
 std::pair<float, float> HueSat(sdltest::Rgb c) {
@@ -37,20 +33,10 @@ std::pair<float, float> HueSat(sdltest::Rgb c) {
 }  // namespace
 
 TEST(PlaySceneSmoke, RendersTheDealtBoard) {
-  eng::SceneRegistry registry;
-  scenes::RegisterAll(registry);
-  GameServices services = GameServices::ForTests();
-  eng::Engine engine(&registry, 7);
-  engine.log().SetEcho(false);
-  engine.resources().SetRoot(Assets());
-  services.ProvideTo(engine);
-  PreparePlayState(engine, 1, 1, *services.settings);
-  ASSERT_TRUE(engine.Boot("PlayScene"));
-
-  SdlBackend::Options o;
-  o.assetsDir = Assets();
-  o.offscreenSurface = true;
-  o.fixedStep = 1.0 / 60;
+  sdltest::BootedPlay play(1, 1, "PlayScene", 7);
+  ASSERT_TRUE(play.booted);
+  eng::Engine& engine = play.engine;
+  SdlBackend::Options o = sdltest::OffscreenOptions();
   SdlBackend backend(o);
   ASSERT_TRUE(backend.ok()) << backend.error();
   for (int i = 0; i < 150; ++i) engine.Frame(backend);  // 2.5 s: dealt, shown, playing
