@@ -46,6 +46,7 @@ constexpr const char* kOptions =
     "  --level N           level to open in a play scene (default 1)\n"
     "  --screenshot FILE   save a PNG of the screen after --after-frames frames and quit\n"
     "  --after-frames N    frames before the screenshot (default 1)\n"
+    "  --frame-stats       log once a second how many frames were stepped and drawn\n"
     "  --help              this text\n"
     "exit status: 0 done, 1 the game could not start, 2 bad usage (a level that does not exist)\n";
 
@@ -59,6 +60,7 @@ struct Args {
   scenes::BootOptions boot;
   std::string screenshot;
   long afterFrames = 1;
+  bool frameStats = false;
 };
 
 // Returns 0 to run, otherwise the exit status (help: 0 through `help`).
@@ -71,6 +73,10 @@ int ParseArgs(int argc, char** argv, Args& args, bool& help) {
     if (opt == "--help" || opt == "-h") {
       help = true;
       return 0;
+    }
+    if (opt == "--frame-stats") {
+      args.frameStats = true;
+      continue;
     }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "%s: %s needs a value or is unknown\n%s", program, argv[i], usage.c_str());
@@ -143,6 +149,7 @@ int Run(const Args& args) {
 
   SdlBackend::Options options;
   options.assetsDir = assets;
+  options.frameStats = args.frameStats;
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());

@@ -1038,6 +1038,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   lastClockStopped_ = list.clockStopped;
   lastUntilChange_ = list.untilChange;
   if (!changed && !redrawNeeded_ && hasFrame_) {
+    CountFrame(0, 0, 0);
     lastUnchanged_ = true;
     ++unchangedFrames_;
     ++stillRun_;
@@ -1054,9 +1055,13 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!FindChanges(list, vp, dirty_)) {
     DrawFrame(list);
     ++fullRedraws_;
+    CountFrame(1, 0, int64_t{vp.w} * vp.h);
   } else if (!dirty_.empty()) {
     DrawRegions(list, vp, dirty_);
     ++partialRedraws_;
+    int64_t pixels = 0;
+    for (const PixelBox& b : dirty_) pixels += int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
+    CountFrame(0, 1, pixels);
     if (window_) {
       // The software renderer's present sends the whole window surface;
       // send only what was drawn.
@@ -1081,6 +1086,20 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   hasFrame_ = true;
   redrawNeeded_ = false;
   lastUnchanged_ = false;
+}
+
+void SdlBackend::CountFrame(int full, int parts, int64_t pixels) {
+  if (!options_.frameStats) return;
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (stats_.since == 0) stats_.since = now;
+  ++stats_.frames;
+  stats_.full += full;
+  stats_.parts += parts;
+  stats_.pixels += pixels;
+  if (now - stats_.since < SDL_GetPerformanceFrequency()) return;
+  log_.Line("frames: " + std::to_string(stats_.frames) + " stepped, " + std::to_string(stats_.full) + " drawn whole, " +
+            std::to_string(stats_.parts) + " in parts, " + std::to_string(stats_.pixels / 1000) + "k pixels");
+  stats_ = {now, 0, 0, 0, 0};
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {

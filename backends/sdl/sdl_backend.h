@@ -43,6 +43,9 @@ struct SdlBackendOptions {
   // Seconds each frame reports instead of the measured time; 0 measures.
   // Tests set 1/60 so that a number of frames is a known stretch of game time.
   double fixedStep = 0;
+  // Logs once a second how many frames were stepped, drawn whole, drawn in
+  // parts and skipped as unchanged (for measuring idle cost).
+  bool frameStats = false;
   size_t textureCacheLimit = 1024;
   size_t textCacheLimit = 256;
 };
@@ -195,6 +198,12 @@ class SdlBackend final : public eng::Backend {
   std::vector<PixelBox> clipBounds_;
   PixelBox region_;
   int fullRedraws_ = 0, partialRedraws_ = 0;
+  struct FrameStats {
+    uint64_t since = 0;
+    int frames = 0, full = 0, parts = 0;
+    int64_t pixels = 0;
+  } stats_;
+  void CountFrame(int full, int parts, int64_t pixels);
 
   // The one pointer: the mouse, or the first finger down until it lifts.
   enum class PointerOwner : uint8_t { None, Mouse, Finger };
