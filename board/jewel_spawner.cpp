@@ -60,7 +60,7 @@ int JewelSpawner::StartRow(int x) const { return rules::DealStartRow(Board::Of(e
 
 JewelObj* JewelSpawner::At(int x, int y) const { return Board::Of(engine()).Jewel(x, y); }
 
-void JewelSpawner::Register(eng::Entity* entity, JewelObj* obj) {
+void JewelSpawner::Register([[maybe_unused]] eng::Entity* entity, JewelObj* obj) {
   assert(entity && obj && "JewelSpawner::Register needs a jewel entity and its JewelObj");
   const int x = obj->X(), y = obj->Y();
   assert(OnBoard(x, y) && "JewelSpawner::Register: the jewel's JewelPosition is off the board");

@@ -62,11 +62,11 @@ struct DrawList {
   // the game runs on unscaled time, so only input can change the picture
   // and a backend may sleep until it comes.
   bool clockStopped = false;
-  // Real seconds until a clip's next key or a timed task is due: the next
-  // change the engine knows of (infinity when it knows of none). Behaviours
-  // may change the picture sooner; a backend that sleeps still wakes for
-  // those now and then. Not part of what the frame shows, so equality
-  // ignores it.
+  // Real seconds until a clip's next key, a timed task or a wake a behaviour
+  // asked for (Engine::WakeWithin) is due: the next change the engine knows
+  // of (infinity when it knows of none). A behaviour that did not say may
+  // change the picture sooner; a backend that sleeps still wakes for those
+  // now and then. Not part of what the frame shows, so equality ignores it.
   double untilChange = std::numeric_limits<double>::infinity();
   bool operator==(const DrawList& o) const {
     return cameraPosition == o.cameraPosition && orthographicSize == o.orthographicSize &&

@@ -211,6 +211,7 @@ void Engine::Frame(Backend& backend) {
   input_ = in;
   time_.Advance(delta);
   scheduler_.SetClock(time_.time, time_.frameCount);
+  untilBehaviourWake_ = std::numeric_limits<double>::infinity();
   ClickButtons();
   DispatchWorldPointer();
   RunStarts();
@@ -224,7 +225,9 @@ void Engine::Frame(Backend& backend) {
     const bool running = time_.timeScale > 0;
     list.inMotion = running && animating_ && untilClipChange_ <= 0;
     list.clockStopped = !running;
-    list.untilChange = running ? std::min<double>(untilClipChange_, scheduler_.UntilNextWake()) / time_.timeScale
+    list.untilChange = running ? std::min({static_cast<double>(untilClipChange_), scheduler_.UntilNextWake(),
+                                           untilBehaviourWake_}) /
+                                     time_.timeScale
                                : std::numeric_limits<double>::infinity();
     const bool changed = !(list == lastDrawList_);
     backend.Render(list, changed);
@@ -440,6 +443,16 @@ Placed Place(const Entity& e, float canvasW) {
 
 Rect Engine::CanvasRect(const Entity& uiEntity) const { return Place(uiEntity, canvasWidth()).rect; }
 
+namespace {
+float FillExtent(const Rect& rect, FillMethod method, int screenHeight) {
+  return (method == FillMethod::Horizontal ? rect.w : rect.h) * static_cast<float>(std::max(1, screenHeight)) / 800.0f;
+}
+}  // namespace
+
+float Engine::FillExtentPixels(const UIImage& image) const {
+  return FillExtent(CanvasRect(image.entity()), image.fillMethod, input_.screenHeight);
+}
+
 void Engine::ClickButtons() {
   if (!input_.pointerPressed && !input_.pointerReleased) return;
   const Vec2 p = ScreenToCanvas(input_.pointerPosition);
@@ -510,8 +523,7 @@ void Engine::CollectUI(const Entity& e, DrawList& out, ButtonLook look) const {
     item.fillMethod = img->fillMethod;
     // Whole screen pixels: a bar draining over minutes then changes the frame
     // a few times a second, not every frame, so an idle screen stays unredrawn.
-    const float extent = (img->fillMethod == FillMethod::Horizontal ? rect.w : rect.h) *
-                         static_cast<float>(std::max(1, input_.screenHeight)) / 800.0f;
+    const float extent = FillExtent(rect, img->fillMethod, input_.screenHeight);
     const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
     item.fillAmount = extent >= 1 ? std::round(fill * extent) / extent : fill;
     if (look.pressed) item.color = Shaded(item.color);

@@ -19,7 +19,9 @@
 // asked for in it, and the backend's loop stops after it.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +91,12 @@ class Engine {
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // A behaviour whose Update changes the game or the picture on its own, as
+  // a countdown does, says within how many game seconds it next needs a
+  // frame; a backend that sleeps through a still screen wakes by then (see
+  // DrawList::untilChange). Counts for the frame it is called in.
+  void WakeWithin(double gameSeconds) { untilBehaviourWake_ = std::min(untilBehaviourWake_, gameSeconds); }
+
   // Services the engine offers to behaviours.
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -122,6 +130,9 @@ class Engine {
   // the one created last).
   BoxCollider2D* OverlapPoint(Vec2 world) const;
   Rect CanvasRect(const Entity& uiEntity) const;
+  // Screen pixels along a filled image's fill direction: its fill is shown
+  // rounded to steps of 1/this (0 when it has no size on screen).
+  float FillExtentPixels(const UIImage& image) const;
   // The canvas element that takes a press at this canvas point: the last
   // created interactable button or blocking UIInputBlocker containing it, or
   // null. With `above`, only elements created after it and outside its own
@@ -190,6 +201,7 @@ class Engine {
   Scheduler scheduler_;
   bool animating_ = false;  // a clip moved on in this frame's animation phase
   float untilClipChange_ = 0;  // clip seconds until one of them changes (Animation::UntilChange)
+  double untilBehaviourWake_ = std::numeric_limits<double>::infinity();  // game seconds, the least WakeWithin of this frame
   Resources resources_;
   EntityRef pressedButton_;
   EntityRef pressedCollider_;

@@ -90,6 +90,7 @@ void GoalDisplay::ShowTime(bool levelGame) {
   // Swells and settles once a second, smoothly: a pulse, never a flash.
   const float sinceTick = static_cast<float>(seconds) - left;
   const float swell = lowTime_ ? 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * sinceTick) : 0.0f;
+  if (lowTime_ && state == PLAYING) engine().WakeWithin(0);  // the pulse moves every frame
   if (eng::Entity* bar = TimeBar.get()) {
     const float s = 1.0f + kPulseGrowth * swell;
     bar->localScale = {s, s, 1};

@@ -9,6 +9,7 @@
 #include "board/player_info.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
+#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "engine/random.h"
@@ -21,7 +22,10 @@
 
 void SpawnController::Update() {
   DELAY -= time().deltaTime;
-  if (DELAY > 0) return;
+  if (DELAY > 0) {
+    engine().WakeWithin(DELAY);
+    return;
+  }
   // Off first: a landing inside the pass may ask for the next drop at once.
   enabled = false;
   StartTask(DropAndSpawn());

@@ -6,6 +6,7 @@
 #include "board/jewel_obj.h"
 #include "core/game_enums.h"
 #include "core/grid.h"
+#include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/math.h"
 #include "engine/time.h"
@@ -25,7 +26,10 @@ void Supporter::Awake() { sp.Register(engine(), this); }
 void Supporter::Update() {
   if (GameController::action(engine()).GameState != PLAYING || isNomove) return;
   if (SP_DELAY > 0) SP_DELAY -= time().deltaTime;
-  if (SP_DELAY > 0) return;
+  if (SP_DELAY > 0) {
+    engine().WakeWithin(SP_DELAY);
+    return;
+  }
   SP_DELAY = kHintDelay;
   isNoMoreMove();
   PlaySuggestionAnim();

@@ -1,5 +1,7 @@
 #include "flow/timer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -103,11 +105,27 @@ void Timer::Tick() {
   if (GameTime > 0 && (state == PLAYING || state == PAUSE)) {
     GameTime -= time().deltaTime;
     timebarprocess(GameTime);
+    if (state == PLAYING && GameTime > 0) engine().WakeWithin(UntilShownChange());
   } else if (state == PLAYING) {
     GameTime = 0;
     Lost();
     if (update) update->enabled = false;
   }
+}
+
+double Timer::UntilShownChange() const {
+  // The whole seconds shown, then the bar's next screen pixel.
+  const double left = GameTime;
+  double until = left - (std::ceil(left) - 1);
+  if (Timebar && _time > 0) {
+    const double pixels = engine().FillExtentPixels(*Timebar);
+    if (pixels >= 1) {
+      const double fill = left / _time;
+      const double shown = std::round(fill * pixels);
+      until = std::min(until, (fill - (shown - 0.5) / pixels) * _time);
+    }
+  }
+  return std::max(0.0, until);
 }
 
 void Timer::timebarprocess(float time) {

@@ -43,6 +43,8 @@ class Timer : public eng::BehaviourOf<Timer> {
 
   void TimeTick(bool b);
   void Tick();
+  // Game seconds until the shown whole seconds or the bar's fill next change.
+  double UntilShownChange() const;
   void timebarprocess(float time);
   void Win();
   eng::Task IEWin();

@@ -114,11 +114,18 @@ void SdlAudioOut::Mix(float* out, size_t frames) {
       if (muted_[kMusic]) {
         musicAt_ = (musicAt_ + frames) % pcm.size();  // runs on unheard
       } else {
-        for (size_t f = 0; f < frames; ++f) {
-          const float v = static_cast<float>(pcm[musicAt_]) * kSampleScale;
-          out[f * kDeviceChannels] += v;
-          out[f * kDeviceChannels + 1] += v;
-          if (++musicAt_ == pcm.size()) musicAt_ = 0;
+        // In runs up to the loop's end, so the inner loop has no test.
+        for (size_t f = 0; f < frames;) {
+          const size_t run = std::min(frames - f, pcm.size() - musicAt_);
+          const int16_t* src = pcm.data() + musicAt_;
+          float* dst = out + f * kDeviceChannels;
+          for (size_t i = 0; i < run; ++i) {
+            const float v = static_cast<float>(src[i]) * kSampleScale;
+            dst[i * kDeviceChannels] = v;  // the music is the first sound in the mix
+            dst[i * kDeviceChannels + 1] = v;
+          }
+          f += run;
+          musicAt_ = (musicAt_ + run) % pcm.size();
         }
       }
     }

@@ -498,8 +498,11 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
 namespace {
 constexpr int kStillFrames = 6;        // a tenth of a second at 60 frames a second
 constexpr int kStillStepMs = 50;
-constexpr int kLongStillFrames = 46;   // two seconds more at 20 steps a second
-constexpr int kLongStillStepMs = 100;
+// Then a step a second: what changes on a still screen says when (a clip's
+// next key, a timed task, a countdown's Engine::WakeWithin); the step is the
+// net for a behaviour that did not say.
+constexpr int kRestFrames = kStillFrames + 10;  // half a second more at 20 steps a second
+constexpr int kRestStepMs = 1000;
 // With the game clock stopped only input changes the picture; the step is a
 // safety net: at most one wake-up a second.
 constexpr int kStoppedStepMs = 1000;
@@ -512,10 +515,12 @@ constexpr double kMaxLateSeconds = 0.1;
 void SdlBackend::PollInput(eng::InputState& input) {
   SDL_Event e;
   plannedWait_ = 0;
+  wokeForChange_ = false;
   // An unchanged screen sleeps until something happens or the next step is
   // due. While no clip moves, after a tenth of a second steps come at 20 a
-  // second, after two seconds more at 10, and never past the next change the
-  // engine knows of (a clip's next key, a timed task); the scaled clock
+  // second, after half a second more at 1, and never past
+  // the next change the engine knows of (a clip's next key, a timed task, a
+  // behaviour's wake); the scaled clock
   // absorbs the longer steps and input still wakes at once. A renderer
   // without vsync is held to about 60 frames.
   if (!surface_) {
@@ -524,13 +529,17 @@ void SdlBackend::PollInput(eng::InputState& input) {
     if (lastUnchanged_) {
       int wait = lastInMotion_                                          ? kFrameMs
                  : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
-                 : unchangedFrames_ >= kLongStillFrames                  ? kLongStillStepMs
+                 : unchangedFrames_ >= kRestFrames                       ? kRestStepMs
                  : unchangedFrames_ >= kStillFrames                      ? kStillStepMs
                                                                          : kFrameMs;
-      if (lastUntilChange_ < static_cast<double>(wait) / 1000)
-        wait = std::max(1, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
+      // Woken for a change the engine knows of, no sooner than a frame.
+      const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
+      if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
       plannedWait_ = static_cast<double>(wait) / 1000;
-      if (SDL_WaitEventTimeout(&e, wait)) HandleEvent(e, input);
+      if (SDL_WaitEventTimeout(&e, wait))
+        HandleEvent(e, input);
+      else
+        wokeForChange_ = forChange;
     } else if (!vsync_) {
       const uint64_t deadline = lastPresent_ + frame;
       for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
@@ -1044,9 +1053,10 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     ++stillRun_;
     return;
   }
-  // A lone change after a still stretch (a time bar's next pixel) keeps the
-  // slow pace; changes close together bring back the full frame rate.
-  if (stillRun_ < kStillFrames) unchangedFrames_ = 0;
+  // A change the engine said was coming (a countdown's next second, a
+  // clip's next key) or a lone one after a still stretch keeps the slow
+  // pace; changes close together bring back the full frame rate.
+  if (!wokeForChange_ && stillRun_ < kStillFrames) unchangedFrames_ = 0;
   stillRun_ = 0;
   const DrawArea vp = drawArea();
   MeasureFrame(list, vp);

@@ -184,6 +184,7 @@ class SdlBackend final : public eng::Backend {
   bool lastClockStopped_ = false;
   double lastUntilChange_ = 0;  // real seconds, from the last list
   double plannedWait_ = 0;      // seconds this frame's PollInput chose to sleep
+  bool wokeForChange_ = false;  // that sleep ended at the change the engine knew of
   bool hasFrame_ = false;
   eng::DrawList lastList_;
 

@@ -138,6 +138,15 @@ TEST(AnimationCurves, FramesAreInMotionOnlyWhileAClipMovesOn) {
 
 eng::Task Sleep(double seconds) { co_await eng::WaitSeconds(seconds); }
 class Sleeper : public eng::BehaviourOf<Sleeper> {};
+// Counts down in Update and says when it next needs a frame.
+class Countdown : public eng::BehaviourOf<Countdown> {
+ public:
+  void Update() override {
+    left -= time().deltaTime;
+    if (left > 0) engine().WakeWithin(left);
+  }
+  double left = 0.5;
+};
 
 // A pulse that moves, holds, moves back and holds again before it loops:
 // through the holds the frames are still, and the list tells how long until
@@ -187,6 +196,19 @@ TEST(AnimationCurves, StillStretchesOfAPlayingClipSayWhenTheNextKeyComes) {
   const eng::DrawList before = backend.last;
   EXPECT_NEAR(until(6), first - 6 * kFrame, 1e-9);
   EXPECT_TRUE(backend.last == before) << "a countdown alone is no new picture";
+
+  // So does a behaviour's own countdown, for the frame it is asked in.
+  engine.Destroy(gem);
+  auto* countdown = engine.Create("countdown")->Add<Countdown>();
+  until(1);  // started
+  double wake = until(1);
+  EXPECT_NEAR(wake, countdown->left, 1e-9);
+  engine.time().timeScale = 0.5f;
+  wake = until(1);
+  EXPECT_NEAR(wake, 2 * countdown->left, 1e-9) << "real seconds at half speed";
+  engine.time().timeScale = 1;
+  until(60);
+  EXPECT_TRUE(std::isinf(until(1))) << "done counting: no wake asked for";
 }
 
 TEST(AnimationCurves, OnlyAnEnabledComponentAdvancesAndByScaledTime) {

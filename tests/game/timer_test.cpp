@@ -360,3 +360,61 @@ TEST_F(TimerTest, PlaySceneMusicAndSoundButtonsFlipTheStoredChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws nothing; keeps each frame's list at a phone's screen size.
+class ListBackend final : public eng::Backend {
+ public:
+  void PollInput(eng::InputState& input) override {
+    input.screenWidth = 1080;
+    input.screenHeight = 1920;
+  }
+  double FrameDelta() override { return 1.0 / 60; }
+  void Render(const eng::DrawList& list, bool frameChanged) override {
+    untilChange = list.untilChange;
+    inMotion = list.inMotion;
+    changed = frameChanged;
+  }
+  double untilChange = 0;
+  bool inMotion = false;
+  bool changed = false;
+};
+
+}  // namespace
+
+// A backend sleeps through a still board until the next change the engine
+// announces: the seconds shown and the time bar's next pixel must be
+// announced, or the screen would show them up to a second late.
+TEST(Timer, AStillBoardAnnouncesEachChangeOfTheSecondsAndTheBar) {
+  for (const int mode : {1, 10}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    PlayFixture::Options options;
+    options.mode = mode;
+    PlayFixture play(options);
+    play.UntilPlaying();
+    ListBackend backend;
+    for (int i = 0; i < 30; ++i) play.engine().Frame(backend);  // the deal settles
+    const int seconds = static_cast<int>(Timer::timer(play.engine()).GameTime);
+    double announced = backend.untilChange;
+    int changes = 0, early = 0;
+    // A still board up to the hint, which is announced too.
+    bool hint = false;
+    for (int i = 0; i < 400 && !hint; ++i) {
+      play.engine().Frame(backend);
+      hint = backend.inMotion;
+      if (backend.changed) {
+        ++changes;
+        EXPECT_LT(announced, 1.0 / 60 + 1e-6) << "frame " << i << ": a change " << announced << " s early";
+      } else if (announced < 1.0 / 60 - 1e-6) {
+        ++early;  // woken for nothing
+      }
+      announced = backend.untilChange;
+      ASSERT_LT(announced, 1.01) << "a running clock always has its next second";
+    }
+    EXPECT_TRUE(hint);
+    EXPECT_GE(changes, 3) << "whole seconds and the bar's pixels";
+    EXPECT_LE(early, 1);
+    EXPECT_LT(static_cast<int>(Timer::timer(play.engine()).GameTime), seconds);
+  }
+}
