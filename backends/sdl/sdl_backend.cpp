@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "backends/sdl/svg_raster.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 
@@ -59,60 +60,13 @@ std::string ReadFile(const std::string& path, bool& ok) {
   return ss.str();
 }
 
-// The value of `name="..."` inside one tag, or empty. The name must start
-// the attribute so "stroke-width" never reads as "width".
-std::string_view AttributeValue(std::string_view tag, std::string_view name) {
-  size_t pos = 0;
-  while ((pos = tag.find(name, pos)) != std::string_view::npos) {
-    const bool starts = pos > 0 && (tag[pos - 1] == ' ' || tag[pos - 1] == '\n' || tag[pos - 1] == '\t' ||
-                                    tag[pos - 1] == '\r');
-    size_t p = pos + name.size();
-    pos = p;
-    if (!starts) continue;
-    while (p < tag.size() && tag[p] == ' ') ++p;
-    if (p >= tag.size() || tag[p] != '=') continue;
-    ++p;
-    while (p < tag.size() && tag[p] == ' ') ++p;
-    if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
-    const char quote = tag[p++];
-    const size_t end = tag.find(quote, p);
-    if (end == std::string_view::npos) return {};
-    return tag.substr(p, end - p);
-  }
-  return {};
-}
-
 // The picture's size in SVG user units: the viewBox, else width and height.
 bool SvgSize(const std::string& svg, float& w, float& h) {
-  const size_t start = svg.find("<svg");
-  if (start == std::string::npos) return false;
-  const size_t end = svg.find('>', start);
-  const std::string_view tag = std::string_view(svg).substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (std::string box(AttributeValue(tag, "viewBox")); !box.empty()) {
-    std::replace(box.begin(), box.end(), ',', ' ');
-    std::istringstream in(box);
-    float x = 0, y = 0;
-    if (in >> x >> y >> w >> h && w > 0 && h > 0) return true;
-  }
-  const std::string ws(AttributeValue(tag, "width")), hs(AttributeValue(tag, "height"));
-  w = std::strtof(ws.c_str(), nullptr);
-  h = std::strtof(hs.c_str(), nullptr);
-  return w > 0 && h > 0;
-}
-
-// The picture with its root told to fill exactly w by h pixels, its user
-// units stretched to fit (the loader then scales by one); empty when it has
-// no root tag.
-std::string ExactSizeSvg(const std::string& svg, int w, int h) {
-  const size_t start = svg.find("<svg");
-  if (start == std::string::npos) return {};
-  size_t end = svg.find('>', start);
-  if (end == std::string::npos) return {};
-  if (end > start && svg[end - 1] == '/') --end;
-  // Written last in the tag, so they override the root's own size.
-  const std::string size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-                           "\" preserveAspectRatio=\"none\"";
-  return svg.substr(0, end) + size + svg.substr(end);
+  SvgBox box;
+  if (!ReadSvgBox(svg, box)) return false;
+  w = box.w;
+  h = box.h;
+  return true;
 }
 
 // Each pixel's colour replaced by its lightness, a little dimmed; alpha kept.
@@ -618,22 +572,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   // edge. Stretching a raster afterwards, or rasterising at a size the art
   // does not fill, leaves half-covered rows and columns at the edges, and two
   // pieces side by side show a dark seam between them.
-  const std::string exact = ExactSizeSvg(src->svg, w, h);
-  const std::string& svg = exact.empty() ? src->svg : exact;
-  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-  SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (surf && (surf->w > w || surf->h > h)) {
-    // The loader rounds its size up, so float error can add a nearly empty
-    // column or row; cut it so the raster is the size asked for.
-    SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (cut) {
-      SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
-      SDL_BlitSurface(surf, nullptr, cut, nullptr);
-      SDL_FreeSurface(surf);
-      surf = cut;
-    }
-  }
+  SDL_Surface* surf = RasteriseSvg(src->svg, w, h);
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;

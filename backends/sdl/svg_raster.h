@@ -1,0 +1,28 @@
+// SVG pictures turned into pixels with SDL_image's loader, at exactly the
+// size asked for, and what the backend reads of an SVG's root tag.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <string_view>
+
+// The value of `name="..."` inside one tag, or empty. The name must start
+// the attribute so "stroke-width" never reads as "width".
+std::string_view AttributeValue(std::string_view tag, std::string_view name);
+
+// The root's viewBox (or 0, 0, width, height) in user units; false when the
+// picture has no size.
+struct SvgBox {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+bool ReadSvgBox(const std::string& svg, SvgBox& box);
+
+// The picture with its root told to fill exactly w by h pixels, its user
+// units stretched to fit (the loader then scales by one); empty when it has
+// no root tag.
+std::string ExactSizeSvg(const std::string& svg, int w, int h);
+
+// A w by h surface of the picture (its box stretched to fill it), or null
+// with SDL's error set.
+SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h);
