@@ -810,6 +810,13 @@ PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::DrawArea& vp, bool cutt
   return BoxAround(r.x, r.y, r.x + r.w, r.y + r.h, vp, cuttable);
 }
 
+// Cuts the span [at, at + len) to [lo, hi).
+void Narrow(int& at, int& len, int lo, int hi) {
+  const int a = std::max(at, lo), b = std::min(at + len, hi);
+  at = a;
+  len = b - a;
+}
+
 // A copy of the whole raster to whole pixels of the same size.
 bool OneToOne(const SDL_FRect& r, int w, int h) {
   return r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.w == static_cast<float>(w) &&
@@ -1042,7 +1049,12 @@ PixelBox SdlBackend::DrawSliced(const eng::UIItem& item, const SDL_FRect& dst, f
       int srcX = 0, atX = x0;
       for (int col = 0; col < 3; ++col) {
         const SDL_Rect from{srcX, srcY, ax.raster[col], ay.raster[row]};
-        const SDL_Rect at{atX, atY, ax.shown[col], ay.shown[row]};
+        SDL_Rect at{atX, atY, ax.shown[col], ay.shown[row]};
+        // A strip is the same all along its stretch, so only the part inside
+        // the region being redrawn is drawn: a clip would cut the few source
+        // pixels of a long stretch down to none.
+        if (col == 1 && ax.shown[0] + ax.shown[2] > 0) Narrow(at.x, at.w, region_.x0, region_.x1);
+        if (row == 1 && ay.shown[0] + ay.shown[2] > 0) Narrow(at.y, at.h, region_.y0, region_.y1);
         if (from.w > 0 && from.h > 0 && at.w > 0 && at.h > 0) SDL_RenderCopy(renderer_, img->texture.get(), &from, &at);
         srcX += ax.raster[col];
         atX += ax.shown[col];
