@@ -35,6 +35,10 @@ struct UIItem {
   Color color;
   float fillAmount = 1;
   FillMethod fillMethod = FillMethod::Horizontal;
+  // The image's slice in picture units, and the canvas pixels one unit
+  // covers across and down (the entity's scale, a pressed button's shrink).
+  SliceBorder slice;
+  Vec2 sliceScale{1, 1};
   std::string text;
   float fontSize = 0;
   TextAlign align = TextAlign::Center;

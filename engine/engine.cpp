@@ -526,6 +526,11 @@ void Engine::CollectUI(const Entity& e, DrawList& out, ButtonLook look) const {
     const float extent = FillExtent(rect, img->fillMethod, input_.screenHeight);
     const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
     item.fillAmount = extent >= 1 ? std::round(fill * extent) / extent : fill;
+    if (!img->slice.empty()) {
+      const Vec2 size = e.Get<UIRect>()->size;
+      item.slice = img->slice;
+      item.sliceScale = {rect.w / std::max(1e-3f, size.x), rect.h / std::max(1e-3f, size.y)};
+    }
     if (look.pressed) item.color = Shaded(item.color);
     item.greyed = look.greyed;
     out.ui.push_back(std::move(item));

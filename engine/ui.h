@@ -34,6 +34,21 @@ class UIRect : public ComponentOf<UIRect> {
 
 enum class FillMethod : uint8_t { Horizontal, Vertical };
 
+// A nine-slice border, in the picture's own units (its SVG viewBox). A sliced
+// image draws each unit as one canvas pixel (times the entity's scale), so
+// its corners keep their size and shape whatever the rectangle; the edges
+// between them are stretched along their length and the centre both ways.
+// What lies in those middles must therefore look the same along the stretch
+// (a flat plate, a band across it). A rectangle smaller than two borders
+// shrinks them to fit. A side pair left at zero is not sliced: that axis
+// stretches the whole picture as usual (a pill with round ends slices only
+// left and right).
+struct SliceBorder {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return left <= 0 && top <= 0 && right <= 0 && bottom <= 0; }
+  bool operator==(const SliceBorder&) const = default;
+};
+
 class UIImage : public ComponentOf<UIImage> {
  public:
   UIImage() = default;
@@ -43,6 +58,9 @@ class UIImage : public ComponentOf<UIImage> {
   Color color;
   float fillAmount = 1;  // 0..1, clipped from the left (or bottom)
   FillMethod fillMethod = FillMethod::Horizontal;
+  // Empty: the picture is stretched to the rectangle. Slicing is for whole
+  // plates; an image filled less than whole is drawn unsliced.
+  SliceBorder slice;
   const Picture& shown() const { return overridePicture.empty() ? picture : overridePicture; }
 };
 

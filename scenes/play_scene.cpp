@@ -136,7 +136,7 @@ std::vector<eng::EntityRef> EffectTemplates(eng::Engine& e) {
 // ---- screens ----------------------------------------------------------------
 
 Entity* Panel(eng::Engine& e, Entity* screen, std::string title, float height) {
-  eng::UIImage* panel = ui::Image(e, screen, "Panel", "ui_panel", {0.5f, 0.5f}, {0, 0}, {400, height});
+  eng::UIImage* panel = ui::Panel(e, screen, "Panel", {0.5f, 0.5f}, {0, 0}, {400, height});
   ui::Text(e, &panel->entity(), "Title", std::move(title), 34, {0.5f, 0}, {0, 44}, {380, 50});
   return &panel->entity();
 }

@@ -70,7 +70,7 @@ void BuildPrivacyDemo(eng::Engine& e) {
   BuildPersistentControllers(e);
   Backdrop(e, "bg_2");
   Entity* root = ui::Rect(e, nullptr, "Consent", {0.5f, 0.5f}, {0, 0}, {480, 800});
-  eng::UIImage* plate = ui::Image(e, root, "Panel", "ui_panel", {0.5f, 0.5f}, {0, 0}, {444, 720});
+  eng::UIImage* plate = ui::Panel(e, root, "Panel", {0.5f, 0.5f}, {0, 0}, {444, 720});
   Entity* panel = &plate->entity();
   ui::Image(e, panel, "Emblem", "home_emblem", {0.5f, 0}, {0, 62}, {84, 84});
   ui::Text(e, panel, "Title", "YOUR PRIVACY", 32, {0.5f, 0}, {0, 134}, {400, 46})->color = kGold;
@@ -166,7 +166,7 @@ void BuildHome(eng::Engine& e) {
   });
 
   Entity* exit = ui::Screen(e, "ExitDialog");
-  eng::UIImage* plate = ui::Image(e, exit, "Panel", "ui_panel", {0.5f, 0.5f}, {0, 0}, {380, 300});
+  eng::UIImage* plate = ui::Panel(e, exit, "Panel", {0.5f, 0.5f}, {0, 0}, {380, 300});
   Entity* panel = &plate->entity();
   ui::Text(e, panel, "Title", "LEAVE FACET?", 30, {0.5f, 0}, {0, 56}, {340, 46})->color = kGold;
   ui::Text(e, panel, "Text", "Your progress is saved.", 18, {0.5f, 0}, {0, 112}, {340, 30})->color = kCaption;

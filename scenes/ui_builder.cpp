@@ -21,9 +21,17 @@ eng::UIText* Text(eng::Engine& e, eng::Entity* parent, std::string name, std::st
   return r->Add<eng::UIText>(std::move(text), fontSize);
 }
 
+eng::UIImage* Panel(eng::Engine& e, eng::Entity* parent, std::string name, eng::Vec2 anchor, eng::Vec2 offset,
+                    eng::Vec2 size) {
+  eng::UIImage* plate = Image(e, parent, std::move(name), "ui_panel", anchor, offset, size);
+  plate->slice = kPanelSlice;
+  return plate;
+}
+
 eng::Entity* Button(eng::Engine& e, eng::Entity* parent, std::string name, std::string label, eng::Vec2 anchor,
                     eng::Vec2 offset, eng::Vec2 size, std::function<void()> onClick) {
   eng::UIImage* plate = Image(e, parent, std::move(name), "ui_button", anchor, offset, size);
+  plate->slice = kButtonSlice;
   eng::Entity* b = &plate->entity();
   b->Add<eng::UIButton>()->onClick = std::move(onClick);
   Text(e, b, "Label", std::move(label), size.y * 0.42f, {0.5f, 0.5f}, {0, -1}, size);

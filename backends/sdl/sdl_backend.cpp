@@ -28,7 +28,6 @@ constexpr int kSizeStep = 4;         // animated sizes are rasterised in steps o
 constexpr int kMaxPictureSide = 4096;  // a runaway scale must not allocate gigabytes
 constexpr int kMaxFontPixels = 512;
 constexpr int kGlowSide = 128;
-constexpr size_t kFontCacheLimit = 24;
 constexpr SDL_Color kOutlineColor{16, 12, 28, 255};
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -183,8 +182,7 @@ void SdlBackend::FontDeleter::operator()(TTF_Font* f) const { TTF_CloseFont(f); 
 SdlBackend::SdlBackend(Options options)
     : options_(std::move(options)),
       pictures_(std::max<size_t>(1, options_.textureCacheLimit)),
-      texts_(std::max<size_t>(1, options_.textCacheLimit)),
-      fonts_(kFontCacheLimit) {
+      texts_(std::max<size_t>(1, options_.textCacheLimit)) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as fingers; a mouse must not turn into a second finger.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -263,7 +261,8 @@ SdlBackend::SdlBackend(Options options)
 
 SdlBackend::~SdlBackend() {
   ForgetTextures();
-  fonts_.Clear();
+  fillFace_ = {};
+  outlineFace_ = {};
   if (ttfInit_) TTF_Quit();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -592,6 +591,40 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   return &pictures_.Insert(key, std::move(img));
 }
 
+SdlBackend::Image* SdlBackend::SlicedPicture(const std::string& picture, const eng::SliceBorder& slice,
+                                             const sliced::Axis& x, const sliced::Axis& y, bool greyed) {
+  const PictureSource* src = Source(picture);
+  if (!src) return nullptr;
+  std::string key = picture + "|slice|";
+  for (float b : {slice.left, slice.top, slice.right, slice.bottom}) key += std::to_string(b) + ',';
+  for (const sliced::Axis* a : {&x, &y})
+    key += '|' + std::to_string(a->raster[0]) + ',' + std::to_string(a->raster[1]) + ',' + std::to_string(a->raster[2]);
+  if (greyed) key += "|grey";
+  if (Image* hit = pictures_.Find(key)) return hit;
+  SDL_Surface* surf = sliced::Rasterise(src->svg, x, y);
+  if (surf && greyed) Desaturate(surf);
+  SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
+  Image img;
+  if (surf) {
+    img.w = surf->w;
+    img.h = surf->h;
+    img.opaque = IsOpaque(surf);
+    SDL_FreeSurface(surf);
+  }
+  if (!tex) {
+    if (reported_.insert(picture).second)
+      log_.Line("picture \"" + picture + "\" could not be drawn sliced: " + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  // The middles are stretched from strips of art that is the same along the
+  // stretch: taking the nearest pixel keeps it exact, so a part redrawn under
+  // a clip matches the whole, and blends no neighbouring piece in.
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  img.texture.reset(tex);
+  return &pictures_.Insert(key, std::move(img));
+}
+
 size_t SdlBackend::cachedPicturePixels() const {
   size_t pixels = 0;
   pictures_.ForEach([&](const Image& img) { pixels += static_cast<size_t>(img.w) * static_cast<size_t>(img.h); });
@@ -606,19 +639,37 @@ TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
     }
     return nullptr;
   }
-  const std::string key = std::to_string(pixelSize) + '|' + std::to_string(outline);
-  if (FontPtr* hit = fonts_.Find(key)) return hit->get();
-  SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
-  TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
-  if (!font) {
-    if (!fontReported_) {
-      fontReported_ = true;
-      log_.Line(std::string("text: font could not be opened: ") + TTF_GetError());
+  // One face for fills and one for outlines, set to each size as it is
+  // needed: a face per size would keep its tables and glyphs for good (about
+  // 150 kB each), and text images are cached, so sizes change seldom.
+  FontFace& face = outline > 0 ? outlineFace_ : fillFace_;
+  if (!face.font) {
+    SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    if (!font) {
+      if (!fontReported_) {
+        fontReported_ = true;
+        log_.Line(std::string("text: font could not be opened: ") + TTF_GetError());
+      }
+      return nullptr;
     }
-    return nullptr;
+    face = {FontPtr(font), pixelSize, 0};
+  } else if (face.size != pixelSize) {
+    if (TTF_SetFontSize(face.font.get(), pixelSize) != 0) {
+      if (!fontReported_) {
+        fontReported_ = true;
+        log_.Line("text: font could not be set to " + std::to_string(pixelSize) + " px: " + TTF_GetError());
+      }
+      face.size = 0;
+      return nullptr;
+    }
+    face.size = pixelSize;
   }
-  if (outline > 0) TTF_SetFontOutline(font, outline);
-  return fonts_.Insert(key, FontPtr(font)).get();
+  if (face.outline != outline) {
+    TTF_SetFontOutline(face.font.get(), outline);
+    face.outline = outline;
+  }
+  return face.font.get();
 }
 
 SDL_Point SdlBackend::TextSize(const std::string& text, int pixelSize, bool outline) {
@@ -705,6 +756,13 @@ PixelBox BoxAround(float x0, float y0, float x1, float y1, const SdlBackend::Dra
 
 PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::DrawArea& vp, bool cuttable = false) {
   return BoxAround(r.x, r.y, r.x + r.w, r.y + r.h, vp, cuttable);
+}
+
+// Cuts the span [at, at + len) to [lo, hi).
+void Narrow(int& at, int& len, int lo, int hi) {
+  const int a = std::max(at, lo), b = std::min(at + len, hi);
+  at = a;
+  len = b - a;
 }
 
 // A copy of the whole raster to whole pixels of the same size.
@@ -865,6 +923,7 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, flo
   }
   if (item.kind == eng::UIItem::Kind::Image) {
     if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
+    if (!item.slice.empty() && item.fillAmount >= 1) return DrawSliced(item, dst, k, vp, draw);
     Image* img = Picture(item.picture, dst.w, dst.h, item.greyed);
     if (!img) return {};
     if (draw) ApplyColor(*img, item.color);
@@ -915,6 +974,45 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, flo
     SDL_RenderCopyF(renderer_, img->texture.get(), nullptr, &at);
   }
   return BoxAround(at, vp, true);
+}
+
+PixelBox SdlBackend::DrawSliced(const eng::UIItem& item, const SDL_FRect& dst, float k, const DrawArea& vp,
+                                bool draw) {
+  const PictureSource* src = Source(item.picture);
+  if (!src) return {};
+  // Both edges rounded, so the pieces land on whole pixels and meet exactly.
+  const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+  const int x1 = static_cast<int>(std::lround(dst.x + dst.w)), y1 = static_cast<int>(std::lround(dst.y + dst.h));
+  if (x1 <= x0 || y1 <= y0) return {};
+  const sliced::Axis ax =
+      sliced::PlanAxis(src->width, item.slice.left, item.slice.right, item.sliceScale.x * k, x1 - x0);
+  const sliced::Axis ay =
+      sliced::PlanAxis(src->height, item.slice.top, item.slice.bottom, item.sliceScale.y * k, y1 - y0);
+  Image* img = SlicedPicture(item.picture, item.slice, ax, ay, item.greyed);
+  if (!img) return {};
+  if (draw) {
+    ApplyColor(*img, item.color);
+    int srcY = 0, atY = y0;
+    for (int row = 0; row < 3; ++row) {
+      int srcX = 0, atX = x0;
+      for (int col = 0; col < 3; ++col) {
+        const SDL_Rect from{srcX, srcY, ax.raster[col], ay.raster[row]};
+        SDL_Rect at{atX, atY, ax.shown[col], ay.shown[row]};
+        // A strip is the same all along its stretch, so only the part inside
+        // the region being redrawn is drawn: a clip would cut the few source
+        // pixels of a long stretch down to none.
+        if (col == 1 && ax.shown[0] + ax.shown[2] > 0) Narrow(at.x, at.w, region_.x0, region_.x1);
+        if (row == 1 && ay.shown[0] + ay.shown[2] > 0) Narrow(at.y, at.h, region_.y0, region_.y1);
+        if (from.w > 0 && from.h > 0 && at.w > 0 && at.h > 0) SDL_RenderCopy(renderer_, img->texture.get(), &from, &at);
+        srcX += ax.raster[col];
+        atX += ax.shown[col];
+      }
+      srcY += ay.raster[row];
+      atY += ay.shown[row];
+    }
+  }
+  return BoxAround(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1), vp,
+                   true);
 }
 
 void SdlBackend::DrawFrame(const eng::DrawList& list) {

@@ -23,6 +23,7 @@
 
 #include "backends/sdl/dirty_regions.h"
 #include "backends/sdl/lru_cache.h"
+#include "backends/sdl/sliced_picture.h"
 #include "engine/backend.h"
 #include "engine/draw_list.h"
 #include "engine/input.h"
@@ -139,6 +140,8 @@ class SdlBackend final : public eng::Backend {
   // The list's clip shapes in viewport pixels, into clipRects_.
   void PlaceClips(const eng::DrawList& list, const DrawArea& vp);
   PixelBox DrawUIItem(const eng::UIItem& item, const DrawArea& vp, float canvasHeight, bool draw);
+  // A whole sliced image over dst (viewport pixels); k is pixels per canvas pixel.
+  PixelBox DrawSliced(const eng::UIItem& item, const SDL_FRect& dst, float k, const DrawArea& vp, bool draw);
   // Fills worldBoxes_ and uiBoxes_ for the list.
   void MeasureFrame(const eng::DrawList& list, const DrawArea& vp);
   // The boxes to redraw since the last frame; false when the whole picture must be.
@@ -148,6 +151,9 @@ class SdlBackend final : public eng::Backend {
   // `greyed`: the raster without its colours (a disabled button).
   Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
+  // The nine pieces of a sliced picture in one raster (see sliced_picture.h).
+  Image* SlicedPicture(const std::string& picture, const eng::SliceBorder& slice, const sliced::Axis& x,
+                       const sliced::Axis& y, bool greyed);
   TTF_Font* Font(int pixelSize, int outline);
   SDL_Texture* Glow();
   // Window points (mouse) or normalised window coordinates (fingers) to
@@ -170,7 +176,11 @@ class SdlBackend final : public eng::Backend {
   LruCache<Image> texts_;
   std::vector<char> fontData_;
   bool fontReported_ = false;
-  LruCache<FontPtr> fonts_;
+  struct FontFace {
+    FontPtr font;
+    int size = 0, outline = 0;
+  };
+  FontFace fillFace_, outlineFace_;
   TexturePtr glow_;
 
   // Frame pacing.

@@ -206,4 +206,45 @@ TEST(CanvasButton, ShowsWhenHeldDownAndWhenItCannotBeClicked) {
   EXPECT_FALSE(Look(e).greyed);
 }
 
+// A sliced image hands its border to the backend in picture units, with the
+// canvas pixels a unit covers: one at rest, less under a parent's scale and
+// while its button is held down, so the corners shrink with the rest.
+TEST(CanvasImage, SliceTravelsWithItsScale) {
+  ButtonScene scene;
+  eng::Engine& e = scene.engine;
+  auto* plate = scene.button->Add<eng::UIImage>("ui_button");
+  const eng::SliceBorder border{30, 0, 30, 0};
+  plate->slice = border;
+  eng::Entity* plain = e.Create("Plain");
+  plain->Add<eng::UIRect>(eng::Vec2{0.5f, 0.1f}, eng::Vec2{0, 0}, eng::Vec2{100, 40});
+  plain->Add<eng::UIImage>("square");
+  auto items = [&e] {
+    eng::DrawList list;
+    e.BuildDrawList(list);
+    EXPECT_EQ(list.ui.size(), 2u);
+    return list.ui;
+  };
+  e.Step(kStep, Pointer(480, 800, {0, 0}, false, false, false));
+  std::vector<eng::UIItem> ui = items();
+  ASSERT_EQ(ui.size(), 2u);
+  EXPECT_EQ(ui[0].slice, border);
+  EXPECT_EQ(ui[0].sliceScale, (eng::Vec2{1, 1}));
+  EXPECT_TRUE(ui[1].slice.empty()) << "an image without a border is drawn stretched";
+
+  e.Step(kStep, Pointer(480, 800, {240, 400}, true, true, false));
+  ui = items();
+  ASSERT_EQ(ui.size(), 2u);
+  EXPECT_EQ(ui[0].slice, border);
+  EXPECT_LT(ui[0].sliceScale.x, 1);
+  EXPECT_FLOAT_EQ(ui[0].sliceScale.x * 200, ui[0].rect.w) << "the border shrinks as the rectangle does";
+  e.Step(kStep, Pointer(480, 800, {240, 400}, false, false, true));
+
+  scene.button->localScale = {0.5f, 0.25f, 1};
+  e.Step(kStep, Pointer(480, 800, {0, 0}, false, false, false));
+  ui = items();
+  ASSERT_EQ(ui.size(), 2u);
+  EXPECT_FLOAT_EQ(ui[0].sliceScale.x, 0.5f);
+  EXPECT_FLOAT_EQ(ui[0].sliceScale.y, 0.25f);
+}
+
 }  // namespace

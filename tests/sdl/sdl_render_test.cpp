@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backends/sdl/sdl_backend.h"
@@ -402,6 +403,43 @@ TEST_F(SdlRender, CanvasTextIsAlignedInItsRectWithAnOptionalOutline) {
       const int dark = CountNear(s, {16, 12, 28}, 0, 0, 480, 800, 24);
       EXPECT_EQ(dark > 200, outline) << dark << " outline pixels";
     }
+  }
+}
+
+// The backend keeps one font face for fills and one for outlines and sets
+// them to each size in turn: a text drawn after others of other sizes, with
+// and without outline, is the text a fresh backend draws.
+TEST_F(SdlRender, TextIsTheSameWhateverSizesWereDrawnBefore) {
+  auto label = [](std::string text, float size, bool outline) {
+    eng::UIItem t;
+    t.kind = eng::UIItem::Kind::Text;
+    t.rect = {40, 300, 400, 120};
+    t.text = std::move(text);
+    t.fontSize = size;
+    t.outline = outline;
+    return t;
+  };
+  for (bool outline : {false, true}) {
+    SCOPED_TRACE(outline ? "outlined" : "plain");
+    eng::DrawList list = sdltest::EmptyList();
+    SdlBackend used(Offscreen()), fresh(Offscreen());
+    for (const auto& [text, size, line] : {std::tuple{"PAUSED", 34.0f, true}, std::tuple{"LEVEL 7", 22.0f, false},
+                                           std::tuple{"HOME", 60.0f, !outline}}) {
+      list.ui = {label(text, size, line)};
+      used.Render(list, true);
+    }
+    list.ui = {label("RESUME", 25, outline)};
+    used.Render(list, true);
+    fresh.Render(list, true);
+    EXPECT_EQ(CountNear(used.targetSurface(), kWhite, 0, 0, 480, 800, 40),
+              CountNear(fresh.targetSurface(), kWhite, 0, 0, 480, 800, 40));
+    int differing = 0;
+    for (int y = 280; y < 440; ++y)
+      for (int x = 0; x < 480; ++x)
+        differing += !sdltest::Near(sdltest::PixelAt(used.targetSurface(), x, y),
+                                    sdltest::PixelAt(fresh.targetSurface(), x, y), 0);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(CountNear(fresh.targetSurface(), kWhite, 0, 0, 480, 800, 40), 300) << "no text drawn";
   }
 }
 
