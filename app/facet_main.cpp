@@ -161,8 +161,13 @@ int Run(const Args& args) {
   services.settings = std::make_unique<plat::SettingsStore>(prefs, &engine.log());
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
-  if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
-  if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
+  {
+    // What the start-up sets (a first run's progress, the scene's own marks)
+    // goes to disk in one write, not one for each key.
+    plat::SettingsStore::Batch once(*services.settings);
+    if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
+    if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
+  }
 
   // The settings store writes each change through at once, so stopping
   // after any whole frame leaves nothing half-written.

@@ -382,6 +382,10 @@ void SettingsStore::Load() {
 
 void SettingsStore::Persist() const {
   if (!Persistent()) return;
+  if (batchDepth_ > 0) {
+    batchDirty_ = true;
+    return;
+  }
   std::string error = WriteFileAtomically(path_, Serialize());
   if (!error.empty()) Tell("settings not saved: " + error);
 }

@@ -18,6 +18,8 @@
 // - Numbers are written before texts, so a file cut short loses a long text's
 //   tail rather than the small entries.
 // - With no file path the store lives in memory only (tests, fresh runs).
+// - While a Batch is open, writes wait and go to the file once, together,
+//   when the last Batch closes (a start-up that sets several keys).
 #pragma once
 
 #include <cstddef>
@@ -79,6 +81,23 @@ class SettingsStore {
   void KeepDamagedCopy(std::string_view key, std::string_view text);
   static std::string DamagedKey(std::string_view key, int age);  // age 0 is the newest
 
+  // Holds the store's writes until it closes, then writes them at once.
+  class Batch {
+   public:
+    explicit Batch(SettingsStore& store) : store_(store) { ++store_.batchDepth_; }
+    ~Batch() {
+      if (--store_.batchDepth_ == 0 && store_.batchDirty_) {
+        store_.batchDirty_ = false;
+        store_.Persist();
+      }
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    SettingsStore& store_;
+  };
+
   // False when the file could not be read and is being left alone.
   bool Persistent() const { return !path_.empty() && !detached_; }
   // Text entries that the end of the file cut off; their values are the part before the cut.
@@ -108,6 +127,8 @@ class SettingsStore {
   std::map<std::string, Value, std::less<>> entries_;
   std::vector<std::string> loadReport_;
   std::vector<std::string> cutKeys_;
+  int batchDepth_ = 0;
+  mutable bool batchDirty_ = false;
 };
 
 // The copy of a damaged store file of the given age (0 newest): "<file>.damaged",

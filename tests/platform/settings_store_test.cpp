@@ -62,6 +62,33 @@ TEST_F(SettingsStoreTest, AllThreeTypesSurviveAReload) {
   EXPECT_FALSE(fs::exists(path_ + ".tmp")) << "the temporary file is renamed, not left behind";
 }
 
+TEST_F(SettingsStoreTest, ABatchWritesOnceWhenTheLastOneCloses) {
+  SettingsStore store(path_);
+  store.SetInt("kept", 1);
+  const std::string before = ReadFile(path_);
+  {
+    SettingsStore::Batch outer(store);
+    store.SetInt("a", 2);
+    {
+      SettingsStore::Batch inner(store);
+      store.SetString("b", "three");
+      store.DeleteKey("kept");
+    }
+    EXPECT_EQ(ReadFile(path_), before) << "nothing written while a batch is open";
+    EXPECT_EQ(store.GetString("b"), "three") << "reads see the writes at once";
+  }
+  SettingsStore loaded(path_);
+  EXPECT_EQ(loaded.GetInt("a"), 2);
+  EXPECT_EQ(loaded.GetString("b"), "three");
+  EXPECT_FALSE(loaded.HasKey("kept"));
+  // A batch with no writes leaves the file as it is; writes after it go through.
+  const std::string after = ReadFile(path_);
+  { SettingsStore::Batch idle(store); }
+  EXPECT_EQ(ReadFile(path_), after);
+  store.SetInt("c", 4);
+  EXPECT_EQ(SettingsStore(path_).GetInt("c"), 4);
+}
+
 TEST_F(SettingsStoreTest, ReadingAnotherTypeGivesTheFallback) {
   {
     SettingsStore store(path_);
