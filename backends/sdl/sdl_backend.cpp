@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "backends/sdl/svg_raster.h"
@@ -564,6 +566,11 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   }
   const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h) + (greyed ? "|grey" : "");
   if (Image* hit = pictures_.Find(key)) return hit;
+  if (collecting_) {  // a look ahead: only note what is missing
+    if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
+      jobs_.push_back({key, &src->svg, w, h});
+    return nullptr;
+  }
 
   // The rasteriser itself draws at the size, the picture's user units mapped
   // onto exactly w by h pixels even where that bends the aspect a little (a
@@ -571,7 +578,14 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   // edge. Stretching a raster afterwards, or rasterising at a size the art
   // does not fill, leaves half-covered rows and columns at the edges, and two
   // pieces side by side show a dark seam between them.
-  SDL_Surface* surf = RasteriseSvg(src->svg, w, h);
+  SDL_Surface* surf = nullptr;
+  if (auto ready = prepared_.find(key); ready != prepared_.end()) {
+    surf = ready->second;
+    prepared_.erase(ready);
+  } else {
+    surf = RasteriseSvg(src->svg, w, h);
+  }
+  ++rasterised_;
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
@@ -1034,6 +1048,30 @@ void SdlBackend::DrawFrame(const eng::DrawList& list) {
   for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
 }
 
+void SdlBackend::PrepareMissing(const eng::DrawList& list, const DrawArea& vp) {
+  jobs_.clear();
+  collecting_ = true;
+  MeasureFrame(list, vp);
+  collecting_ = false;
+  if (jobs_.size() < 2) return;
+  // The largest first, so that a full-screen background starts at once and
+  // the small ones share the other threads.
+  std::sort(jobs_.begin(), jobs_.end(),
+            [](const RasterJob& a, const RasterJob& b) { return long{a.w} * a.h > long{b.w} * b.h; });
+  const size_t threads = std::min<size_t>({jobs_.size(), kRasterThreads, std::max(1u, std::thread::hardware_concurrency())});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs_.size(); i = next++) jobs_[i].surface = RasteriseSvg(*jobs_[i].svg, jobs_[i].w, jobs_[i].h);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  for (RasterJob& j : jobs_)
+    if (j.surface) prepared_.emplace(j.key, j.surface);
+  jobs_.clear();
+}
+
 void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
   worldBoxes_.clear();
   uiBoxes_.clear();
@@ -1096,7 +1134,14 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!wokeForChange_ && stillRun_ < kStillFrames) unchangedFrames_ = 0;
   stillRun_ = 0;
   const DrawArea vp = drawArea();
+  // A frame that brings many new pictures (the first one, a new scene) has
+  // them rasterised side by side before it is measured.
+  if (!hasFrame_ || rasterised_ >= 2) PrepareMissing(list, vp);
+  rasterised_ = 0;
   MeasureFrame(list, vp);
+  // What a look ahead made but the frame did not take is not kept.
+  for (auto& [key, surface] : prepared_) SDL_FreeSurface(surface);
+  prepared_.clear();
   dirty_.clear();
   bool presentWhole = true;
   if (!FindChanges(list, vp, dirty_)) {

@@ -144,6 +144,9 @@ class SdlBackend final : public eng::Backend {
   PixelBox DrawSliced(const eng::UIItem& item, const SDL_FRect& dst, float k, const DrawArea& vp, bool draw);
   // Fills worldBoxes_ and uiBoxes_ for the list.
   void MeasureFrame(const eng::DrawList& list, const DrawArea& vp);
+  // Rasterises the list's missing pictures on several threads at once, into
+  // prepared_, for the frame's own measuring to take.
+  void PrepareMissing(const eng::DrawList& list, const DrawArea& vp);
   // The boxes to redraw since the last frame; false when the whole picture must be.
   bool FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty);
   void DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty);
@@ -173,6 +176,17 @@ class SdlBackend final : public eng::Backend {
   std::unordered_map<std::string, PictureSource> sources_;
   std::set<std::string> reported_;  // pictures already logged as missing or broken
   LruCache<Image> pictures_;
+  struct RasterJob {
+    std::string key;
+    const std::string* svg = nullptr;
+    int w = 0, h = 0;
+    SDL_Surface* surface = nullptr;
+  };
+  static constexpr size_t kRasterThreads = 8;
+  bool collecting_ = false;  // Picture only notes misses in jobs_
+  std::vector<RasterJob> jobs_;
+  std::unordered_map<std::string, SDL_Surface*> prepared_;
+  int rasterised_ = 0;  // pictures rasterised since the last frame was measured
   LruCache<Image> texts_;
   std::vector<char> fontData_;
   bool fontReported_ = false;

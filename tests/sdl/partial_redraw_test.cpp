@@ -198,3 +198,28 @@ TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first frame's pictures are rasterised side by side on several threads;
+// the frame must be the one drawn picture by picture, with nothing extra kept.
+TEST(PreparedPictures, AFirstFrameRasterisedTogetherMatchesOneDrawnPictureByPicture) {
+  sdltest::BootedPlay play(1, 1, "PlayScene", 3);
+  ASSERT_TRUE(play.booted);
+  SdlBackend probe(sdltest::OffscreenOptions());
+  Recorder listed(probe);
+  for (int frame = 0; frame < 120; ++frame) play.engine.Frame(listed);  // the board has come in
+  const eng::DrawList list = listed.last;
+  ASSERT_GT(list.world.size(), 60u);
+
+  SdlBackend together(sdltest::OffscreenOptions());
+  together.Render(list, true);
+  SdlBackend oneByOne(sdltest::OffscreenOptions());
+  oneByOne.Render(sdltest::EmptyList(), true);  // a frame without pictures: no look ahead after it
+  oneByOne.Render(list, true);
+  EXPECT_EQ(DifferingPixels(together.targetSurface(), oneByOne.targetSurface()), 0);
+  EXPECT_EQ(together.cachedPictureCount(), oneByOne.cachedPictureCount());
+  EXPECT_GT(together.cachedPictureCount(), 10u);
+}
+
+}  // namespace
