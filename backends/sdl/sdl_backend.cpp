@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,6 +30,7 @@ constexpr int kMaxFontPixels = 512;
 constexpr int kGlowSide = 128;
 constexpr size_t kFontCacheLimit = 24;
 constexpr SDL_Color kOutlineColor{16, 12, 28, 255};
+constexpr double kPi = 3.14159265358979323846;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -82,8 +84,9 @@ std::string_view AttributeValue(std::string_view tag, std::string_view name) {
   return {};
 }
 
-// The picture's size in SVG user units: the viewBox, else width and height.
-bool SvgSize(const std::string& svg, float& w, float& h) {
+// The picture's extent in SVG user units: the viewBox, else width and height
+// from the origin.
+bool SvgSize(const std::string& svg, float& x, float& y, float& w, float& h) {
   const size_t start = svg.find("<svg");
   if (start == std::string::npos) return false;
   const size_t end = svg.find('>', start);
@@ -91,9 +94,9 @@ bool SvgSize(const std::string& svg, float& w, float& h) {
   if (std::string box(AttributeValue(tag, "viewBox")); !box.empty()) {
     std::replace(box.begin(), box.end(), ',', ' ');
     std::istringstream in(box);
-    float x = 0, y = 0;
     if (in >> x >> y >> w >> h && w > 0 && h > 0) return true;
   }
+  x = y = 0;
   const std::string ws(AttributeValue(tag, "width")), hs(AttributeValue(tag, "height"));
   w = std::strtof(ws.c_str(), nullptr);
   h = std::strtof(hs.c_str(), nullptr);
@@ -113,6 +116,58 @@ std::string ExactSizeSvg(const std::string& svg, int w, int h) {
   const std::string size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
                            "\" preserveAspectRatio=\"none\"";
   return svg.substr(0, end) + size + svg.substr(end);
+}
+
+// The picture's user units (x, y, uw by uh) mapped onto w by h pixels,
+// mirrored as asked, turned `degrees` clockwise about the centre and centred
+// in a root of boxW by boxH pixels. The rasteriser draws the turned art
+// itself, so edges stay as crisp as upright ones. Empty without a root tag.
+std::string TurnedSvg(const std::string& svg, float x, float y, float uw, float uh, int w, int h, int boxW, int boxH,
+                      int degrees, bool flipX, bool flipY) {
+  const size_t start = svg.find("<svg");
+  if (start == std::string::npos) return {};
+  const size_t end = svg.find('>', start);
+  const size_t close = svg.rfind("</svg");
+  if (end == std::string::npos || svg[end - 1] == '/' || close == std::string::npos || close < end) return {};
+  // Quarter turns exactly, so they match an upright raster pixel for pixel.
+  double c = 0, s = 0;
+  switch (degrees % 360) {
+    case 0: c = 1; break;
+    case 90: s = 1; break;
+    case 180: c = -1; break;
+    case 270: s = -1; break;
+    default: {
+      const double r = degrees * kPi / 180;
+      c = std::cos(r), s = std::sin(r);
+    }
+  }
+  const double kx = static_cast<double>(w) / uw * (flipX ? -1 : 1), ky = static_cast<double>(h) / uh * (flipY ? -1 : 1);
+  // SVG's matrix(a b c d e f): x' = a x + c y + e, y' = b x + d y + f.
+  const double a = c * kx, b = s * kx, cc = -s * ky, d = c * ky;
+  const double ux = x + uw / 2.0, uy = y + uh / 2.0;
+  const double e = boxW / 2.0 - (a * ux + cc * uy), f = boxH / 2.0 - (b * ux + d * uy);
+  char group[256];
+  std::snprintf(group, sizeof group, "<g transform=\"matrix(%.9g %.9g %.9g %.9g %.9g %.9g)\">", a, b, cc, d, e, f);
+  const std::string root = " width=\"" + std::to_string(boxW) + "\" height=\"" + std::to_string(boxH) +
+                           "\" viewBox=\"0 0 " + std::to_string(boxW) + ' ' + std::to_string(boxH) +
+                           "\" preserveAspectRatio=\"none\"";
+  return svg.substr(0, end) + root + '>' + group + svg.substr(end + 1, close - end - 1) + "</g>" + svg.substr(close);
+}
+
+// The whole pixels that hold a w by h rectangle turned `degrees` about its
+// centre; what is less than a thousandth of a pixel over is float error.
+SDL_Point TurnedBox(int w, int h, int degrees) {
+  double c = 0, s = 0;
+  if (degrees % 90 != 0) {
+    const double r = degrees * kPi / 180;
+    c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  } else if (degrees % 180 == 0) {
+    c = 1;
+  } else {
+    s = 1;
+  }
+  return {std::max(1, static_cast<int>(std::ceil(w * c + h * s - 1e-3))),
+          std::max(1, static_cast<int>(std::ceil(w * s + h * c - 1e-3)))};
 }
 
 // Each pixel's colour replaced by its lightness, a little dimmed; alpha kept.
@@ -229,6 +284,7 @@ void SdlBackend::FontDeleter::operator()(TTF_Font* f) const { TTF_CloseFont(f); 
 SdlBackend::SdlBackend(Options options)
     : options_(std::move(options)),
       pictures_(std::max<size_t>(1, options_.textureCacheLimit)),
+      turned_(std::max<size_t>(1, options_.turnedCacheLimit), options_.turnedCachePixels),
       texts_(std::max<size_t>(1, options_.textCacheLimit)),
       fonts_(kFontCacheLimit) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -297,6 +353,9 @@ SdlBackend::SdlBackend(Options options)
     }
   }
 
+  // A GPU turns a texture as it copies it, for nothing; the software
+  // renderer builds a turned copy each time.
+  preRotate_ = options_.preRotate && keepsPicture_;
   if (TTF_Init() == 0) {
     ttfInit_ = true;
     bool found = false;
@@ -320,6 +379,7 @@ SdlBackend::~SdlBackend() {
 
 void SdlBackend::ForgetTextures() {
   pictures_.Clear();
+  turned_.Clear();
   texts_.Clear();
   glow_.reset();
 }
@@ -570,7 +630,7 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
       src.svg = ReadFile(path, found);
       if (!found) {
         log_.Line("picture \"" + picture + "\" is missing (" + path + ")");
-      } else if (!SvgSize(src.svg, src.width, src.height)) {
+      } else if (!SvgSize(src.svg, src.x, src.y, src.width, src.height)) {
         log_.Line("picture \"" + picture + "\" has no size (" + path + ")");
       } else {
         src.ok = true;
@@ -600,7 +660,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h) + (greyed ? "|grey" : "");
+  const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
   if (Image* hit = pictures_.Find(key)) return hit;
 
   // The rasteriser itself draws at the size, the picture's user units mapped
@@ -610,7 +670,31 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   // does not fill, leaves half-covered rows and columns at the edges, and two
   // pieces side by side show a dark seam between them.
   const std::string exact = ExactSizeSvg(src->svg, w, h);
-  const std::string& svg = exact.empty() ? src->svg : exact;
+  Image img = Rasterise(picture, exact.empty() ? src->svg : exact, w, h, greyed);
+  if (!img.texture) return nullptr;
+  return &pictures_.Insert(key, std::move(img));
+}
+
+SdlBackend::Image* SdlBackend::TurnedPicture(const PictureSource& src, const std::string& picture, int w, int h,
+                                             int turn, bool flipX, bool flipY) {
+  const PictureKey key{&src, w, h, turn,
+                       static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0))};
+  if (Image* hit = turned_.Find(key)) return hit;
+  const SDL_Point box = TurnedBox(w, h, turn);
+  const std::string svg =
+      TurnedSvg(src.svg, src.x, src.y, src.width, src.height, w, h, box.x, box.y, turn, flipX, flipY);
+  if (svg.empty()) {
+    if (reported_.insert(picture).second) log_.Line("picture \"" + picture + "\" has no root to turn");
+    return nullptr;
+  }
+  Image img = Rasterise(picture, svg, box.x, box.y, false);
+  if (!img.texture) return nullptr;
+  const size_t pixels = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
+  return &turned_.Insert(key, std::move(img), pixels);
+}
+
+SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, const std::string& svg, int w, int h,
+                                        bool greyed) {
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
@@ -637,11 +721,24 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   if (!tex) {
     if (reported_.insert(picture).second)
       log_.Line("picture \"" + picture + "\" could not be drawn: " + SDL_GetError());
-    return nullptr;
+    return {};
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   img.texture.reset(tex);
-  return &pictures_.Insert(key, std::move(img));
+  return img;
+}
+
+size_t SdlBackend::PictureKeyHash::operator()(const PictureKey& k) const {
+  size_t h = std::hash<const void*>{}(k.source);
+  for (const int v : {k.w, k.h, k.turn, static_cast<int>(k.look)})
+    h ^= std::hash<int>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+int SdlBackend::TurnStep(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  const auto whole = static_cast<long long>(std::llround(std::fmod(degrees, 360.0)));
+  return static_cast<int>(((whole % 360) + 360) % 360);
 }
 
 size_t SdlBackend::cachedPicturePixels() const {
@@ -841,6 +938,40 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
       const int top = static_cast<int>(std::lround(sy - (1 - item.pivot.y) * h));
       const int wholeW = std::max(1, static_cast<int>(std::lround(sx + (1 - item.pivot.x) * w)) - left);
       const int wholeH = std::max(1, static_cast<int>(std::lround(sy + item.pivot.y * h)) - top);
+      const int turn = TurnStep(angle);
+      if (preRotate_ && !upright && w + h < kMaxPictureSide) {
+        // Turned about its centre, which turns about the pivot.
+        const float ox = (flipX ? item.pivot.x - 0.5f : 0.5f - item.pivot.x) * w;
+        const float oy = (flipY ? 0.5f - item.pivot.y : item.pivot.y - 0.5f) * h;
+        const double r = turn * kPi / 180;
+        const auto c = static_cast<float>(std::cos(r)), sn = static_cast<float>(std::sin(r));
+        const float cx = sx + c * ox - sn * oy, cy = sy + sn * ox + c * oy;
+        const int rw = std::max(1, static_cast<int>(std::lround(w))), rh = std::max(1, static_cast<int>(std::lround(h)));
+        if (turn == 0 && !flipX && !flipY) {
+          // Less than half a step off upright: drawn upright, on whole pixels.
+          const int l = static_cast<int>(std::lround(cx - w / 2)), t = static_cast<int>(std::lround(cy - h / 2));
+          Image* img = Picture(item.picture, static_cast<float>(rw), static_cast<float>(rh));
+          if (!img) return {};
+          const SDL_Rect at{l, t, rw, rh};
+          if (draw) {
+            ApplyColor(*img, item.color);
+            SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+          }
+          return BoxAround(static_cast<float>(l), static_cast<float>(t), static_cast<float>(l + rw),
+                           static_cast<float>(t + rh), vp, true);
+        }
+        Image* img = TurnedPicture(*src, item.picture, rw, rh, turn, flipX, flipY);
+        if (!img) return {};
+        // A one-to-one copy: safe to redraw in parts.
+        const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(img->w) / 2)),
+                          static_cast<int>(std::lround(cy - static_cast<float>(img->h) / 2)), img->w, img->h};
+        if (draw) {
+          ApplyColor(*img, item.color);
+          SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        }
+        return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
+                         static_cast<float>(at.y + at.h), vp, true);
+      }
       Image* img = upright ? Picture(item.picture, static_cast<float>(wholeW), static_cast<float>(wholeH))
                            : Picture(item.picture, w, h);
       if (!img) return {};

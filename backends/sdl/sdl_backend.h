@@ -48,6 +48,13 @@ struct SdlBackendOptions {
   bool frameStats = false;
   size_t textureCacheLimit = 1024;
   size_t textCacheLimit = 256;
+  // Where the renderer draws in software, turned pictures are rasterised
+  // turned, in steps of a degree, and copied as they are: SDL would build a
+  // turned copy of the raster on every draw. Their own cache, bounded in
+  // entries and in pixels, so a spinning sprite cannot push out the rest.
+  bool preRotate = true;
+  size_t turnedCacheLimit = 512;
+  size_t turnedCachePixels = size_t{1} << 22;  // 16 MiB of rasters
 };
 
 class SdlBackend final : public eng::Backend {
@@ -106,6 +113,11 @@ class SdlBackend final : public eng::Backend {
   SDL_Point TextSize(const std::string& text, int pixelSize, bool outline);
   // Pixels of every cached picture raster together.
   size_t cachedPicturePixels() const;
+  // Turned rasters cached, and their pixels.
+  size_t cachedTurnedCount() const { return turned_.size(); }
+  size_t cachedTurnedPixels() const { return turned_.cost(); }
+  // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
+  static int TurnStep(double degrees);
   // Frames drawn whole and frames drawn in parts.
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }
@@ -124,7 +136,20 @@ class SdlBackend final : public eng::Backend {
   struct PictureSource {
     bool ok = false;
     std::string svg;
+    float x = 0, y = 0;           // the viewBox's origin
     float width = 0, height = 0;  // SVG user units
+  };
+  // Sources never move once made, so a raster is keyed by its source's address.
+  struct PictureKey {
+    const PictureSource* source = nullptr;
+    int w = 0, h = 0;
+    int turn = 0;       // whole degrees clockwise; upright rasters 0
+    uint8_t look = 0;   // kGreyedLook, kFlipXLook, kFlipYLook
+    bool operator==(const PictureKey&) const = default;
+  };
+  static constexpr uint8_t kGreyedLook = 1, kFlipXLook = 2, kFlipYLook = 4;
+  struct PictureKeyHash {
+    size_t operator()(const PictureKey& k) const;
   };
   struct FontDeleter {
     void operator()(TTF_Font* f) const;
@@ -147,6 +172,12 @@ class SdlBackend final : public eng::Backend {
   const PictureSource* Source(const std::string& picture);
   // `greyed`: the raster without its colours (a disabled button).
   Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false);
+  // The picture drawn w by h pixels, mirrored as asked, then turned `turn`
+  // degrees clockwise about its centre, in a raster just holding it.
+  Image* TurnedPicture(const PictureSource& src, const std::string& picture, int w, int h, int turn, bool flipX,
+                       bool flipY);
+  // A texture from an SVG rasterised at exactly w by h pixels; no texture when that fails.
+  Image Rasterise(const std::string& picture, const std::string& svg, int w, int h, bool greyed);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
   TTF_Font* Font(int pixelSize, int outline);
   SDL_Texture* Glow();
@@ -163,10 +194,12 @@ class SdlBackend final : public eng::Backend {
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
+  bool preRotate_ = false;  // turned pictures come from turned_
 
   std::unordered_map<std::string, PictureSource> sources_;
   std::set<std::string> reported_;  // pictures already logged as missing or broken
-  LruCache<Image> pictures_;
+  LruCache<Image, PictureKey, PictureKeyHash> pictures_;
+  LruCache<Image, PictureKey, PictureKeyHash> turned_;
   LruCache<Image> texts_;
   std::vector<char> fontData_;
   bool fontReported_ = false;
