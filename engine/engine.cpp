@@ -594,10 +594,29 @@ void Engine::BuildDrawList(DrawList& out) const {
   }
   std::vector<const Entity*>& uiRoots = uiRoots_;
   uiRoots.clear();
-  auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root,
+  auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root, bool parentUI,
                               size_t depth, int clip) -> void {
     if (e.destroyed_ || e.template_ || !e.active_) return;
-    if (e.Get<UIRect>() && (root || !e.parent_->Get<UIRect>())) uiRoots.push_back(&e);
+    // One look at each component's type key instead of a Get per kind: this
+    // walk runs over every entity every frame.
+    const UIRect* rect = nullptr;
+    const ClipShape* shape = nullptr;
+    const CullGroup* group = nullptr;
+    bool draws = false;
+    for (const auto& c : e.components_) {
+      const void* key = c->TypeKey();
+      if (key == UIRect::StaticTypeKey()) {
+        if (!rect) rect = static_cast<const UIRect*>(c.get());
+      } else if (key == ClipShape::StaticTypeKey()) {
+        if (!shape) shape = static_cast<const ClipShape*>(c.get());
+      } else if (key == CullGroup::StaticTypeKey()) {
+        if (!group) group = static_cast<const CullGroup*>(c.get());
+      } else if (key == SpriteRenderer::StaticTypeKey() || key == TextMesh::StaticTypeKey() ||
+                 key == Light::StaticTypeKey()) {
+        draws = true;
+      }
+    }
+    if (rect && (root || !parentUI)) uiRoots.push_back(&e);
     Placement here;
     if (root) {
       here = {e.localPosition, e.localScale, e.localEuler.z};
@@ -610,11 +629,11 @@ void Engine::BuildDrawList(DrawList& out) const {
                     parent.scale.z * e.localScale.z};
       here.rotation = parent.rotation + e.localEuler.z;
     }
-    if (const auto* shape = e.Get<ClipShape>(); shape && shape->enabled) {
+    if (shape && shape->enabled) {
       out.clips.push_back(ClipBoxes(*shape, here.position, here.scale));
       clip = static_cast<int>(out.clips.size()) - 1;
     }
-    if (!e.Get<UIRect>()) {
+    if (!rect && draws) {
       for (const auto& c : e.components_) {
         if (!c->enabled) continue;
         WorldItem w;
@@ -651,9 +670,8 @@ void Engine::BuildDrawList(DrawList& out) const {
         items.push_back({std::move(w), order, e.serial_});
       }
     }
-    const CullGroup* group = viewCam ? e.Get<CullGroup>() : nullptr;
-    if (!group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
-      for (const Entity* c : e.children()) self(self, *c, here, false, depth + 1, clip);
+    if (!viewCam || !group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
+      for (const Entity* c : e.children()) self(self, *c, here, false, rect != nullptr, depth + 1, clip);
       return;
     }
     const float m = group->margin;
@@ -666,10 +684,10 @@ void Engine::BuildDrawList(DrawList& out) const {
     for (uint32_t i : visible) {
       const Entity* c = e.children()[i];
       const float x = here.position.x + c->localPosition.x * here.scale.x;
-      if (x >= xlo && x <= xhi) self(self, *c, here, false, depth + 1, clip);
+      if (x >= xlo && x <= xhi) self(self, *c, here, false, rect != nullptr, depth + 1, clip);
     }
   };
-  for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, 0, -1);
+  for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, false, 0, -1);
   // Back to front; ties keep their collection order; sorting indices
   // moves no strings around.
   std::vector<uint32_t>& order = drawOrder_;

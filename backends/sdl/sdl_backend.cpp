@@ -709,6 +709,15 @@ SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, const std::s
       surf = cut;
     }
   }
+  if (surf && surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    // The loader gives RGBA bytes; the window and the test surfaces are
+    // ARGB words. Converted once here, every copy takes SDL's blender for
+    // matching layouts instead of taking each pixel apart.
+    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0)) {
+      SDL_FreeSurface(surf);
+      surf = argb;
+    }
+  }
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
@@ -1123,8 +1132,20 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
   worldBoxes_.clear();
   uiBoxes_.clear();
   PlaceClips(list, vp);
-  for (const eng::WorldItem& item : list.world) worldBoxes_.push_back(DrawWorldItem(item, list, vp, false));
-  for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
+  // Under the same view an item that has not changed covers what it covered
+  // last frame; most of a still board is such items.
+  const bool sameView = hasFrame_ && vp == lastViewport_ && list.cameraPosition == lastList_.cameraPosition &&
+                        list.orthographicSize == lastList_.orthographicSize &&
+                        list.canvasHeight == lastList_.canvasHeight && list.clips == lastList_.clips;
+  const size_t keptWorld = sameView ? std::min(lastList_.world.size(), lastWorldBoxes_.size()) : 0;
+  const size_t keptUI = sameView ? std::min(lastList_.ui.size(), lastUIBoxes_.size()) : 0;
+  for (size_t i = 0; i < list.world.size(); ++i)
+    worldBoxes_.push_back(i < keptWorld && list.world[i] == lastList_.world[i]
+                              ? lastWorldBoxes_[i]
+                              : DrawWorldItem(list.world[i], list, vp, false));
+  for (size_t i = 0; i < list.ui.size(); ++i)
+    uiBoxes_.push_back(i < keptUI && list.ui[i] == lastList_.ui[i] ? lastUIBoxes_[i]
+                                                                   : DrawUIItem(list.ui[i], vp, list.canvasHeight, false));
 }
 
 bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty) {
