@@ -921,6 +921,7 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
 PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
   const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  cover_ = {};
   // World y is up, screen y is down; the camera looks at the play viewport's centre.
   const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
   const float sy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2 -
@@ -992,6 +993,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{left, top, wholeW, wholeH};
+        if (img->opaque && Channel(item.color.a) == 255 && at.w == img->w && at.h == img->h) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
         if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
         return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
                          static_cast<float>(at.y + at.h), vp, at.w == img->w && at.h == img->h);
@@ -1171,10 +1173,23 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const DrawArea& vp, cons
     const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     SDL_RenderSetClipRect(renderer_, &clip);
     region_ = box;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
-                           Channel(list.background.b), 255);
-    SDL_RenderFillRect(renderer_, &clip);
+    // The background colour only shows where the first picture leaves
+    // gaps; the play backgrounds are opaque and cover every region.
+    bool covered = false;
+    for (size_t i = 0; i < list.world.size(); ++i)
+      if (worldBoxes_[i].Intersects(box)) {
+        if (list.world[i].clip < 0) {
+          DrawUnclipped(list.world[i], list, vp, false);
+          covered = cover_.Contains(box);
+        }
+        break;
+      }
+    if (!covered) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
+                             Channel(list.background.b), 255);
+      SDL_RenderFillRect(renderer_, &clip);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (size_t i = 0; i < list.world.size(); ++i)
       if (worldBoxes_[i].Intersects(box)) DrawWorldItem(list.world[i], list, vp, true);

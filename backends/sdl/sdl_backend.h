@@ -230,6 +230,9 @@ class SdlBackend final : public eng::Backend {
   std::vector<std::vector<SDL_Rect>> clipRects_;
   std::vector<PixelBox> clipBounds_;
   PixelBox region_;
+  // What the last DrawUnclipped covers with opaque pixels (empty: nothing
+  // for sure).
+  PixelBox cover_;
   int fullRedraws_ = 0, partialRedraws_ = 0;
   struct FrameStats {
     uint64_t since = 0;
