@@ -597,25 +597,27 @@ void Engine::BuildDrawList(DrawList& out) const {
   auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root, bool parentUI,
                               size_t depth, int clip) -> void {
     if (e.destroyed_ || e.template_ || !e.active_) return;
-    // One look at each component's type key instead of a Get per kind: this
-    // walk runs over every entity every frame.
-    const UIRect* rect = nullptr;
-    const ClipShape* shape = nullptr;
-    const CullGroup* group = nullptr;
-    bool draws = false;
-    for (const auto& c : e.components_) {
-      const void* key = c->TypeKey();
-      if (key == UIRect::StaticTypeKey()) {
-        if (!rect) rect = static_cast<const UIRect*>(c.get());
-      } else if (key == ClipShape::StaticTypeKey()) {
-        if (!shape) shape = static_cast<const ClipShape*>(c.get());
-      } else if (key == CullGroup::StaticTypeKey()) {
-        if (!group) group = static_cast<const CullGroup*>(c.get());
-      } else if (key == SpriteRenderer::StaticTypeKey() || key == TextMesh::StaticTypeKey() ||
-                 key == Light::StaticTypeKey()) {
-        draws = true;
+    if (drawKinds_.size() <= e.slot_) drawKinds_.resize(e.slot_ + 1);
+    DrawKinds& kinds = drawKinds_[e.slot_];
+    if (kinds.version != structureVersion_) {
+      kinds = {structureVersion_};
+      for (const auto& c : e.components_) {
+        const void* key = c->TypeKey();
+        if (key == UIRect::StaticTypeKey()) {
+          if (!kinds.rect) kinds.rect = c.get();
+        } else if (key == ClipShape::StaticTypeKey()) {
+          if (!kinds.shape) kinds.shape = c.get();
+        } else if (key == CullGroup::StaticTypeKey()) {
+          if (!kinds.group) kinds.group = c.get();
+        } else if (key == SpriteRenderer::StaticTypeKey() || key == TextMesh::StaticTypeKey() ||
+                   key == Light::StaticTypeKey()) {
+          kinds.draws = true;
+        }
       }
     }
+    const bool rect = kinds.rect != nullptr, draws = kinds.draws;
+    const auto* shape = static_cast<const ClipShape*>(kinds.shape);
+    const auto* group = static_cast<const CullGroup*>(kinds.group);
     if (rect && (root || !parentUI)) uiRoots.push_back(&e);
     Placement here;
     if (root) {
@@ -671,7 +673,7 @@ void Engine::BuildDrawList(DrawList& out) const {
       }
     }
     if (!viewCam || !group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
-      for (const Entity* c : e.children()) self(self, *c, here, false, rect != nullptr, depth + 1, clip);
+      for (const Entity* c : e.children()) self(self, *c, here, false, rect, depth + 1, clip);
       return;
     }
     const float m = group->margin;
@@ -684,7 +686,7 @@ void Engine::BuildDrawList(DrawList& out) const {
     for (uint32_t i : visible) {
       const Entity* c = e.children()[i];
       const float x = here.position.x + c->localPosition.x * here.scale.x;
-      if (x >= xlo && x <= xhi) self(self, *c, here, false, rect != nullptr, depth + 1, clip);
+      if (x >= xlo && x <= xhi) self(self, *c, here, false, rect, depth + 1, clip);
     }
   };
   for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, false, 0, -1);
