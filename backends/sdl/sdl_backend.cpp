@@ -210,6 +210,25 @@ bool IsOpaque(SDL_Surface* surf) {
   return opaque;
 }
 
+// The bounds of the pixels that are not fully transparent (all of them
+// without alpha); empty when none is.
+PixelBox InkedBounds(SDL_Surface* surf) {
+  if (!surf->format->Amask) return {0, 0, surf->w, surf->h};
+  if (surf->format->BytesPerPixel != 4 || SDL_LockSurface(surf) != 0) return {0, 0, surf->w, surf->h};
+  PixelBox b{surf->w, surf->h, 0, 0};
+  const uint32_t amask = surf->format->Amask;
+  for (int y = 0; y < surf->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch);
+    for (int x = 0; x < surf->w; ++x)
+      if (row[x] & amask) {
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1);
+        b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y + 1);
+      }
+  }
+  SDL_UnlockSurface(surf);
+  return b.empty() ? PixelBox{} : b;
+}
+
 // A side of `px` pixels rounded down to a whole step (to one pixel when it
 // is smaller than a step), within the cap.
 int StepDown(float px) {
@@ -725,6 +744,7 @@ SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, const std::s
     img.w = surf->w;
     img.h = surf->h;
     img.opaque = IsOpaque(surf);
+    img.inked = img.opaque ? PixelBox{0, 0, surf->w, surf->h} : InkedBounds(surf);
     SDL_FreeSurface(surf);
   }
   if (!tex) {
@@ -865,6 +885,14 @@ PixelBox BoxAround(const SDL_FRect& r, const SdlBackend::DrawArea& vp, bool cutt
   return BoxAround(r.x, r.y, r.x + r.w, r.y + r.h, vp, cuttable);
 }
 
+// What a one-to-one copy of a raster to `at` can change: its inked pixels,
+// no filter reaching past them; it can be redrawn in parts.
+PixelBox CopyBox(const SDL_Rect& at, const PixelBox& inked, const SdlBackend::DrawArea& vp) {
+  PixelBox b{std::max(0, at.x + inked.x0), std::max(0, at.y + inked.y0), std::min(vp.w, at.x + inked.x1),
+             std::min(vp.h, at.y + inked.y1), true};
+  return inked.empty() || b.empty() ? PixelBox{} : b;
+}
+
 // A copy of the whole raster to whole pixels of the same size.
 bool OneToOne(const SDL_FRect& r, int w, int h) {
   return r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.w == static_cast<float>(w) &&
@@ -967,8 +995,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
             ApplyColor(*img, item.color);
             SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
           }
-          return BoxAround(static_cast<float>(l), static_cast<float>(t), static_cast<float>(l + rw),
-                           static_cast<float>(t + rh), vp, true);
+          return CopyBox(at, img->inked, vp);
         }
         Image* img = TurnedPicture(*src, item.picture, rw, rh, turn, flipX, flipY);
         if (!img) return {};
@@ -979,8 +1006,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
           ApplyColor(*img, item.color);
           SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
         }
-        return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
-                         static_cast<float>(at.y + at.h), vp, true);
+        return CopyBox(at, img->inked, vp);
       }
       Image* img = upright ? Picture(item.picture, static_cast<float>(wholeW), static_cast<float>(wholeH))
                            : Picture(item.picture, w, h);
@@ -993,10 +1019,12 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{left, top, wholeW, wholeH};
-        if (img->opaque && Channel(item.color.a) == 255 && at.w == img->w && at.h == img->h) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
+        const bool oneToOne = at.w == img->w && at.h == img->h;
+        if (oneToOne && img->opaque && Channel(item.color.a) == 255) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
         if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        if (oneToOne) return CopyBox(at, img->inked, vp);
         return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
-                         static_cast<float>(at.y + at.h), vp, at.w == img->w && at.h == img->h);
+                         static_cast<float>(at.y + at.h), vp);
       }
       const SDL_FRect dst{sx - pivot.x, sy - pivot.y, w, h};
       if (draw) SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));

@@ -132,6 +132,7 @@ class SdlBackend final : public eng::Backend {
     TexturePtr texture;
     int w = 0, h = 0;
     bool opaque = false;  // every pixel at full alpha
+    PixelBox inked;       // pictures: the pixels not fully transparent, from the raster's corner
   };
   struct PictureSource {
     bool ok = false;
