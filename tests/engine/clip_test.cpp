@@ -1,5 +1,6 @@
 // Clip shapes in the draw list: which items they cover, where their boxes
-// stand, and tiles joined into few rectangles.
+// stand, and tiles joined into few rectangles; and the draw-list walk seeing
+// what comes after its first look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
