@@ -611,10 +611,31 @@ void Engine::BuildDrawList(DrawList& out) const {
   }
   std::vector<const Entity*>& uiRoots = uiRoots_;
   uiRoots.clear();
-  auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root,
+  auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root, bool parentUI,
                               size_t depth, int clip) -> void {
     if (e.destroyed_ || e.template_ || !e.active_) return;
-    if (e.Get<UIRect>() && (root || !e.parent_->Get<UIRect>())) uiRoots.push_back(&e);
+    if (drawKinds_.size() <= e.slot_) drawKinds_.resize(e.slot_ + 1);
+    DrawKinds& kinds = drawKinds_[e.slot_];
+    if (kinds.version != structureVersion_) {
+      kinds = {structureVersion_};
+      for (const auto& c : e.components_) {
+        const void* key = c->TypeKey();
+        if (key == UIRect::StaticTypeKey()) {
+          if (!kinds.rect) kinds.rect = c.get();
+        } else if (key == ClipShape::StaticTypeKey()) {
+          if (!kinds.shape) kinds.shape = c.get();
+        } else if (key == CullGroup::StaticTypeKey()) {
+          if (!kinds.group) kinds.group = c.get();
+        } else if (key == SpriteRenderer::StaticTypeKey() || key == TextMesh::StaticTypeKey() ||
+                   key == Light::StaticTypeKey()) {
+          kinds.draws = true;
+        }
+      }
+    }
+    const bool rect = kinds.rect != nullptr, draws = kinds.draws;
+    const auto* shape = static_cast<const ClipShape*>(kinds.shape);
+    const auto* group = static_cast<const CullGroup*>(kinds.group);
+    if (rect && (root || !parentUI)) uiRoots.push_back(&e);
     Placement here;
     if (root) {
       here = {e.localPosition, e.localScale, e.localEuler.z};
@@ -627,11 +648,11 @@ void Engine::BuildDrawList(DrawList& out) const {
                     parent.scale.z * e.localScale.z};
       here.rotation = parent.rotation + e.localEuler.z;
     }
-    if (const auto* shape = e.Get<ClipShape>(); shape && shape->enabled) {
+    if (shape && shape->enabled) {
       out.clips.push_back(ClipBoxes(*shape, here.position, here.scale));
       clip = static_cast<int>(out.clips.size()) - 1;
     }
-    if (!e.Get<UIRect>()) {
+    if (!rect && draws) {
       for (const auto& c : e.components_) {
         if (!c->enabled) continue;
         WorldItem w;
@@ -668,9 +689,8 @@ void Engine::BuildDrawList(DrawList& out) const {
         items.push_back({std::move(w), order, e.serial_});
       }
     }
-    const CullGroup* group = viewCam ? e.Get<CullGroup>() : nullptr;
-    if (!group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
-      for (const Entity* c : e.children()) self(self, *c, here, false, depth + 1, clip);
+    if (!viewCam || !group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
+      for (const Entity* c : e.children()) self(self, *c, here, false, rect, depth + 1, clip);
       return;
     }
     const float m = group->margin;
@@ -683,10 +703,10 @@ void Engine::BuildDrawList(DrawList& out) const {
     for (uint32_t i : visible) {
       const Entity* c = e.children()[i];
       const float x = here.position.x + c->localPosition.x * here.scale.x;
-      if (x >= xlo && x <= xhi) self(self, *c, here, false, depth + 1, clip);
+      if (x >= xlo && x <= xhi) self(self, *c, here, false, rect, depth + 1, clip);
     }
   };
-  for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, 0, -1);
+  for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, false, 0, -1);
   // Back to front; ties keep their collection order; sorting indices
   // moves no strings around.
   std::vector<uint32_t>& order = drawOrder_;

@@ -214,6 +214,17 @@ class Engine {
   std::vector<std::pair<Entity*, Animation*>> animations_;
   mutable std::vector<const Entity*> uiRoots_;
   mutable std::vector<std::vector<uint32_t>> cullScratch_;  // one per nesting depth
+  // The components the draw-list walk looks for, by entity slot, taken at a
+  // structure version: asking each component its type every frame costs
+  // more than the rest of the walk.
+  struct DrawKinds {
+    uint64_t version = 0;
+    const Component* rect = nullptr;   // UIRect
+    const Component* shape = nullptr;  // ClipShape
+    const Component* group = nullptr;  // CullGroup
+    bool draws = false;                // has a sprite, text or light
+  };
+  mutable std::vector<DrawKinds> drawKinds_;
   std::unordered_map<std::type_index, void*> services_;
   DrawList lastDrawList_;
   // Reused every frame so that building the draw list allocates nothing

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -31,6 +32,7 @@ constexpr int kMaxPictureSide = 4096;  // a runaway scale must not allocate giga
 constexpr int kMaxFontPixels = 512;
 constexpr int kGlowSide = 128;
 constexpr SDL_Color kOutlineColor{16, 12, 28, 255};
+constexpr double kPi = 3.14159265358979323846;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -61,13 +63,68 @@ std::string ReadFile(const std::string& path, bool& ok) {
   return ss.str();
 }
 
-// The picture's size in SVG user units: the viewBox, else width and height.
-bool SvgSize(const std::string& svg, float& w, float& h) {
+// The picture's extent in SVG user units: the viewBox, else width and height
+// from the origin.
+bool SvgSize(const std::string& svg, float& x, float& y, float& w, float& h) {
   SvgBox box;
   if (!ReadSvgBox(svg, box)) return false;
+  x = box.x;
+  y = box.y;
   w = box.w;
   h = box.h;
   return true;
+}
+
+// The picture's user units (x, y, uw by uh) mapped onto w by h pixels,
+// mirrored as asked, turned `degrees` clockwise about the centre and centred
+// in a root of boxW by boxH pixels. The rasteriser draws the turned art
+// itself, so edges stay as crisp as upright ones. Empty without a root tag.
+std::string TurnedSvg(const std::string& svg, float x, float y, float uw, float uh, int w, int h, int boxW, int boxH,
+                      int degrees, bool flipX, bool flipY) {
+  const size_t start = svg.find("<svg");
+  if (start == std::string::npos) return {};
+  const size_t end = svg.find('>', start);
+  const size_t close = svg.rfind("</svg");
+  if (end == std::string::npos || svg[end - 1] == '/' || close == std::string::npos || close < end) return {};
+  // Quarter turns exactly, so they match an upright raster pixel for pixel.
+  double c = 0, s = 0;
+  switch (degrees % 360) {
+    case 0: c = 1; break;
+    case 90: s = 1; break;
+    case 180: c = -1; break;
+    case 270: s = -1; break;
+    default: {
+      const double r = degrees * kPi / 180;
+      c = std::cos(r), s = std::sin(r);
+    }
+  }
+  const double kx = static_cast<double>(w) / uw * (flipX ? -1 : 1), ky = static_cast<double>(h) / uh * (flipY ? -1 : 1);
+  // SVG's matrix(a b c d e f): x' = a x + c y + e, y' = b x + d y + f.
+  const double a = c * kx, b = s * kx, cc = -s * ky, d = c * ky;
+  const double ux = x + uw / 2.0, uy = y + uh / 2.0;
+  const double e = boxW / 2.0 - (a * ux + cc * uy), f = boxH / 2.0 - (b * ux + d * uy);
+  char group[256];
+  std::snprintf(group, sizeof group, "<g transform=\"matrix(%.9g %.9g %.9g %.9g %.9g %.9g)\">", a, b, cc, d, e, f);
+  const std::string root = " width=\"" + std::to_string(boxW) + "\" height=\"" + std::to_string(boxH) +
+                           "\" viewBox=\"0 0 " + std::to_string(boxW) + ' ' + std::to_string(boxH) +
+                           "\" preserveAspectRatio=\"none\"";
+  return svg.substr(0, end) + root + '>' + group + svg.substr(end + 1, close - end - 1) + "</g>" + svg.substr(close);
+}
+
+// The whole pixels that hold a w by h rectangle turned `degrees` about its
+// centre; what is less than a thousandth of a pixel over is float error.
+SDL_Point TurnedBox(int w, int h, int degrees) {
+  double c = 0, s = 0;
+  if (degrees % 90 != 0) {
+    const double r = degrees * kPi / 180;
+    c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  } else if (degrees % 180 == 0) {
+    c = 1;
+  } else {
+    s = 1;
+  }
+  return {std::max(1, static_cast<int>(std::ceil(w * c + h * s - 1e-3))),
+          std::max(1, static_cast<int>(std::ceil(w * s + h * c - 1e-3)))};
 }
 
 // Each pixel's colour replaced by its lightness, a little dimmed; alpha kept.
@@ -108,6 +165,25 @@ bool IsOpaque(SDL_Surface* surf) {
   }
   SDL_UnlockSurface(surf);
   return opaque;
+}
+
+// The bounds of the pixels that are not fully transparent (all of them
+// without alpha); empty when none is.
+PixelBox InkedBounds(SDL_Surface* surf) {
+  if (!surf->format->Amask) return {0, 0, surf->w, surf->h};
+  if (surf->format->BytesPerPixel != 4 || SDL_LockSurface(surf) != 0) return {0, 0, surf->w, surf->h};
+  PixelBox b{surf->w, surf->h, 0, 0};
+  const uint32_t amask = surf->format->Amask;
+  for (int y = 0; y < surf->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch);
+    for (int x = 0; x < surf->w; ++x)
+      if (row[x] & amask) {
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1);
+        b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y + 1);
+      }
+  }
+  SDL_UnlockSurface(surf);
+  return b.empty() ? PixelBox{} : b;
 }
 
 // A side of `px` pixels rounded down to a whole step (to one pixel when it
@@ -184,6 +260,8 @@ void SdlBackend::FontDeleter::operator()(TTF_Font* f) const { TTF_CloseFont(f); 
 SdlBackend::SdlBackend(Options options)
     : options_(std::move(options)),
       pictures_(std::max<size_t>(1, options_.textureCacheLimit)),
+      turned_(std::max<size_t>(1, options_.turnedCacheLimit), options_.turnedCachePixels),
+      sliced_(std::max<size_t>(1, options_.textureCacheLimit)),
       texts_(std::max<size_t>(1, options_.textCacheLimit)) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Touches arrive as fingers; a mouse must not turn into a second finger.
@@ -251,6 +329,9 @@ SdlBackend::SdlBackend(Options options)
     }
   }
 
+  // A GPU turns a texture as it copies it, for nothing; the software
+  // renderer builds a turned copy each time.
+  preRotate_ = options_.preRotate && keepsPicture_;
   if (TTF_Init() == 0) {
     ttfInit_ = true;
     bool found = false;
@@ -275,6 +356,8 @@ SdlBackend::~SdlBackend() {
 
 void SdlBackend::ForgetTextures() {
   pictures_.Clear();
+  sliced_.Clear();
+  turned_.Clear();
   texts_.Clear();
   glow_.reset();
 }
@@ -534,7 +617,7 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
       src.svg = ReadFile(path, found);
       if (!found) {
         log_.Line("picture \"" + picture + "\" is missing (" + path + ")");
-      } else if (!SvgSize(src.svg, src.width, src.height)) {
+      } else if (!SvgSize(src.svg, src.x, src.y, src.width, src.height)) {
         log_.Line("picture \"" + picture + "\" has no size (" + path + ")");
       } else {
         src.ok = true;
@@ -564,7 +647,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const std::string key = picture + '|' + std::to_string(w) + 'x' + std::to_string(h) + (greyed ? "|grey" : "");
+  const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
   if (Image* hit = pictures_.Find(key)) return hit;
   if (collecting_) {  // a look ahead: only note what is missing
     if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
@@ -586,6 +669,39 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     surf = RasteriseSvg(src->svg, w, h);
   }
   ++rasterised_;
+  Image img = Rasterise(picture, surf, greyed);
+  if (!img.texture) return nullptr;
+  return &pictures_.Insert(key, std::move(img));
+}
+
+SdlBackend::Image* SdlBackend::TurnedPicture(const PictureSource& src, const std::string& picture, int w, int h,
+                                             int turn, bool flipX, bool flipY) {
+  const PictureKey key{&src, w, h, turn,
+                       static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0))};
+  if (Image* hit = turned_.Find(key)) return hit;
+  const SDL_Point box = TurnedBox(w, h, turn);
+  const std::string svg =
+      TurnedSvg(src.svg, src.x, src.y, src.width, src.height, w, h, box.x, box.y, turn, flipX, flipY);
+  if (svg.empty()) {
+    if (reported_.insert(picture).second) log_.Line("picture \"" + picture + "\" has no root to turn");
+    return nullptr;
+  }
+  Image img = Rasterise(picture, LoadSvgAt(svg, box.x, box.y), false);
+  if (!img.texture) return nullptr;
+  const size_t pixels = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
+  return &turned_.Insert(key, std::move(img), pixels);
+}
+
+SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed) {
+  if (surf && surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    // The loader gives RGBA bytes; the window and the test surfaces are
+    // ARGB words. Converted once here, every copy takes SDL's blender for
+    // matching layouts instead of taking each pixel apart.
+    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0)) {
+      SDL_FreeSurface(surf);
+      surf = argb;
+    }
+  }
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
@@ -593,16 +709,30 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     img.w = surf->w;
     img.h = surf->h;
     img.opaque = IsOpaque(surf);
+    img.inked = img.opaque ? PixelBox{0, 0, surf->w, surf->h} : InkedBounds(surf);
     SDL_FreeSurface(surf);
   }
   if (!tex) {
     if (reported_.insert(picture).second)
       log_.Line("picture \"" + picture + "\" could not be drawn: " + SDL_GetError());
-    return nullptr;
+    return {};
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   img.texture.reset(tex);
-  return &pictures_.Insert(key, std::move(img));
+  return img;
+}
+
+size_t SdlBackend::PictureKeyHash::operator()(const PictureKey& k) const {
+  size_t h = std::hash<const void*>{}(k.source);
+  for (const int v : {k.w, k.h, k.turn, static_cast<int>(k.look)})
+    h ^= std::hash<int>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+int SdlBackend::TurnStep(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  const auto whole = static_cast<long long>(std::llround(std::fmod(degrees, 360.0)));
+  return static_cast<int>(((whole % 360) + 360) % 360);
 }
 
 SdlBackend::Image* SdlBackend::SlicedPicture(const std::string& picture, const eng::SliceBorder& slice,
@@ -614,7 +744,7 @@ SdlBackend::Image* SdlBackend::SlicedPicture(const std::string& picture, const e
   for (const sliced::Axis* a : {&x, &y})
     key += '|' + std::to_string(a->raster[0]) + ',' + std::to_string(a->raster[1]) + ',' + std::to_string(a->raster[2]);
   if (greyed) key += "|grey";
-  if (Image* hit = pictures_.Find(key)) return hit;
+  if (Image* hit = sliced_.Find(key)) return hit;
   SDL_Surface* surf = sliced::Rasterise(src->svg, x, y);
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
@@ -636,12 +766,14 @@ SdlBackend::Image* SdlBackend::SlicedPicture(const std::string& picture, const e
   // a clip matches the whole, and blends no neighbouring piece in.
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
   img.texture.reset(tex);
-  return &pictures_.Insert(key, std::move(img));
+  return &sliced_.Insert(key, std::move(img));
 }
 
 size_t SdlBackend::cachedPicturePixels() const {
   size_t pixels = 0;
-  pictures_.ForEach([&](const Image& img) { pixels += static_cast<size_t>(img.w) * static_cast<size_t>(img.h); });
+  auto add = [&](const Image& img) { pixels += static_cast<size_t>(img.w) * static_cast<size_t>(img.h); };
+  pictures_.ForEach(add);
+  sliced_.ForEach(add);
   return pixels;
 }
 
@@ -779,6 +911,14 @@ void Narrow(int& at, int& len, int lo, int hi) {
   len = b - a;
 }
 
+// What a one-to-one copy of a raster to `at` can change: its inked pixels,
+// no filter reaching past them; it can be redrawn in parts.
+PixelBox CopyBox(const SDL_Rect& at, const PixelBox& inked, const SdlBackend::DrawArea& vp) {
+  PixelBox b{std::max(0, at.x + inked.x0), std::max(0, at.y + inked.y0), std::min(vp.w, at.x + inked.x1),
+             std::min(vp.h, at.y + inked.y1), true};
+  return inked.empty() || b.empty() ? PixelBox{} : b;
+}
+
 // A copy of the whole raster to whole pixels of the same size.
 bool OneToOne(const SDL_FRect& r, int w, int h) {
   return r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.w == static_cast<float>(w) &&
@@ -835,6 +975,7 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
 PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
   const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  cover_ = {};
   // World y is up, screen y is down; the camera looks at the play viewport's centre.
   const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
   const float sy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2 -
@@ -861,6 +1002,38 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
       const int top = static_cast<int>(std::lround(sy - (1 - item.pivot.y) * h));
       const int wholeW = std::max(1, static_cast<int>(std::lround(sx + (1 - item.pivot.x) * w)) - left);
       const int wholeH = std::max(1, static_cast<int>(std::lround(sy + item.pivot.y * h)) - top);
+      const int turn = TurnStep(angle);
+      if (preRotate_ && !upright && w + h < kMaxPictureSide) {
+        // Turned about its centre, which turns about the pivot.
+        const float ox = (flipX ? item.pivot.x - 0.5f : 0.5f - item.pivot.x) * w;
+        const float oy = (flipY ? 0.5f - item.pivot.y : item.pivot.y - 0.5f) * h;
+        const double r = turn * kPi / 180;
+        const auto c = static_cast<float>(std::cos(r)), sn = static_cast<float>(std::sin(r));
+        const float cx = sx + c * ox - sn * oy, cy = sy + sn * ox + c * oy;
+        const int rw = std::max(1, static_cast<int>(std::lround(w))), rh = std::max(1, static_cast<int>(std::lround(h)));
+        if (turn == 0 && !flipX && !flipY) {
+          // Less than half a step off upright: drawn upright, on whole pixels.
+          const int l = static_cast<int>(std::lround(cx - w / 2)), t = static_cast<int>(std::lround(cy - h / 2));
+          Image* img = Picture(item.picture, static_cast<float>(rw), static_cast<float>(rh));
+          if (!img) return {};
+          const SDL_Rect at{l, t, rw, rh};
+          if (draw) {
+            ApplyColor(*img, item.color);
+            SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+          }
+          return CopyBox(at, img->inked, vp);
+        }
+        Image* img = TurnedPicture(*src, item.picture, rw, rh, turn, flipX, flipY);
+        if (!img) return {};
+        // A one-to-one copy: safe to redraw in parts.
+        const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(img->w) / 2)),
+                          static_cast<int>(std::lround(cy - static_cast<float>(img->h) / 2)), img->w, img->h};
+        if (draw) {
+          ApplyColor(*img, item.color);
+          SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        }
+        return CopyBox(at, img->inked, vp);
+      }
       Image* img = upright ? Picture(item.picture, static_cast<float>(wholeW), static_cast<float>(wholeH))
                            : Picture(item.picture, w, h);
       if (!img) return {};
@@ -872,9 +1045,12 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{left, top, wholeW, wholeH};
+        const bool oneToOne = at.w == img->w && at.h == img->h;
+        if (oneToOne && img->opaque && Channel(item.color.a) == 255) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
         if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        if (oneToOne) return CopyBox(at, img->inked, vp);
         return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
-                         static_cast<float>(at.y + at.h), vp, at.w == img->w && at.h == img->h);
+                         static_cast<float>(at.y + at.h), vp);
       }
       const SDL_FRect dst{sx - pivot.x, sy - pivot.y, w, h};
       if (draw) SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));
@@ -1076,8 +1252,20 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
   worldBoxes_.clear();
   uiBoxes_.clear();
   PlaceClips(list, vp);
-  for (const eng::WorldItem& item : list.world) worldBoxes_.push_back(DrawWorldItem(item, list, vp, false));
-  for (const eng::UIItem& item : list.ui) uiBoxes_.push_back(DrawUIItem(item, vp, list.canvasHeight, false));
+  // Under the same view an item that has not changed covers what it covered
+  // last frame; most of a still board is such items.
+  const bool sameView = hasFrame_ && vp == lastViewport_ && list.cameraPosition == lastList_.cameraPosition &&
+                        list.orthographicSize == lastList_.orthographicSize &&
+                        list.canvasHeight == lastList_.canvasHeight && list.clips == lastList_.clips;
+  const size_t keptWorld = sameView ? std::min(lastList_.world.size(), lastWorldBoxes_.size()) : 0;
+  const size_t keptUI = sameView ? std::min(lastList_.ui.size(), lastUIBoxes_.size()) : 0;
+  for (size_t i = 0; i < list.world.size(); ++i)
+    worldBoxes_.push_back(i < keptWorld && list.world[i] == lastList_.world[i]
+                              ? lastWorldBoxes_[i]
+                              : DrawWorldItem(list.world[i], list, vp, false));
+  for (size_t i = 0; i < list.ui.size(); ++i)
+    uiBoxes_.push_back(i < keptUI && list.ui[i] == lastList_.ui[i] ? lastUIBoxes_[i]
+                                                                   : DrawUIItem(list.ui[i], vp, list.canvasHeight, false));
 }
 
 bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty) {
@@ -1103,10 +1291,23 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const DrawArea& vp, cons
     const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     SDL_RenderSetClipRect(renderer_, &clip);
     region_ = box;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
-                           Channel(list.background.b), 255);
-    SDL_RenderFillRect(renderer_, &clip);
+    // The background colour only shows where the first picture leaves
+    // gaps; the play backgrounds are opaque and cover every region.
+    bool covered = false;
+    for (size_t i = 0; i < list.world.size(); ++i)
+      if (worldBoxes_[i].Intersects(box)) {
+        if (list.world[i].clip < 0) {
+          DrawUnclipped(list.world[i], list, vp, false);
+          covered = cover_.Contains(box);
+        }
+        break;
+      }
+    if (!covered) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, Channel(list.background.r), Channel(list.background.g),
+                             Channel(list.background.b), 255);
+      SDL_RenderFillRect(renderer_, &clip);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (size_t i = 0; i < list.world.size(); ++i)
       if (worldBoxes_[i].Intersects(box)) DrawWorldItem(list.world[i], list, vp, true);

@@ -49,6 +49,13 @@ struct SdlBackendOptions {
   bool frameStats = false;
   size_t textureCacheLimit = 1024;
   size_t textCacheLimit = 256;
+  // Where the renderer draws in software, turned pictures are rasterised
+  // turned, in steps of a degree, and copied as they are: SDL would build a
+  // turned copy of the raster on every draw. Their own cache, bounded in
+  // entries and in pixels, so a spinning sprite cannot push out the rest.
+  bool preRotate = true;
+  size_t turnedCacheLimit = 512;
+  size_t turnedCachePixels = size_t{1} << 22;  // 16 MiB of rasters
 };
 
 class SdlBackend final : public eng::Backend {
@@ -100,13 +107,18 @@ class SdlBackend final : public eng::Backend {
   // For tests: the memory surface of an offscreen backend (else null), and
   // how many rasterised pictures and text images are cached.
   SDL_Surface* targetSurface() const { return surface_; }
-  size_t cachedPictureCount() const { return pictures_.size(); }
+  size_t cachedPictureCount() const { return pictures_.size() + sliced_.size(); }
   size_t cachedTextCount() const { return texts_.size(); }
   // The size in pixels of a text drawn at this pixel size, outline included
   // (0 x 0 without a font): for tests that check that labels fit.
   SDL_Point TextSize(const std::string& text, int pixelSize, bool outline);
   // Pixels of every cached picture raster together.
   size_t cachedPicturePixels() const;
+  // Turned rasters cached, and their pixels.
+  size_t cachedTurnedCount() const { return turned_.size(); }
+  size_t cachedTurnedPixels() const { return turned_.cost(); }
+  // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
+  static int TurnStep(double degrees);
   // Frames drawn whole and frames drawn in parts.
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }
@@ -121,11 +133,25 @@ class SdlBackend final : public eng::Backend {
     TexturePtr texture;
     int w = 0, h = 0;
     bool opaque = false;  // every pixel at full alpha
+    PixelBox inked;       // pictures: the pixels not fully transparent, from the raster's corner
   };
   struct PictureSource {
     bool ok = false;
     std::string svg;
+    float x = 0, y = 0;           // the viewBox's origin
     float width = 0, height = 0;  // SVG user units
+  };
+  // Sources never move once made, so a raster is keyed by its source's address.
+  struct PictureKey {
+    const PictureSource* source = nullptr;
+    int w = 0, h = 0;
+    int turn = 0;       // whole degrees clockwise; upright rasters 0
+    uint8_t look = 0;   // kGreyedLook, kFlipXLook, kFlipYLook
+    bool operator==(const PictureKey&) const = default;
+  };
+  static constexpr uint8_t kGreyedLook = 1, kFlipXLook = 2, kFlipYLook = 4;
+  struct PictureKeyHash {
+    size_t operator()(const PictureKey& k) const;
   };
   struct FontDeleter {
     void operator()(TTF_Font* f) const;
@@ -153,6 +179,13 @@ class SdlBackend final : public eng::Backend {
   const PictureSource* Source(const std::string& picture);
   // `greyed`: the raster without its colours (a disabled button).
   Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false);
+  // The picture drawn w by h pixels, mirrored as asked, then turned `turn`
+  // degrees clockwise about its centre, in a raster just holding it.
+  Image* TurnedPicture(const PictureSource& src, const std::string& picture, int w, int h, int turn, bool flipX,
+                       bool flipY);
+  // A texture of a raster (taken over and freed; null gives no texture and a
+  // report for the picture).
+  Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
   // The nine pieces of a sliced picture in one raster (see sliced_picture.h).
   Image* SlicedPicture(const std::string& picture, const eng::SliceBorder& slice, const sliced::Axis& x,
@@ -172,12 +205,15 @@ class SdlBackend final : public eng::Backend {
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
+  bool preRotate_ = false;  // turned pictures come from turned_
 
   std::unordered_map<std::string, PictureSource> sources_;
   std::set<std::string> reported_;  // pictures already logged as missing or broken
-  LruCache<Image> pictures_;
+  LruCache<Image, PictureKey, PictureKeyHash> pictures_;
+  LruCache<Image, PictureKey, PictureKeyHash> turned_;
+  LruCache<Image> sliced_;  // keyed by picture, border and piece sizes
   struct RasterJob {
-    std::string key;
+    PictureKey key;
     const std::string* svg = nullptr;
     int w = 0, h = 0;
     SDL_Surface* surface = nullptr;
@@ -185,7 +221,7 @@ class SdlBackend final : public eng::Backend {
   static constexpr size_t kRasterThreads = 8;
   bool collecting_ = false;  // Picture only notes misses in jobs_
   std::vector<RasterJob> jobs_;
-  std::unordered_map<std::string, SDL_Surface*> prepared_;
+  std::unordered_map<PictureKey, SDL_Surface*, PictureKeyHash> prepared_;
   int rasterised_ = 0;  // pictures rasterised since the last frame was measured
   LruCache<Image> texts_;
   std::vector<char> fontData_;
@@ -222,6 +258,9 @@ class SdlBackend final : public eng::Backend {
   std::vector<std::vector<SDL_Rect>> clipRects_;
   std::vector<PixelBox> clipBounds_;
   PixelBox region_;
+  // What the last DrawUnclipped covers with opaque pixels (empty: nothing
+  // for sure).
+  PixelBox cover_;
   int fullRedraws_ = 0, partialRedraws_ = 0;
   struct FrameStats {
     uint64_t since = 0;

@@ -57,11 +57,9 @@ std::string ExactSizeSvg(const std::string& svg, int w, int h) {
   return svg.substr(0, end) + size + svg.substr(end);
 }
 
-namespace {
-
 // The loader rounds its size up, so float error can add a nearly empty
 // column or row; cut it so the raster is the size asked for.
-SDL_Surface* LoadExact(const std::string& svg, int w, int h) {
+SDL_Surface* LoadSvgAt(const std::string& svg, int w, int h) {
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
@@ -77,9 +75,7 @@ SDL_Surface* LoadExact(const std::string& svg, int w, int h) {
   return surf;
 }
 
-}  // namespace
-
 SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h) {
   const std::string exact = ExactSizeSvg(svg, w, h);
-  return LoadExact(exact.empty() ? svg : exact, w, h);
+  return LoadSvgAt(exact.empty() ? svg : exact, w, h);
 }

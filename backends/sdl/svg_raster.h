@@ -26,3 +26,5 @@ std::string ExactSizeSvg(const std::string& svg, int w, int h);
 // A w by h surface of the picture (its box stretched to fill it), or null
 // with SDL's error set.
 SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h);
+// The same for a picture whose root already says its size in pixels.
+SDL_Surface* LoadSvgAt(const std::string& svg, int w, int h);

@@ -1,5 +1,6 @@
 // Clip shapes in the draw list: which items they cover, where their boxes
-// stand, and tiles joined into few rectangles.
+// stand, and tiles joined into few rectangles; and the draw-list walk seeing
+// what comes after its first look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
+#include "engine_test_support.h"
 
 namespace {
 
@@ -98,6 +100,38 @@ TEST(ClipShape, MergedTilesCoverTheSameAreaWithoutOverlaps) {
   for (size_t i = 0; i < merged.size(); ++i)
     for (size_t j = i + 1; j < merged.size(); ++j) EXPECT_FALSE(Overlap(merged[i], merged[j])) << i << " " << j;
   EXPECT_TRUE(eng::MergeTiles({}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The draw-list walk keeps what it found on each entity between frames:
+// components that come later, and entities made in the place of removed
+// ones, must still be seen.
+TEST(DrawListWalk, SeesComponentsAndEntitiesThatComeLater) {
+  eng::Engine engine;
+  engine.Create("cam")->Add<eng::Camera>();
+  eng::Entity* board = engine.Create("board");
+  eng::Entity* jewel = engine.Create("jewel", board);
+  eng::DrawList list;
+  engine.BuildDrawList(list);
+  EXPECT_TRUE(list.world.empty());
+
+  jewel->Add<eng::SpriteRenderer>("gem");
+  board->Add<eng::ClipShape>()->rects = {{-1, -1, 1, 1}};
+  engine.BuildDrawList(list);
+  ASSERT_NE(ItemOf(list, "gem"), nullptr) << "a picture added later is drawn";
+  EXPECT_EQ(ItemOf(list, "gem")->clip, 0) << "a clip added later clips";
+
+  engine.Destroy(board);
+  enginetest::RunFrames(engine, 1);  // removed at the frame's end
+  eng::Entity* fresh = engine.Create("fresh");
+  fresh->Add<eng::SpriteRenderer>("new");
+  engine.BuildDrawList(list);
+  EXPECT_EQ(ItemOf(list, "gem"), nullptr);
+  ASSERT_NE(ItemOf(list, "new"), nullptr);
+  EXPECT_TRUE(list.clips.empty()) << "nothing of the removed board's clip is left";
 }
 
 }  // namespace

@@ -516,18 +516,30 @@ TEST_F(SdlRender, PicturesAreRasterisedAtWholeSizesAndTurnedOnesShareSteps) {
   list.world[0].scale = {2, 2};
   backend.Render(list, true);
   EXPECT_EQ(backend.cachedPictureCount(), 2u);
-  // A flip of the same size needs no new picture.
+  // A flip of the same size needs no new upright picture.
   list.world[0].scale = {-2, 2};
   backend.Render(list, true);
   EXPECT_EQ(backend.cachedPictureCount(), 2u);
-  // A turning, growing picture reuses a handful of sizes, each rounded down.
+  // A turning, growing picture that the renderer turns reuses a handful of
+  // sizes, each rounded down.
+  SdlBackend::Options o = Offscreen();
+  o.preRotate = false;
+  SdlBackend turnsEachFrame(o);
   list.world[0].rotation = 10;
   for (float scale : {1.06f, 1.07f, 1.08f, 1.09f}) {  // 84.8 .. 87.2 px: one 84 px picture
     list.world[0].scale = {scale, scale};
+    turnsEachFrame.Render(list, true);
+  }
+  EXPECT_EQ(turnsEachFrame.cachedPictureCount(), 1u);
+  EXPECT_EQ(turnsEachFrame.cachedPicturePixels(), 84u * 84);
+  // Rasterised turned, it is drawn at whole sizes: 85, 86 (twice) and 87 px.
+  const size_t turned = backend.cachedTurnedCount();
+  for (float scale : {1.06f, 1.07f, 1.08f, 1.09f}) {
+    list.world[0].scale = {scale, scale};
     backend.Render(list, true);
   }
-  EXPECT_EQ(backend.cachedPictureCount(), 3u);
-  EXPECT_EQ(backend.cachedPicturePixels(), 80u * 80 + 160 * 160 + 84 * 84);
+  EXPECT_EQ(backend.cachedTurnedCount(), turned + 3);
+  EXPECT_EQ(backend.cachedPictureCount(), 2u);
 }
 
 // However a picture is stretched, its raster is no larger than it is shown:
