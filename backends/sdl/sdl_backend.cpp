@@ -578,7 +578,7 @@ void SdlBackend::PollInput(eng::InputState& input) {
         HandleEvent(e, input);
       else
         wokeForChange_ = forChange;
-    } else if (!vsync_) {
+    } else if (!vsync_ && hasFrame_) {  // the first picture goes up at once
       const uint64_t deadline = lastPresent_ + frame;
       for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
         const int ms = static_cast<int>((deadline - now) * 1000 / freq);
@@ -661,13 +661,8 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   // edge. Stretching a raster afterwards, or rasterising at a size the art
   // does not fill, leaves half-covered rows and columns at the edges, and two
   // pieces side by side show a dark seam between them.
-  SDL_Surface* surf = nullptr;
-  if (auto ready = prepared_.find(key); ready != prepared_.end()) {
-    surf = ready->second;
-    prepared_.erase(ready);
-  } else {
-    surf = RasteriseSvg(src->svg, w, h);
-  }
+  SDL_Surface* surf = rasterers_.empty() ? nullptr : TakePrepared(key);
+  if (!surf) surf = RasteriseSvg(src->svg, w, h);
   ++rasterised_;
   Image img = Rasterise(picture, surf, greyed);
   if (!img.texture) return nullptr;
@@ -737,6 +732,7 @@ int SdlBackend::TurnStep(double degrees) {
 
 SdlBackend::Image* SdlBackend::SlicedPicture(const std::string& picture, const eng::SliceBorder& slice,
                                              const sliced::Axis& x, const sliced::Axis& y, bool greyed) {
+  if (collecting_) return nullptr;  // made when the frame is measured
   const PictureSource* src = Source(picture);
   if (!src) return nullptr;
   std::string key = picture + "|slice|";
@@ -825,6 +821,7 @@ SDL_Point SdlBackend::TextSize(const std::string& text, int pixelSize, bool outl
 
 SdlBackend::Image* SdlBackend::Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline,
                                     eng::TextAlign align) {
+  if (collecting_) return nullptr;  // made when the frame is measured
   const SDL_Color fillColor{Channel(color.r), Channel(color.g), Channel(color.b), 255};
   std::string key = text;
   key += '\x1f';
@@ -1229,23 +1226,45 @@ void SdlBackend::PrepareMissing(const eng::DrawList& list, const DrawArea& vp) {
   collecting_ = true;
   MeasureFrame(list, vp);
   collecting_ = false;
-  if (jobs_.size() < 2) return;
+  if (jobs_.size() < 2) {
+    jobs_.clear();
+    return;
+  }
   // The largest first, so that a full-screen background starts at once and
-  // the small ones share the other threads.
+  // the small ones share the other threads, while this one measures the
+  // frame (its texts first) and takes each raster as it is done.
   std::sort(jobs_.begin(), jobs_.end(),
             [](const RasterJob& a, const RasterJob& b) { return long{a.w} * a.h > long{b.w} * b.h; });
+  jobDone_ = std::make_unique<std::atomic<bool>[]>(jobs_.size());
+  nextJob_ = 0;
   const size_t threads = std::min<size_t>({jobs_.size(), kRasterThreads, std::max(1u, std::thread::hardware_concurrency())});
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < jobs_.size(); i = next++) jobs_[i].surface = RasteriseSvg(*jobs_[i].svg, jobs_[i].w, jobs_[i].h);
-  };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& t : helpers) t.join();
+  for (size_t t = 0; t < threads; ++t)
+    rasterers_.emplace_back([this] {
+      for (size_t i = nextJob_++; i < jobs_.size(); i = nextJob_++) {
+        jobs_[i].surface = RasteriseSvg(*jobs_[i].svg, jobs_[i].w, jobs_[i].h);
+        jobDone_[i].store(true, std::memory_order_release);
+        jobDone_[i].notify_one();
+      }
+    });
+}
+
+SDL_Surface* SdlBackend::TakePrepared(const PictureKey& key) {
+  for (size_t i = 0; i < jobs_.size(); ++i) {
+    if (!(jobs_[i].key == key)) continue;
+    jobDone_[i].wait(false, std::memory_order_acquire);
+    return std::exchange(jobs_[i].surface, nullptr);
+  }
+  return nullptr;
+}
+
+void SdlBackend::FinishPrepared() {
+  for (std::thread& t : rasterers_) t.join();
+  rasterers_.clear();
+  // What the look ahead made but the frame did not take is not kept.
   for (RasterJob& j : jobs_)
-    if (j.surface) prepared_.emplace(j.key, j.surface);
+    if (j.surface) SDL_FreeSurface(j.surface);
   jobs_.clear();
+  jobDone_.reset();
 }
 
 void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
@@ -1259,13 +1278,15 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
                         list.canvasHeight == lastList_.canvasHeight && list.clips == lastList_.clips;
   const size_t keptWorld = sameView ? std::min(lastList_.world.size(), lastWorldBoxes_.size()) : 0;
   const size_t keptUI = sameView ? std::min(lastList_.ui.size(), lastUIBoxes_.size()) : 0;
+  // The canvas first: its texts are made here while a background that the
+  // look ahead is still rasterising comes later.
+  for (size_t i = 0; i < list.ui.size(); ++i)
+    uiBoxes_.push_back(i < keptUI && list.ui[i] == lastList_.ui[i] ? lastUIBoxes_[i]
+                                                                   : DrawUIItem(list.ui[i], vp, list.canvasHeight, false));
   for (size_t i = 0; i < list.world.size(); ++i)
     worldBoxes_.push_back(i < keptWorld && list.world[i] == lastList_.world[i]
                               ? lastWorldBoxes_[i]
                               : DrawWorldItem(list.world[i], list, vp, false));
-  for (size_t i = 0; i < list.ui.size(); ++i)
-    uiBoxes_.push_back(i < keptUI && list.ui[i] == lastList_.ui[i] ? lastUIBoxes_[i]
-                                                                   : DrawUIItem(list.ui[i], vp, list.canvasHeight, false));
 }
 
 bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty) {
@@ -1340,9 +1361,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!hasFrame_ || rasterised_ >= 2) PrepareMissing(list, vp);
   rasterised_ = 0;
   MeasureFrame(list, vp);
-  // What a look ahead made but the frame did not take is not kept.
-  for (auto& [key, surface] : prepared_) SDL_FreeSurface(surface);
-  prepared_.clear();
+  FinishPrepared();
   dirty_.clear();
   bool presentWhole = true;
   if (!FindChanges(list, vp, dirty_)) {

@@ -14,10 +14,12 @@
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -170,9 +172,13 @@ class SdlBackend final : public eng::Backend {
   PixelBox DrawSliced(const eng::UIItem& item, const SDL_FRect& dst, float k, const DrawArea& vp, bool draw);
   // Fills worldBoxes_ and uiBoxes_ for the list.
   void MeasureFrame(const eng::DrawList& list, const DrawArea& vp);
-  // Rasterises the list's missing pictures on several threads at once, into
-  // prepared_, for the frame's own measuring to take.
+  // Starts rasterising the list's missing pictures on several threads at
+  // once, for the frame's own measuring to take as they are done.
   void PrepareMissing(const eng::DrawList& list, const DrawArea& vp);
+  // The look ahead's raster for the key once it is done (null when it has none).
+  SDL_Surface* TakePrepared(const PictureKey& key);
+  // Waits for the look ahead's threads and frees what the frame did not take.
+  void FinishPrepared();
   // The boxes to redraw since the last frame; false when the whole picture must be.
   bool FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty);
   void DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty);
@@ -221,7 +227,9 @@ class SdlBackend final : public eng::Backend {
   static constexpr size_t kRasterThreads = 8;
   bool collecting_ = false;  // Picture only notes misses in jobs_
   std::vector<RasterJob> jobs_;
-  std::unordered_map<PictureKey, SDL_Surface*, PictureKeyHash> prepared_;
+  std::unique_ptr<std::atomic<bool>[]> jobDone_;
+  std::atomic<size_t> nextJob_{0};
+  std::vector<std::thread> rasterers_;  // working on jobs_ while the frame is measured
   int rasterised_ = 0;  // pictures rasterised since the last frame was measured
   LruCache<Image> texts_;
   std::vector<char> fontData_;
