@@ -212,6 +212,7 @@ void Engine::Frame(Backend& backend) {
   time_.Advance(delta);
   scheduler_.SetClock(time_.time, time_.frameCount);
   untilBehaviourWake_ = std::numeric_limits<double>::infinity();
+  drawing_ = backend.WantsDrawList();
   ClickButtons();
   DispatchWorldPointer();
   RunStarts();

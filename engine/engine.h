@@ -96,6 +96,9 @@ class Engine {
   // frame; a backend that sleeps through a still screen wakes by then (see
   // DrawList::untilChange). Counts for the frame it is called in.
   void WakeWithin(double gameSeconds) { untilBehaviourWake_ = std::min(untilBehaviourWake_, gameSeconds); }
+  // False in a frame whose backend draws nothing (a headless run): a wake
+  // that costs work to work out need not be.
+  bool drawing() const { return drawing_; }
 
   // Services the engine offers to behaviours.
   Time& time() { return time_; }
@@ -201,7 +204,8 @@ class Engine {
   Scheduler scheduler_;
   bool animating_ = false;  // a clip moved on in this frame's animation phase
   float untilClipChange_ = 0;  // clip seconds until one of them changes (Animation::UntilChange)
-  double untilBehaviourWake_ = std::numeric_limits<double>::infinity();  // game seconds, the least WakeWithin of this frame
+  double untilBehaviourWake_ = std::numeric_limits<double>::infinity();
+  bool drawing_ = true;  // game seconds, the least WakeWithin of this frame
   Resources resources_;
   EntityRef pressedButton_;
   EntityRef pressedCollider_;

@@ -105,7 +105,7 @@ void Timer::Tick() {
   if (GameTime > 0 && (state == PLAYING || state == PAUSE)) {
     GameTime -= time().deltaTime;
     timebarprocess(GameTime);
-    if (state == PLAYING && GameTime > 0) engine().WakeWithin(UntilShownChange());
+    if (state == PLAYING && GameTime > 0 && engine().drawing()) engine().WakeWithin(UntilShownChange());
   } else if (state == PLAYING) {
     GameTime = 0;
     Lost();
