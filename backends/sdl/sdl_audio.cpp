@@ -8,7 +8,10 @@
 
 namespace {
 constexpr int kDeviceChannels = 2;
-constexpr Uint16 kDeviceFrames = 1024;  // about 23 ms a buffer
+// About 46 ms a buffer, the size SDL games commonly mix in: a sound asked
+// for is heard within about a buffer and a half, and the audio thread wakes
+// 22 times a second while the music plays (43 with half the size).
+constexpr Uint16 kDeviceFrames = 2048;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr int kMusic = static_cast<int>(plat::AudioSource::Music);
 constexpr int kEffects = static_cast<int>(plat::AudioSource::Effects);
