@@ -55,12 +55,20 @@ void ApplyColor(const Image& img, const eng::Color& c, bool rgb = true) {
 }
 
 std::string ReadFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   ok = static_cast<bool>(in);
   if (!ok) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // In one read into memory of the right size (the font is 700 kB: copying
+  // it through a growing stream cost milliseconds before the first frame).
+  const std::streamoff size = in.tellg();
+  std::string data;
+  if (size > 0) {
+    data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(data.data(), size);
+    data.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  }
+  return data;
 }
 
 // The picture's extent in SVG user units: the viewBox, else width and height
@@ -335,9 +343,8 @@ SdlBackend::SdlBackend(Options options)
   if (TTF_Init() == 0) {
     ttfInit_ = true;
     bool found = false;
-    std::string data = ReadFile(kBoldFont, found);
-    if (!found) data = ReadFile(kRegularFont, found);
-    if (found) fontData_.assign(data.begin(), data.end());
+    fontData_ = ReadFile(kBoldFont, found);
+    if (!found) fontData_ = ReadFile(kRegularFont, found);
   }
   lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
 }

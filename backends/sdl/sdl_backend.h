@@ -232,7 +232,7 @@ class SdlBackend final : public eng::Backend {
   std::vector<std::thread> rasterers_;  // working on jobs_ while the frame is measured
   int rasterised_ = 0;  // pictures rasterised since the last frame was measured
   LruCache<Image> texts_;
-  std::vector<char> fontData_;
+  std::string fontData_;
   bool fontReported_ = false;
   struct FontFace {
     FontPtr font;
