@@ -748,27 +748,12 @@ SdlBackend::Image* SdlBackend::SlicedPicture(const std::string& picture, const e
     key += '|' + std::to_string(a->raster[0]) + ',' + std::to_string(a->raster[1]) + ',' + std::to_string(a->raster[2]);
   if (greyed) key += "|grey";
   if (Image* hit = sliced_.Find(key)) return hit;
-  SDL_Surface* surf = sliced::Rasterise(src->svg, x, y);
-  if (surf && greyed) Desaturate(surf);
-  SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
-  Image img;
-  if (surf) {
-    img.w = surf->w;
-    img.h = surf->h;
-    img.opaque = IsOpaque(surf);
-    SDL_FreeSurface(surf);
-  }
-  if (!tex) {
-    if (reported_.insert(picture).second)
-      log_.Line("picture \"" + picture + "\" could not be drawn sliced: " + SDL_GetError());
-    return nullptr;
-  }
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  Image img = Rasterise(picture, sliced::Rasterise(src->svg, x, y), greyed);
+  if (!img.texture) return nullptr;
   // The middles are stretched from strips of art that is the same along the
   // stretch: taking the nearest pixel keeps it exact, so a part redrawn under
   // a clip matches the whole, and blends no neighbouring piece in.
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-  img.texture.reset(tex);
+  SDL_SetTextureScaleMode(img.texture.get(), SDL_ScaleModeNearest);
   return &sliced_.Insert(key, std::move(img));
 }
 

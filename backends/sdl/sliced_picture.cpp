@@ -1,10 +1,10 @@
 #include "backends/sdl/sliced_picture.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "backends/sdl/svg_raster.h"
 
 namespace sliced {
 
@@ -50,17 +50,11 @@ Axis PlanAxis(float units, float start, float end, float pixelsPerUnit, int show
 }
 
 std::string CroppedSvg(const std::string& svg, float x, float y, float w, float h, int pxW, int pxH) {
-  const size_t start = svg.find("<svg");
-  if (start == std::string::npos) return {};
-  size_t end = svg.find('>', start);
-  if (end == std::string::npos) return {};
-  if (end > start && svg[end - 1] == '/') --end;
-  // Written last in the tag, so they override the root's own.
   char attrs[256];
   std::snprintf(attrs, sizeof attrs,
                 " viewBox=\"%.4f %.4f %.4f %.4f\" width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", x, y, w,
                 h, pxW, pxH);
-  return svg.substr(0, end) + attrs + svg.substr(end);
+  return WithRootAttributes(svg, attrs);
 }
 
 SDL_Surface* Rasterise(const std::string& svg, const Axis& x, const Axis& y) {
@@ -76,15 +70,13 @@ SDL_Surface* Rasterise(const std::string& svg, const Axis& x, const Axis& y) {
       if (pw > 0 && ph > 0) {
         const std::string piece =
             CroppedSvg(svg, x.from[col], y.from[row], x.to[col] - x.from[col], y.to[row] - y.from[row], pw, ph);
-        SDL_RWops* rw = piece.empty() ? nullptr : SDL_RWFromConstMem(piece.data(), static_cast<int>(piece.size()));
-        SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
-        if (rw) SDL_RWclose(rw);
+        // Cut to the size asked for, so float error stays out of the
+        // neighbouring piece.
+        SDL_Surface* surf = piece.empty() ? nullptr : LoadSvgAt(piece, pw, ph);
         if (!surf) {
           SDL_FreeSurface(out);
           return nullptr;
         }
-        // The loader rounds its size up; the cut keeps float error out of
-        // the neighbouring piece.
         SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
         SDL_Rect from{0, 0, std::min(pw, surf->w), std::min(ph, surf->h)};
         SDL_Rect at{left, top, from.w, from.h};

@@ -45,16 +45,21 @@ bool ReadSvgBox(const std::string& svg, SvgBox& box) {
   return box.w > 0 && box.h > 0;
 }
 
-std::string ExactSizeSvg(const std::string& svg, int w, int h) {
+std::string WithRootAttributes(const std::string& svg, std::string_view attrs) {
   const size_t start = svg.find("<svg");
   if (start == std::string::npos) return {};
   size_t end = svg.find('>', start);
   if (end == std::string::npos) return {};
   if (end > start && svg[end - 1] == '/') --end;
-  // Written last in the tag, so they override the root's own size.
-  const std::string size = " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-                           "\" preserveAspectRatio=\"none\"";
-  return svg.substr(0, end) + size + svg.substr(end);
+  std::string out;
+  out.reserve(svg.size() + attrs.size());
+  out.append(svg, 0, end).append(attrs).append(svg, end);
+  return out;
+}
+
+std::string ExactSizeSvg(const std::string& svg, int w, int h) {
+  return WithRootAttributes(svg, " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                                     "\" preserveAspectRatio=\"none\"");
 }
 
 // The loader rounds its size up, so float error can add a nearly empty

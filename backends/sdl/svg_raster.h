@@ -18,6 +18,11 @@ struct SvgBox {
 };
 bool ReadSvgBox(const std::string& svg, SvgBox& box);
 
+// The picture with `attrs` written last in its root tag, so they override
+// the root's own (the loader keeps the last value it reads); empty when it
+// has no root tag.
+std::string WithRootAttributes(const std::string& svg, std::string_view attrs);
+
 // The picture with its root told to fill exactly w by h pixels, its user
 // units stretched to fit (the loader then scales by one); empty when it has
 // no root tag.

@@ -38,6 +38,22 @@ struct BootedPlay {
   bool booted = false;
 };
 
+// Passes frames to an SDL backend and keeps the last draw list.
+class Recorder final : public eng::Backend {
+ public:
+  explicit Recorder(SdlBackend& inner) : inner_(inner) {}
+  void PollInput(eng::InputState& input) override { inner_.PollInput(input); }
+  double FrameDelta() override { return inner_.FrameDelta(); }
+  void Render(const eng::DrawList& list, bool changed) override {
+    last = list;
+    inner_.Render(list, changed);
+  }
+  eng::DrawList last;
+
+ private:
+  SdlBackend& inner_;
+};
+
 // Drawn into memory at a fixed 1/60 s step, so frames repeat exactly.
 inline SdlBackend::Options OffscreenOptions(int width = 480, int height = 800) {
   SdlBackend::Options o;

@@ -18,20 +18,7 @@
 
 namespace {
 
-class Recorder final : public eng::Backend {
- public:
-  explicit Recorder(SdlBackend& inner) : inner_(inner) {}
-  void PollInput(eng::InputState& input) override { inner_.PollInput(input); }
-  double FrameDelta() override { return inner_.FrameDelta(); }
-  void Render(const eng::DrawList& list, bool changed) override {
-    last = list;
-    inner_.Render(list, changed);
-  }
-  eng::DrawList last;
-
- private:
-  SdlBackend& inner_;
-};
+using sdltest::Recorder;
 
 int Brightness(sdltest::Rgb c) { return c.r + c.g + c.b; }
 

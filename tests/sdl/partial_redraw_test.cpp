@@ -21,6 +21,8 @@
 
 namespace {
 
+using sdltest::Recorder;
+
 // Pixels that differ between two surfaces of the same size.
 int DifferingPixels(const SDL_Surface* a, const SDL_Surface* b) {
   if (a->w != b->w || a->h != b->h) return a->w * a->h;
@@ -163,21 +165,6 @@ TEST_F(PartialRedraw, GivesThePictureOfAWholeRedraw) {
 }
 
 // Keeps a copy of each frame's list so that it can be drawn whole afterwards.
-class Recorder final : public eng::Backend {
- public:
-  explicit Recorder(SdlBackend& inner) : inner_(inner) {}
-  void PollInput(eng::InputState& input) override { inner_.PollInput(input); }
-  double FrameDelta() override { return inner_.FrameDelta(); }
-  void Render(const eng::DrawList& list, bool changed) override {
-    last = list;
-    inner_.Render(list, changed);
-  }
-  eng::DrawList last;
-
- private:
-  SdlBackend& inner_;
-};
-
 TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
   sdltest::BootedPlay play(1, 3, "PlayScene", 11);
   ASSERT_TRUE(play.booted);
