@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sstream>
@@ -555,9 +556,25 @@ constexpr int kFrameMs = 1000 / 60;
 // The longest frame time the game sees beyond a sleep we chose: a stall
 // (a dragged window, a debugger) must not throw everything far ahead.
 constexpr double kMaxLateSeconds = 0.1;
+
+// This thread's processor time, for --frame-stats.
+int64_t ThreadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
 }  // namespace
 
 void SdlBackend::PollInput(eng::InputState& input) {
+  if (options_.frameStats) {
+    pollStart_ = ThreadNs();
+    if (renderStart_ != 0) stats_.renderNs += pollStart_ - renderStart_;
+  }
+  PollEvents(input);
+  if (options_.frameStats) pollEnd_ = ThreadNs();
+}
+
+void SdlBackend::PollEvents(eng::InputState& input) {
   SDL_Event e;
   plannedWait_ = 0;
   wokeForChange_ = false;
@@ -1332,6 +1349,11 @@ void SdlBackend::DrawRegions(const eng::DrawList& list, const DrawArea& vp, cons
 
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!renderer_) return;
+  if (options_.frameStats) {
+    renderStart_ = ThreadNs();
+    stats_.inputNs += pollEnd_ - pollStart_;
+    stats_.engineNs += renderStart_ - pollEnd_;
+  }
   lastInMotion_ = list.inMotion;
   lastClockStopped_ = list.clockStopped;
   lastUntilChange_ = list.untilChange;
@@ -1392,6 +1414,14 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   lastUnchanged_ = false;
 }
 
+namespace {
+std::string Ms(int64_t ns) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(ns) / 1e6);
+  return buf;
+}
+}  // namespace
+
 void SdlBackend::CountFrame(int full, int parts, int64_t pixels) {
   if (!options_.frameStats) return;
   const uint64_t now = SDL_GetPerformanceCounter();
@@ -1402,8 +1432,11 @@ void SdlBackend::CountFrame(int full, int parts, int64_t pixels) {
   stats_.pixels += pixels;
   if (now - stats_.since < SDL_GetPerformanceFrequency()) return;
   log_.Line("frames: " + std::to_string(stats_.frames) + " stepped, " + std::to_string(stats_.full) + " drawn whole, " +
-            std::to_string(stats_.parts) + " in parts, " + std::to_string(stats_.pixels / 1000) + "k pixels");
-  stats_ = {now, 0, 0, 0, 0};
+            std::to_string(stats_.parts) + " in parts, " + std::to_string(stats_.pixels / 1000) + "k pixels; " +
+            "processor ms: input " + Ms(stats_.inputNs) + ", engine " + Ms(stats_.engineNs) + ", drawing " +
+            Ms(stats_.renderNs));
+  stats_ = {};
+  stats_.since = now;
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {

@@ -273,9 +273,14 @@ class SdlBackend final : public eng::Backend {
   struct FrameStats {
     uint64_t since = 0;
     int frames = 0, full = 0, parts = 0;
+    // Processor time of this thread, nanoseconds: in PollInput, between it
+    // and Render (the engine's step), in Render.
+    int64_t inputNs = 0, engineNs = 0, renderNs = 0;
     int64_t pixels = 0;
   } stats_;
+  int64_t pollStart_ = 0, pollEnd_ = 0, renderStart_ = 0;
   void CountFrame(int full, int parts, int64_t pixels);
+  void PollEvents(eng::InputState& input);
 
   // The one pointer: the mouse, or the first finger down until it lifts.
   enum class PointerOwner : uint8_t { None, Mouse, Finger };
