@@ -329,6 +329,7 @@ SdlBackend::SdlBackend(Options options)
       error_ = std::string("renderer: ") + SDL_GetError();
       return;
     }
+    wait_.Attach(window_);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
       // The software renderer draws into the window's own surface, which
@@ -574,8 +575,15 @@ void SdlBackend::PollInput(eng::InputState& input) {
   if (options_.frameStats) pollEnd_ = ThreadNs();
 }
 
-void SdlBackend::PollEvents(eng::InputState& input) {
+void SdlBackend::DrainEvents(eng::InputState& input) {
+  // One pump, then SDL's queue: SDL_PollEvent would pump again for each.
+  SDL_PumpEvents();
   SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e, input);
+}
+
+void SdlBackend::PollEvents(eng::InputState& input) {
+  bool quiet = false;  // this call slept and nothing came
   plannedWait_ = 0;
   wokeForChange_ = false;
   // An unchanged screen sleeps until something happens or the next step is
@@ -598,20 +606,20 @@ void SdlBackend::PollEvents(eng::InputState& input) {
       const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
       if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
       plannedWait_ = static_cast<double>(wait) / 1000;
-      if (SDL_WaitEventTimeout(&e, wait))
-        HandleEvent(e, input);
-      else
-        wokeForChange_ = forChange;
+      quiet = wait_.Wait(wait);
+      wokeForChange_ = quiet && forChange;
     } else if (!vsync_ && hasFrame_) {  // the first picture goes up at once
       const uint64_t deadline = lastPresent_ + frame;
       for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
         const int ms = static_cast<int>((deadline - now) * 1000 / freq);
         if (ms <= 0) break;
-        if (SDL_WaitEventTimeout(&e, ms)) HandleEvent(e, input);
+        quiet = wait_.Wait(ms);
+        if (!quiet) DrainEvents(input);
       }
     }
   }
-  while (SDL_PollEvent(&e)) HandleEvent(e, input);
+  // Polled and nothing came: nothing to pump either.
+  if (!quiet || !wait_.polling()) DrainEvents(input);
   const Viewport v = viewport();
   input.screenWidth = v.w;
   input.screenHeight = v.h;

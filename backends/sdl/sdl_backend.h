@@ -26,6 +26,7 @@
 #include "backends/sdl/dirty_regions.h"
 #include "backends/sdl/lru_cache.h"
 #include "backends/sdl/sliced_picture.h"
+#include "backends/sdl/window_wait.h"
 #include "engine/backend.h"
 #include "engine/draw_list.h"
 #include "engine/input.h"
@@ -208,6 +209,7 @@ class SdlBackend final : public eng::Backend {
   std::string error_;
   bool videoInit_ = false, eventsInit_ = false, ttfInit_ = false;
   SDL_Window* window_ = nullptr;
+  WindowWait wait_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
@@ -281,6 +283,7 @@ class SdlBackend final : public eng::Backend {
   int64_t pollStart_ = 0, pollEnd_ = 0, renderStart_ = 0;
   void CountFrame(int full, int parts, int64_t pixels);
   void PollEvents(eng::InputState& input);
+  void DrainEvents(eng::InputState& input);
 
   // The one pointer: the mouse, or the first finger down until it lifts.
   enum class PointerOwner : uint8_t { None, Mouse, Finger };
