@@ -543,16 +543,14 @@ void SdlBackend::HandleEvent(const SDL_Event& e, eng::InputState& input) {
 }
 
 namespace {
-constexpr int kStillFrames = 6;        // a tenth of a second at 60 frames a second
-constexpr int kStillStepMs = 50;
-// Then a step a second: what changes on a still screen says when (a clip's
-// next key, a timed task, a countdown's Engine::WakeWithin); the step is the
-// net for a behaviour that did not say.
-constexpr int kRestFrames = kStillFrames + 10;  // half a second more at 20 steps a second
+// Frames at the full rate after the last change: a change often brings
+// another a frame later (a task that answers it).
+constexpr int kStillFrames = 2;
+// Then a step a second, or sooner for a change the engine knows of (a
+// clip's next key, a timed task, a countdown's Engine::WakeWithin; with the
+// game clock stopped, none): the step is the net for a behaviour that did
+// not say.
 constexpr int kRestStepMs = 1000;
-// With the game clock stopped only input changes the picture; the step is a
-// safety net: at most one wake-up a second.
-constexpr int kStoppedStepMs = 1000;
 constexpr int kFrameMs = 1000 / 60;
 // The longest frame time the game sees beyond a sleep we chose: a stall
 // (a dragged window, a debugger) must not throw everything far ahead.
@@ -587,21 +585,15 @@ void SdlBackend::PollEvents(eng::InputState& input) {
   plannedWait_ = 0;
   wokeForChange_ = false;
   // An unchanged screen sleeps until something happens or the next step is
-  // due. While no clip moves, after a tenth of a second steps come at 20 a
-  // second, after half a second more at 1, and never past
-  // the next change the engine knows of (a clip's next key, a timed task, a
-  // behaviour's wake); the scaled clock
-  // absorbs the longer steps and input still wakes at once. A renderer
-  // without vsync is held to about 60 frames.
+  // due: while no clip moves, after two frames a step a second, never past
+  // the next change the engine knows of. The scaled clock absorbs the longer
+  // steps and input still wakes at once. A renderer without vsync is held
+  // to about 60 frames.
   if (!surface_) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      int wait = lastInMotion_                                          ? kFrameMs
-                 : lastClockStopped_ && unchangedFrames_ >= kStillFrames ? kStoppedStepMs
-                 : unchangedFrames_ >= kRestFrames                       ? kRestStepMs
-                 : unchangedFrames_ >= kStillFrames                      ? kStillStepMs
-                                                                         : kFrameMs;
+      int wait = !lastInMotion_ && unchangedFrames_ >= kStillFrames ? kRestStepMs : kFrameMs;
       // Woken for a change the engine knows of, no sooner than a frame.
       const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
       if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
@@ -1363,7 +1355,6 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     stats_.engineNs += renderStart_ - pollEnd_;
   }
   lastInMotion_ = list.inMotion;
-  lastClockStopped_ = list.clockStopped;
   lastUntilChange_ = list.untilChange;
   if (!changed && !redrawNeeded_ && hasFrame_) {
     CountFrame(0, 0, 0);

@@ -251,7 +251,6 @@ class SdlBackend final : public eng::Backend {
   int unchangedFrames_ = 0;  // how still the screen is: frames that showed nothing new, lone changes aside
   int stillRun_ = 0;         // frames in a row that showed nothing new
   bool lastInMotion_ = false;
-  bool lastClockStopped_ = false;
   double lastUntilChange_ = 0;  // real seconds, from the last list
   double plannedWait_ = 0;      // seconds this frame's PollInput chose to sleep
   bool wokeForChange_ = false;  // that sleep ended at the change the engine knew of
