@@ -150,6 +150,7 @@ int Run(const Args& args) {
   SdlBackend::Options options;
   options.assetsDir = assets;
   options.frameStats = args.frameStats;
+  options.deferWindow = true;
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
@@ -167,6 +168,18 @@ int Run(const Args& args) {
     plat::SettingsStore::Batch once(*services.settings);
     if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
     if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
+  }
+  {
+    // The first frame's pictures are rasterised while the window system
+    // starts up and the window opens.
+    eng::DrawList first;
+    const SdlBackend::Viewport v = backend.viewport();
+    engine.PreviewDrawList(first, v.w, v.h);
+    backend.LookAhead(first);
+  }
+  if (!backend.OpenWindow()) {
+    std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
+    return 1;
   }
 
   // The settings store writes each change through at once, so stopping

@@ -729,6 +729,13 @@ void Engine::BuildDrawList(DrawList& out) const {
   for (const Entity* e : uiRoots) CollectUI(*e, out, {});
 }
 
+void Engine::PreviewDrawList(DrawList& out, int screenWidth, int screenHeight) {
+  // What the first frame's input will say too.
+  input_.screenWidth = screenWidth;
+  input_.screenHeight = screenHeight;
+  BuildDrawList(out);
+}
+
 const std::vector<Entity*>& Engine::CachedRoots() const {
   if (rootsVersion_ != structureVersion_) {
     roots_.clear();

@@ -145,6 +145,9 @@ class Engine {
   Entity* pressedButton() const;
 
   void BuildDrawList(DrawList& out) const;
+  // What the next frame would show now on a screen of this size, without a
+  // step: a backend can start on its pictures before its window is up.
+  void PreviewDrawList(DrawList& out, int screenWidth, int screenHeight);
 
   // Typed service registry for the layers above (settings, audio, ads...).
   template <class T>

@@ -289,59 +289,15 @@ SdlBackend::SdlBackend(Options options)
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     keepsPicture_ = true;
+    preRotate_ = options_.preRotate;
     if (!renderer_) {
       error_ = std::string("software renderer: ") + SDL_GetError();
       return;
     }
-  } else {
-    if (!InitVideoWithoutComposeTables()) {
-      error_ = std::string("SDL video: ") + SDL_GetError();
-      return;
-    }
-    videoInit_ = true;
-    // Asking for OpenGL up front spares SDL making the window a second time
-    // for the renderer.
-    const bool tryGl = !options_.softwareRenderer && MayHaveGpu();
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (tryGl ? SDL_WINDOW_OPENGL : 0) |
-                         (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window_ = SDL_CreateWindow("Facet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) {
-      error_ = std::string("window: ") + SDL_GetError();
-      return;
-    }
-    if (tryGl) {
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-      if (!renderer_) {
-        log_.Line(std::string("video: using the software renderer (no accelerated one: ") + SDL_GetError() + ")");
-      } else if (const std::string gl = RasterisingGL(renderer_); !gl.empty()) {
-        // OpenGL emulated on the processor redraws the whole window every
-        // frame; our own software path redraws only what changed.
-        // Information, not a fault: the game runs as well this way.
-        log_.Line("video: using the software renderer, which redraws only what changes (OpenGL here runs on the "
-                  "processor: " + gl + ")");
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-      }
-    }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-      error_ = std::string("renderer: ") + SDL_GetError();
-      return;
-    }
-    wait_.Attach(window_);
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-      // The software renderer draws into the window's own surface, which
-      // keeps the last picture; it reports vsync but does not wait for it.
-      keepsPicture_ = std::string_view(info.name) == "software";
-      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !keepsPicture_;
-    }
+  } else if (!options_.deferWindow && !OpenWindow()) {
+    return;
   }
 
-  // A GPU turns a texture as it copies it, for nothing; the software
-  // renderer builds a turned copy each time.
-  preRotate_ = options_.preRotate && keepsPicture_;
   if (TTF_Init() == 0) {
     ttfInit_ = true;
     bool found = false;
@@ -349,6 +305,62 @@ SdlBackend::SdlBackend(Options options)
     if (!found) fontData_ = ReadFile(kRegularFont, found);
   }
   lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
+}
+
+bool SdlBackend::OpenWindow() {
+  if (window_ || surface_) return error_.empty();
+  if (!InitVideoWithoutComposeTables()) {
+    error_ = std::string("SDL video: ") + SDL_GetError();
+    return false;
+  }
+  videoInit_ = true;
+  const int w = std::max(1, options_.width), h = std::max(1, options_.height);
+  // Asking for OpenGL up front spares SDL making the window a second time
+  // for the renderer.
+  const bool tryGl = !options_.softwareRenderer && MayHaveGpu();
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (tryGl ? SDL_WINDOW_OPENGL : 0) |
+                       (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow("Facet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    error_ = std::string("window: ") + SDL_GetError();
+    return false;
+  }
+  if (tryGl) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) {
+      log_.Line(std::string("video: using the software renderer (no accelerated one: ") + SDL_GetError() + ")");
+    } else if (const std::string gl = RasterisingGL(renderer_); !gl.empty()) {
+      // OpenGL emulated on the processor redraws the whole window every
+      // frame; our own software path redraws only what changed.
+      // Information, not a fault: the game runs as well this way.
+      log_.Line("video: using the software renderer, which redraws only what changes (OpenGL here runs on the "
+                "processor: " + gl + ")");
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    error_ = std::string("renderer: ") + SDL_GetError();
+    return false;
+  }
+  wait_.Attach(window_);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    // The software renderer draws into the window's own surface, which
+    // keeps the last picture; it reports vsync but does not wait for it.
+    keepsPicture_ = std::string_view(info.name) == "software";
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !keepsPicture_;
+  }
+  // A GPU turns a texture as it copies it, for nothing; the software
+  // renderer builds a turned copy each time.
+  preRotate_ = options_.preRotate && keepsPicture_;
+  return true;
+}
+
+void SdlBackend::LookAhead(const eng::DrawList& list) {
+  if (rasterers_.empty()) PrepareMissing(list, drawArea());
 }
 
 SdlBackend::~SdlBackend() {
@@ -695,6 +707,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
 
 SdlBackend::Image* SdlBackend::TurnedPicture(const PictureSource& src, const std::string& picture, int w, int h,
                                              int turn, bool flipX, bool flipY) {
+  if (collecting_) return nullptr;  // made when the frame is measured
   const PictureKey key{&src, w, h, turn,
                        static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0))};
   if (Image* hit = turned_.Find(key)) return hit;
@@ -1261,6 +1274,7 @@ SDL_Surface* SdlBackend::TakePrepared(const PictureKey& key) {
   for (size_t i = 0; i < jobs_.size(); ++i) {
     if (!(jobs_[i].key == key)) continue;
     jobDone_[i].wait(false, std::memory_order_acquire);
+    if (jobs_[i].surface) ++preparedTaken_;
     return std::exchange(jobs_[i].surface, nullptr);
   }
   return nullptr;
@@ -1371,7 +1385,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   const DrawArea vp = drawArea();
   // A frame that brings many new pictures (the first one, a new scene) has
   // them rasterised side by side before it is measured.
-  if (!hasFrame_ || rasterised_ >= 2) PrepareMissing(list, vp);
+  if ((!hasFrame_ || rasterised_ >= 2) && rasterers_.empty()) PrepareMissing(list, vp);
   rasterised_ = 0;
   MeasureFrame(list, vp);
   FinishPrepared();

@@ -44,6 +44,9 @@ struct SdlBackendOptions {
   // Draws into a memory surface through SDL's software renderer: no window
   // and no video subsystem, so it works on any machine (tests).
   bool offscreenSurface = false;
+  // The window waits for OpenWindow, so that a LookAhead can rasterise the
+  // first frame's pictures while the window system starts.
+  bool deferWindow = false;
   // Seconds each frame reports instead of the measured time; 0 measures.
   // Tests set 1/60 so that a number of frames is a known stretch of game time.
   double fixedStep = 0;
@@ -75,7 +78,14 @@ class SdlBackend final : public eng::Backend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   // False when the window or renderer could not be made; error() says why.
-  bool ok() const { return renderer_ != nullptr; }
+  // With deferWindow, true until OpenWindow fails.
+  bool ok() const { return error_.empty() && (renderer_ != nullptr || options_.deferWindow); }
+  // Opens the window held back by deferWindow; false with error() set.
+  bool OpenWindow();
+  // Starts rasterising, on worker threads, the pictures `list` needs at the
+  // window's size (before the window opens: Options' size); the next frame
+  // drawn takes them.
+  void LookAhead(const eng::DrawList& list);
   // What went wrong with the device, pictures or fonts; echoed to stderr.
   eng::Log& log() const { return log_; }
   const std::string& error() const { return error_; }
@@ -118,6 +128,9 @@ class SdlBackend final : public eng::Backend {
   // Pixels of every cached picture raster together.
   size_t cachedPicturePixels() const;
   // Turned rasters cached, and their pixels.
+  // Rasters a frame took from a look ahead (the first frame's, LookAhead).
+  int preparedTaken() const { return preparedTaken_; }
+  bool lookingAhead() const { return !rasterers_.empty(); }
   size_t cachedTurnedCount() const { return turned_.size(); }
   size_t cachedTurnedPixels() const { return turned_.cost(); }
   // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
@@ -232,6 +245,7 @@ class SdlBackend final : public eng::Backend {
   std::unique_ptr<std::atomic<bool>[]> jobDone_;
   std::atomic<size_t> nextJob_{0};
   std::vector<std::thread> rasterers_;  // working on jobs_ while the frame is measured
+  int preparedTaken_ = 0;
   int rasterised_ = 0;  // pictures rasterised since the last frame was measured
   LruCache<Image> texts_;
   std::string fontData_;

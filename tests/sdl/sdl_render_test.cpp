@@ -697,6 +697,39 @@ TEST_F(SdlRender, HiddenWindowRendersAndSavesAScreenshot) {
   }
 }
 
+// facet opens its window after starting on the first frame's pictures: they
+// are rasterised while the window system starts, and the frame takes them.
+TEST_F(SdlRender, DeferredWindowDrawsPicturesRasterisedBeforeItOpened) {
+  sdltest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  SdlBackend::Options o;
+  o.assetsDir = assets_.dir();
+  o.hidden = true;
+  o.deferWindow = true;
+  SdlBackend backend(o);
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {-1, 0}, {0, 0, 1, 1}));
+  list.world.push_back(sdltest::Sprite("halves", {1.5f, 0}));
+  backend.LookAhead(list);
+  EXPECT_TRUE(backend.lookingAhead()) << "nothing started before the window";
+  if (!backend.OpenWindow()) GTEST_SKIP() << "no dummy video driver here: " << backend.error();
+  eng::InputState in;
+  backend.PollInput(in);
+  backend.Render(list, true);
+  EXPECT_EQ(backend.preparedTaken(), 2) << "the window's frame rasterised them again";
+  EXPECT_FALSE(backend.lookingAhead());
+  const std::string path = assets_.dir() + "/deferred.png";
+  ASSERT_TRUE(backend.SaveScreenshot(path));
+  SDL_Surface* png = IMG_Load(path.c_str());
+  ASSERT_NE(png, nullptr) << IMG_GetError();
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(png);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(Near(PixelAt(shot, 240 - 60, 400), kBlue)) << ToString(PixelAt(shot, 240 - 60, 400));
+  EXPECT_TRUE(Near(PixelAt(shot, 240, 300), kBackgroundRgb)) << ToString(PixelAt(shot, 240, 300));
+  SDL_FreeSurface(shot);
+}
+
 }  // namespace
 
 namespace {
