@@ -153,6 +153,11 @@ SDL_Surface* TurnRaster(const SDL_Surface* upright, int degrees, bool flipX, boo
         }
         const uint32_t a = (sum[0] + kFullAlpha / 2) / kFullAlpha;
         if (a == 0) continue;
+        if (sum[0] == kFullAlpha) {  // inside the picture: no division by a varying alpha
+          dst[i] = 0xFF000000u | (sum[1] + kFullAlpha / 2) / kFullAlpha << 16 |
+                   (sum[2] + kFullAlpha / 2) / kFullAlpha << 8 | (sum[3] + kFullAlpha / 2) / kFullAlpha;
+          continue;
+        }
         const float toStraight = 255.0f / static_cast<float>(sum[0]);
         auto channel = [&](uint32_t premultiplied) {
           return std::min<uint32_t>(255, static_cast<uint32_t>(static_cast<float>(premultiplied) * toStraight + 0.5f));
