@@ -648,7 +648,11 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     if (!surf) surf = RasteriseSvg(src->svg, w, h);
     ++rasterised_;
     surf = ToArgb(surf);
-    if (!surf) return hit;
+    if (!surf) {
+      if (reported_.insert(picture).second)
+        log_.Line("picture \"" + picture + "\" could not be rasterised again: " + SDL_GetError());
+      return hit;
+    }
     if (greyed) Desaturate(surf);
     hit->raster.reset(surf);
     return hit;
