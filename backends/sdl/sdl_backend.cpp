@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "backends/sdl/svg_raster.h"
+#include "backends/sdl/turn_raster.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 
@@ -84,56 +85,16 @@ bool SvgSize(const std::string& svg, float& x, float& y, float& w, float& h) {
   return true;
 }
 
-// The picture's user units (x, y, uw by uh) mapped onto w by h pixels,
-// mirrored as asked, turned `degrees` clockwise about the centre and centred
-// in a root of boxW by boxH pixels. The rasteriser draws the turned art
-// itself, so edges stay as crisp as upright ones. Empty without a root tag.
-std::string TurnedSvg(const std::string& svg, float x, float y, float uw, float uh, int w, int h, int boxW, int boxH,
-                      int degrees, bool flipX, bool flipY) {
-  const size_t start = svg.find("<svg");
-  if (start == std::string::npos) return {};
-  const size_t end = svg.find('>', start);
-  const size_t close = svg.rfind("</svg");
-  if (end == std::string::npos || svg[end - 1] == '/' || close == std::string::npos || close < end) return {};
-  // Quarter turns exactly, so they match an upright raster pixel for pixel.
-  double c = 0, s = 0;
-  switch (degrees % 360) {
-    case 0: c = 1; break;
-    case 90: s = 1; break;
-    case 180: c = -1; break;
-    case 270: s = -1; break;
-    default: {
-      const double r = degrees * kPi / 180;
-      c = std::cos(r), s = std::sin(r);
-    }
-  }
-  const double kx = static_cast<double>(w) / uw * (flipX ? -1 : 1), ky = static_cast<double>(h) / uh * (flipY ? -1 : 1);
-  // SVG's matrix(a b c d e f): x' = a x + c y + e, y' = b x + d y + f.
-  const double a = c * kx, b = s * kx, cc = -s * ky, d = c * ky;
-  const double ux = x + uw / 2.0, uy = y + uh / 2.0;
-  const double e = boxW / 2.0 - (a * ux + cc * uy), f = boxH / 2.0 - (b * ux + d * uy);
-  char group[256];
-  std::snprintf(group, sizeof group, "<g transform=\"matrix(%.9g %.9g %.9g %.9g %.9g %.9g)\">", a, b, cc, d, e, f);
-  const std::string root = " width=\"" + std::to_string(boxW) + "\" height=\"" + std::to_string(boxH) +
-                           "\" viewBox=\"0 0 " + std::to_string(boxW) + ' ' + std::to_string(boxH) +
-                           "\" preserveAspectRatio=\"none\"";
-  return svg.substr(0, end) + root + '>' + group + svg.substr(end + 1, close - end - 1) + "</g>" + svg.substr(close);
-}
-
-// The whole pixels that hold a w by h rectangle turned `degrees` about its
-// centre; what is less than a thousandth of a pixel over is float error.
-SDL_Point TurnedBox(int w, int h, int degrees) {
-  double c = 0, s = 0;
-  if (degrees % 90 != 0) {
-    const double r = degrees * kPi / 180;
-    c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
-  } else if (degrees % 180 == 0) {
-    c = 1;
-  } else {
-    s = 1;
-  }
-  return {std::max(1, static_cast<int>(std::ceil(w * c + h * s - 1e-3))),
-          std::max(1, static_cast<int>(std::ceil(w * s + h * c - 1e-3)))};
+// The loader gives RGBA bytes; the window and the test surfaces are ARGB
+// words. Converted once, every copy takes SDL's blender for matching layouts
+// instead of taking each pixel apart. Takes the surface over; a failed
+// conversion keeps it as it is.
+SDL_Surface* ToArgb(SDL_Surface* surf) {
+  if (!surf || surf->format->format == SDL_PIXELFORMAT_ARGB8888) return surf;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return surf;
+  SDL_FreeSurface(surf);
+  return argb;
 }
 
 // Each pixel's colour replaced by its lightness, a little dimmed; alpha kept.
@@ -665,7 +626,8 @@ const SdlBackend::PictureSource* SdlBackend::Source(const std::string& picture) 
   return it->second.ok ? &it->second : nullptr;
 }
 
-SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed) {
+SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed,
+                                       bool keepRaster) {
   const PictureSource* src = Source(picture);
   if (!src) return nullptr;
   // Never larger than shown: each side is rounded down to a step of a few
@@ -684,11 +646,28 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
     h = static_cast<int>(wholeH);
   }
   const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
-  if (Image* hit = pictures_.Find(key)) return hit;
+  Image* hit = pictures_.Find(key);
+  if (hit && (!keepRaster || hit->raster)) return hit;
   if (collecting_) {  // a look ahead: only note what is missing
     if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
       jobs_.push_back({key, &src->svg, w, h});
     return nullptr;
+  }
+  if (hit) {
+    // Drawn upright so far, now turned too: its texture stays, the raster
+    // it was made from is made again once and kept.
+    SDL_Surface* surf = rasterers_.empty() ? nullptr : TakePrepared(key);
+    if (!surf) surf = RasteriseSvg(src->svg, w, h);
+    ++rasterised_;
+    surf = ToArgb(surf);
+    if (!surf) {
+      if (reported_.insert(picture).second)
+        log_.Line("picture \"" + picture + "\" could not be rasterised again: " + SDL_GetError());
+      return hit;
+    }
+    if (greyed) Desaturate(surf);
+    hit->raster.reset(surf);
+    return hit;
   }
 
   // The rasteriser itself draws at the size, the picture's user units mapped
@@ -700,7 +679,7 @@ SdlBackend::Image* SdlBackend::Picture(const std::string& picture, float pixelWi
   SDL_Surface* surf = rasterers_.empty() ? nullptr : TakePrepared(key);
   if (!surf) surf = RasteriseSvg(src->svg, w, h);
   ++rasterised_;
-  Image img = Rasterise(picture, surf, greyed);
+  Image img = Rasterise(picture, surf, greyed, keepRaster);
   if (!img.texture) return nullptr;
   return &pictures_.Insert(key, std::move(img));
 }
@@ -711,29 +690,21 @@ SdlBackend::Image* SdlBackend::TurnedPicture(const PictureSource& src, const std
   const PictureKey key{&src, w, h, turn,
                        static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0))};
   if (Image* hit = turned_.Find(key)) return hit;
-  const SDL_Point box = TurnedBox(w, h, turn);
-  const std::string svg =
-      TurnedSvg(src.svg, src.x, src.y, src.width, src.height, w, h, box.x, box.y, turn, flipX, flipY);
-  if (svg.empty()) {
-    if (reported_.insert(picture).second) log_.Line("picture \"" + picture + "\" has no root to turn");
-    return nullptr;
-  }
-  Image img = Rasterise(picture, LoadSvgAt(svg, box.x, box.y), false);
+  // Turned from the upright raster at the same size, made and cached as for
+  // drawing upright: one rasterisation of the art serves every degree.
+  Image* upright = Picture(picture, static_cast<float>(w), static_cast<float>(h), false, true);
+  if (!upright || !upright->raster) return nullptr;  // missing, broken or left to the look ahead
+  SDL_Surface* surf = TurnRaster(upright->raster.get(), turn, flipX, flipY);
+  if (!surf && reported_.insert(picture).second)
+    log_.Line("picture \"" + picture + "\" could not be turned: " + SDL_GetError());
+  Image img = Rasterise(picture, surf, false);
   if (!img.texture) return nullptr;
   const size_t pixels = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
   return &turned_.Insert(key, std::move(img), pixels);
 }
 
-SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed) {
-  if (surf && surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    // The loader gives RGBA bytes; the window and the test surfaces are
-    // ARGB words. Converted once here, every copy takes SDL's blender for
-    // matching layouts instead of taking each pixel apart.
-    if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0)) {
-      SDL_FreeSurface(surf);
-      surf = argb;
-    }
-  }
+SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster) {
+  surf = ToArgb(surf);
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
   Image img;
@@ -742,7 +713,10 @@ SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, SDL_Surface*
     img.h = surf->h;
     img.opaque = IsOpaque(surf);
     img.inked = img.opaque ? PixelBox{0, 0, surf->w, surf->h} : InkedBounds(surf);
-    SDL_FreeSurface(surf);
+    if (keepRaster && tex && surf->format->format == SDL_PIXELFORMAT_ARGB8888)
+      img.raster.reset(surf);
+    else
+      SDL_FreeSurface(surf);
   }
   if (!tex) {
     if (reported_.insert(picture).second)

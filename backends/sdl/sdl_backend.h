@@ -145,8 +145,14 @@ class SdlBackend final : public eng::Backend {
     void operator()(SDL_Texture* t) const;
   };
   using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
   struct Image {
     TexturePtr texture;
+    // Upright pictures that are also drawn turned keep the ARGB raster the
+    // turned ones are made from; null elsewhere.
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> raster;
     int w = 0, h = 0;
     bool opaque = false;  // every pixel at full alpha
     PixelBox inked;       // pictures: the pixels not fully transparent, from the raster's corner
@@ -198,14 +204,18 @@ class SdlBackend final : public eng::Backend {
   void DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty);
   const PictureSource* Source(const std::string& picture);
   // `greyed`: the raster without its colours (a disabled button).
-  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false);
+  // `keepRaster`: the image keeps its raster too, to be turned from.
+  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false,
+                 bool keepRaster = false);
   // The picture drawn w by h pixels, mirrored as asked, then turned `turn`
-  // degrees clockwise about its centre, in a raster just holding it.
+  // degrees clockwise about its centre, in a raster just holding it: the
+  // upright raster at that size, turned (turn_raster.h). Null while the look
+  // ahead is only noting what is missing.
   Image* TurnedPicture(const PictureSource& src, const std::string& picture, int w, int h, int turn, bool flipX,
                        bool flipY);
-  // A texture of a raster (taken over and freed; null gives no texture and a
-  // report for the picture).
-  Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed);
+  // A texture of a raster (taken over and freed, or kept in the image with
+  // `keepRaster`; null gives no texture and a report for the picture).
+  Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster = false);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
   // The nine pieces of a sliced picture in one raster (see sliced_picture.h).
   Image* SlicedPicture(const std::string& picture, const eng::SliceBorder& slice, const sliced::Axis& x,

@@ -532,14 +532,15 @@ TEST_F(SdlRender, PicturesAreRasterisedAtWholeSizesAndTurnedOnesShareSteps) {
   }
   EXPECT_EQ(turnsEachFrame.cachedPictureCount(), 1u);
   EXPECT_EQ(turnsEachFrame.cachedPicturePixels(), 84u * 84);
-  // Rasterised turned, it is drawn at whole sizes: 85, 86 (twice) and 87 px.
+  // Turned before it is drawn, it is drawn at whole sizes: 85, 86 (twice)
+  // and 87 px, each turned from an upright raster of its size.
   const size_t turned = backend.cachedTurnedCount();
   for (float scale : {1.06f, 1.07f, 1.08f, 1.09f}) {
     list.world[0].scale = {scale, scale};
     backend.Render(list, true);
   }
   EXPECT_EQ(backend.cachedTurnedCount(), turned + 3);
-  EXPECT_EQ(backend.cachedPictureCount(), 2u);
+  EXPECT_EQ(backend.cachedPictureCount(), 2u + 3);
 }
 
 // However a picture is stretched, its raster is no larger than it is shown:

@@ -1,19 +1,29 @@
-// Turned pictures on the software renderer come from rasters drawn turned in
-// whole degrees: they must look like the renderer turning the picture, land
-// exactly on quarter turns, stay clipped to their shape and keep their cache
-// bounded however far a sprite spins.
+// Turned pictures on the software renderer come from the upright raster
+// turned in whole degrees: the turn must be exact on quarter turns and
+// mirrors, centred to the pixel, clean at transparent edges and close to the
+// art rasterised turned; drawn, it must look like the renderer turning the
+// picture, stay clipped to its shape and keep its cache bounded however far a
+// sprite spins.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
 #include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/svg_raster.h"
+#include "backends/sdl/turn_raster.h"
 #include "engine/draw_list.h"
 #include "sdl_test_support.h"
+#include "turned_svg_reference.h"
 
 using sdltest::CountNear;
 using sdltest::kBackgroundRgb;
@@ -78,6 +88,229 @@ Difference Compare(const SDL_Surface* a, const SDL_Surface* b) {
   d.mean = static_cast<double>(sum) / (a->w * a->h);
   return d;
 }
+
+// ---- the turn itself ----------------------------------------------------------
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+uint32_t& Pixel(SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+}
+uint32_t Pixel(const Surface& s, int x, int y) { return Pixel(s.get(), x, y); }
+
+// A w by h ARGB raster with each pixel from `at(x, y)`.
+Surface Raster(int w, int h, const std::function<uint32_t(int, int)>& at) {
+  Surface s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) Pixel(s.get(), x, y) = at(x, y);
+  return s;
+}
+
+// No two pixels alike, alpha included, so a misplaced copy shows.
+Surface Distinct(int w, int h) {
+  return Raster(w, h, [w](int x, int y) {
+    const auto n = static_cast<uint32_t>(y * w + x);
+    return (40 + n * 7 % 216) << 24 | (n * 13 % 256) << 16 | (n * 29 % 256) << 8 | (n * 53 % 256);
+  });
+}
+
+Surface Argb(SDL_Surface* s) {
+  if (!s || s->format->format == SDL_PIXELFORMAT_ARGB8888) return Surface(s);
+  Surface argb(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0));
+  SDL_FreeSurface(s);
+  return argb;
+}
+
+std::string ReadArt(const std::string& name) {
+  const char* root = std::getenv("FACET_ASSETS");
+  std::ifstream in(std::string(root ? root : "assets") + "/art/" + name + ".svg");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Channels of a pixel premultiplied, 0..255: how it shows over anything.
+void Premultiplied(uint32_t p, int out[4]) {
+  const int a = static_cast<int>(p >> 24);
+  out[0] = a;
+  for (int k = 1; k < 4; ++k) out[k] = (static_cast<int>(p >> (24 - 8 * k)) & 0xFF) * a / 255;
+}
+
+// Quarter turns and mirrors move pixels whole. Where each upright pixel
+// lands is worked out forwards here (mirror, then a quarter turn clockwise
+// at a time), the turn maps backwards.
+TEST(TurnRaster, QuarterTurnsAndMirrorsAreExactCopies) {
+  for (const auto& [w, h] : {std::pair{7, 5}, std::pair{6, 4}, std::pair{1, 3}}) {
+    const Surface up = Distinct(w, h);
+    for (const int degrees : {0, 90, 180, 270, -90, 450})
+      for (const bool flipX : {false, true})
+        for (const bool flipY : {false, true}) {
+          SCOPED_TRACE(testing::Message() << w << "x" << h << " " << degrees << " flip " << flipX << flipY);
+          const Surface out(TurnRaster(up.get(), degrees, flipX, flipY));
+          ASSERT_NE(out, nullptr) << SDL_GetError();
+          const int quarters = ((degrees / 90) % 4 + 4) % 4;
+          ASSERT_EQ(out->w, quarters % 2 ? h : w);
+          ASSERT_EQ(out->h, quarters % 2 ? w : h);
+          int wrong = 0;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              int tx = flipX ? w - 1 - x : x, ty = flipY ? h - 1 - y : y, tw = w, th = h;
+              for (int q = 0; q < quarters; ++q) {
+                const int nx = th - 1 - ty, ny = tx;
+                tx = nx, ty = ny;
+                std::swap(tw, th);
+              }
+              wrong += Pixel(out, tx, ty) != Pixel(up, x, y);
+            }
+          EXPECT_EQ(wrong, 0);
+        }
+  }
+}
+
+// The raster holds the turned picture and no more: the box has the whole
+// pixels its corners reach (worked out by hand), and an opaque picture
+// reaches every side of it.
+TEST(TurnRaster, TheBoxJustHoldsTheTurnedPicture) {
+  const struct {
+    int w, h, degrees, boxW, boxH;
+  } cases[] = {
+      {64, 64, 1, 66, 66},   {64, 64, 359, 66, 66}, {64, 64, 45, 91, 91},  {65, 64, 359, 67, 66},
+      {63, 31, 10, 68, 42},  {63, 31, -10, 68, 42}, {100, 20, 135, 85, 85}, {2, 3, 90, 3, 2},
+      {64, 64, 180, 64, 64}, {1, 1, 30, 2, 2},      {69, 69, 12, 82, 82},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.degrees);
+    EXPECT_EQ(TurnedBox(c.w, c.h, c.degrees).x, c.boxW);
+    EXPECT_EQ(TurnedBox(c.w, c.h, c.degrees).y, c.boxH);
+    const Surface up = Raster(c.w, c.h, [](int, int) { return 0xFFFFFFFFu; });
+    const Surface out(TurnRaster(up.get(), c.degrees, false, false));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->w, c.boxW);
+    ASSERT_EQ(out->h, c.boxH);
+    uint32_t top = 0, bottom = 0, left = 0, right = 0;
+    for (int x = 0; x < out->w; ++x) top |= Pixel(out, x, 0), bottom |= Pixel(out, x, out->h - 1);
+    for (int y = 0; y < out->h; ++y) left |= Pixel(out, 0, y), right |= Pixel(out, out->w - 1, y);
+    EXPECT_TRUE(top >> 24 && bottom >> 24 && left >> 24 && right >> 24) << "an empty row or column at a side";
+  }
+}
+
+// Transparent pixels of a raster are black: blending them in straight would
+// darken every turned edge. A white picture stays white wherever it shows.
+TEST(TurnRaster, EdgesAgainstTransparencyAreNotDarkened) {
+  const int n = 40;
+  const Surface up = Raster(n, n, [](int x, int y) -> uint32_t {
+    const int edge = std::min({x, y, n - 1 - x, n - 1 - y});
+    if (edge < 3) return 0;  // transparent black, as the rasteriser leaves it
+    return (edge == 3 ? 0x60u : edge == 4 ? 0xC0u : 0xFFu) << 24 | 0xFFFFFF;
+  });
+  for (const int degrees : {30, 7, 353}) {
+    const Surface out(TurnRaster(up.get(), degrees, false, false));
+    ASSERT_NE(out, nullptr);
+    int shown = 0, darker = 0;
+    for (int y = 0; y < out->h; ++y)
+      for (int x = 0; x < out->w; ++x) {
+        const uint32_t p = Pixel(out, x, y);
+        if (!(p >> 24)) continue;
+        ++shown;
+        darker += (p >> 16 & 0xFF) < 254 || (p >> 8 & 0xFF) < 254 || (p & 0xFF) < 254;
+      }
+    EXPECT_GT(shown, 28 * 28) << degrees;
+    EXPECT_EQ(darker, 0) << degrees;
+  }
+}
+
+// A picture symmetric about its centre stays symmetric about the box's
+// centre, whatever the turn, odd sides or even: sampling half a pixel off
+// would move it.
+TEST(TurnRaster, TheCentreStaysOnTheBoxsCentre) {
+  for (const auto& [w, h] : {std::pair{32, 32}, std::pair{33, 21}, std::pair{20, 31}}) {
+    // A soft ring, brightest on one diameter: symmetric only through the centre.
+    const Surface up = Raster(w, h, [w, h](int x, int y) -> uint32_t {
+      const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+      const double d = std::hypot(dx / w, dy / h) * 2;
+      const auto a = static_cast<uint32_t>(std::lround(255 * std::clamp(1.5 - 2.5 * std::fabs(d - 0.6), 0.0, 1.0)));
+      const auto r = static_cast<uint32_t>(std::lround(255 * std::fabs(dx * dy) / (w * h / 4.0)));
+      return a << 24 | r << 16 | 0x80 << 8 | (255 - r);
+    });
+    for (const int degrees : {1, 12, 45, 77, 348}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << degrees);
+      const Surface out(TurnRaster(up.get(), degrees, false, false));
+      ASSERT_NE(out, nullptr);
+      int worst = 0;
+      double sx = 0, sy = 0, sa = 0;
+      for (int y = 0; y < out->h; ++y)
+        for (int x = 0; x < out->w; ++x) {
+          int p[4], q[4];
+          Premultiplied(Pixel(out, x, y), p);
+          Premultiplied(Pixel(out, out->w - 1 - x, out->h - 1 - y), q);
+          for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(p[k] - q[k]));
+          sx += p[0] * (x + 0.5), sy += p[0] * (y + 0.5), sa += p[0];
+        }
+      // Straight colour and alpha each round once: up to 2 levels premultiplied.
+      EXPECT_LE(worst, 2) << "not symmetric about the box's centre";
+      EXPECT_NEAR(sx / sa, out->w / 2.0, 0.01);
+      EXPECT_NEAR(sy / sa, out->h / 2.0, 0.01);
+    }
+  }
+}
+
+TEST(TurnRaster, RefusesWhatIsNotAnArgbRaster) {
+  EXPECT_EQ(TurnRaster(nullptr, 10, false, false), nullptr);
+  Surface rgba(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32));
+  EXPECT_EQ(TurnRaster(rgba.get(), 10, false, false), nullptr);
+}
+
+// The jewels turned from their upright rasters against the art rasterised
+// turned, over the hint's wobble and beyond, mirrored too. The outline must
+// match: where each jewel is, to a twentieth of a pixel (measured: 0.03),
+// and how much it covers. Edges differ a little: the rasteriser draws them
+// anew where sampling the upright raster spreads each over a pixel more
+// (measured: a mean alpha gap of at most 4.2 levels per inked pixel).
+// Colours differ more, as the rasteriser does not turn gradients given in
+// the shape's bounding box with it (it takes the turned shape's upright
+// bounds), so the reference itself is off there (measured: at most 10.8
+// levels on average).
+TEST(TurnRaster, LooksLikeTheArtRasterisedTurned) {
+  for (const std::string name : {"jewel_0", "jewel_3", "jewel_6", "jewel_magic"}) {
+    const std::string svg = ReadArt(name);
+    ASSERT_FALSE(svg.empty()) << name;
+    for (const int side : {64, 69}) {
+      const Surface up = Argb(RasteriseSvg(svg, side, side));
+      ASSERT_NE(up, nullptr);
+      for (const int degrees : {1, 7, 12, 348, 45, 150})
+        for (const bool flipX : {false, true}) {
+          SCOPED_TRACE(testing::Message() << name << " " << side << " at " << degrees << " flip " << flipX);
+          const Surface turned(TurnRaster(up.get(), degrees, flipX, false));
+          const Surface reference(sdltest::RasteriseTurnedSvg(svg, side, side, degrees, flipX, false));
+          ASSERT_TRUE(turned && reference);
+          ASSERT_EQ(turned->w, reference->w);
+          ASSERT_EQ(turned->h, reference->h);
+          double alphaGap = 0, colourGap = 0, inked = 0;
+          double mass[2] = {}, cx[2] = {}, cy[2] = {};
+          for (int y = 0; y < turned->h; ++y)
+            for (int x = 0; x < turned->w; ++x) {
+              int p[2][4];
+              Premultiplied(Pixel(turned, x, y), p[0]);
+              Premultiplied(Pixel(reference, x, y), p[1]);
+              alphaGap += std::abs(p[0][0] - p[1][0]);
+              colourGap += std::max({std::abs(p[0][1] - p[1][1]), std::abs(p[0][2] - p[1][2]), std::abs(p[0][3] - p[1][3])});
+              inked += p[1][0] > 0;
+              for (int k = 0; k < 2; ++k) mass[k] += p[k][0], cx[k] += p[k][0] * x, cy[k] += p[k][0] * y;
+            }
+          EXPECT_NEAR(cx[0] / mass[0], cx[1] / mass[1], 0.05);
+          EXPECT_NEAR(cy[0] / mass[0], cy[1] / mass[1], 0.05);
+          EXPECT_NEAR(mass[0] / mass[1], 1, 0.005);
+          EXPECT_LT(alphaGap / inked, 6);
+          EXPECT_LT(colourGap / inked, 14);
+        }
+    }
+  }
+}
+
+// ---- drawn --------------------------------------------------------------------
 
 TEST(TurnStep, WholeDegreesInOneTurn) {
   const struct {
