@@ -168,10 +168,8 @@ int Run(const Args& args) {
     plat::SettingsStore::Batch once(*services.settings);
     if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
     if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
-  }
-  {
-    // The first frame's pictures are rasterised while the window system
-    // starts up and the window opens.
+    // The first frame's pictures are rasterised while the settings are
+    // written, the window system starts up and the window opens.
     eng::DrawList first;
     const SdlBackend::Viewport v = backend.viewport();
     engine.PreviewDrawList(first, v.w, v.h);
