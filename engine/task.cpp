@@ -12,6 +12,7 @@ namespace eng {
 void WaitSeconds::await_suspend(Task::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::Seconds;
+  p.quiet = false;
   p.wakeAt = p.scheduler->Now() + seconds;
   p.readyFrame = p.scheduler->Frame() + 1;
 }
@@ -19,12 +20,14 @@ void WaitSeconds::await_suspend(Task::Handle h) const noexcept {
 void NextFrame::await_suspend(Task::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::NextFrame;
+  p.quiet = quiet;
   p.readyFrame = p.scheduler->Frame() + 1;
 }
 
 void EndOfFrame::await_suspend(Task::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::EndOfFrame;
+  p.quiet = false;
   const bool passed = p.scheduler->Phase() == FramePhase::EndOfFrame;
   p.readyFrame = p.scheduler->Frame() + (passed ? 1 : 0);
 }
@@ -103,8 +106,20 @@ void Scheduler::Sweep() {
 double Scheduler::UntilNextWake() const {
   double first = std::numeric_limits<double>::infinity();
   for (const Record& r : tasks_) {
-    if (r.stopped || r.handle.done() || r.handle.promise().wait != WaitKind::Seconds) continue;
-    first = std::min(first, std::max(0.0, r.handle.promise().wakeAt - time_));
+    if (r.stopped || r.handle.done()) continue;
+    const Task::promise_type& p = r.handle.promise();
+    switch (p.wait) {
+      case WaitKind::Seconds:
+        first = std::min(first, std::max(0.0, p.wakeAt - time_));
+        break;
+      case WaitKind::NextFrame:
+        if (!p.quiet) return 0;
+        break;
+      case WaitKind::EndOfFrame:
+        return 0;
+      case WaitKind::None:
+        break;
+    }
   }
   return first;
 }

@@ -9,6 +9,9 @@
 //   resumes in the frame it was started; it resumes in the tasks phase of the
 //   first frame whose scaled clock has reached the wake time.
 // - NextFrame resumes in the tasks phase of the next frame, whatever the scale.
+//   A task that waits a frame may change the picture in it, so a backend
+//   that sleeps through still frames steps for it; NextFrame{.quiet = true}
+//   says this task's frames change nothing shown (a countdown in a field).
 // - EndOfFrame resumes after this frame has been drawn (next frame's, if
 //   awaited from within the end-of-frame phase).
 // - Every task has an owner behaviour. It is stopped when the owner calls
@@ -38,6 +41,7 @@ class Task {
   struct promise_type {
     Scheduler* scheduler = nullptr;
     WaitKind wait = WaitKind::None;
+    bool quiet = false;  // a NextFrame wait that changes nothing shown
     double wakeAt = 0;
     uint64_t readyFrame = 0;
 
@@ -79,6 +83,7 @@ struct WaitSeconds {
 };
 
 struct NextFrame {
+  bool quiet = false;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) const noexcept;
   void await_resume() const noexcept {}
@@ -112,8 +117,10 @@ class Scheduler {
   FramePhase Phase() const { return phase_; }
   size_t Count() const;
   size_t CountFor(const Behaviour* owner) const;
-  // Scaled seconds until the first timed wait ends (0 when one is due now,
-  // infinity when no task waits for a time).
+  // Scaled seconds until a task may next change something: 0 while one
+  // waits for the next frame (not quietly) or the end of this one, else until
+  // the first timed wait ends (0 when one is due now); infinity when no
+  // task waits.
   double UntilNextWake() const;
 
  private:

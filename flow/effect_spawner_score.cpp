@@ -63,7 +63,7 @@ eng::Task EffectSpawner::ComboTick() {
     } else {
       ComboCount = 0;
     }
-    co_await eng::NextFrame{};
+    co_await eng::NextFrame{.quiet = true};  // the count is not shown
   }
 }
 

@@ -41,7 +41,9 @@ void ScaleTween::Apply() {
 }
 
 void ScaleTween::Update() {
-  if (running_) Apply();
+  if (!running_) return;
+  Apply();
+  if (running_) engine().WakeWithin(0);  // moves again next frame
 }
 
 ScaleTween& ScaleTo(eng::Entity& entity, eng::Vec3 target, float seconds, Ease ease) {

@@ -220,4 +220,5 @@ void MapMove::Update() {
     e.localPosition = e.localPosition + to * (step / dist);
   }
   if (e.localPosition == endPosition) e.localPosition = startPotion;
+  engine().WakeWithin(0);  // moves every frame
 }

@@ -1,5 +1,6 @@
 #include "shell/light_animation.h"
 
+#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/light.h"
 #include "engine/time.h"
@@ -11,9 +12,11 @@ void LightAnimation::Update() {
   if (lightIntenseAnimTime <= end) {
     light->intensity = lightIntenseCurve.Evaluate(lightIntenseAnimTime);
     lightIntenseAnimTime += time().deltaTime;
+    engine().WakeWithin(0);  // the curve moves on next frame
   } else if (m_LoopAnimation) {
     light->intensity = m_DefaultIntensity;
     lightIntenseAnimTime = 0;
+    engine().WakeWithin(0);
   } else {
     // Frame steps rarely land on the last key itself: end on its value.
     light->intensity = lightIntenseCurve.Evaluate(end);

@@ -1387,6 +1387,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     }
   } else {
     presentWhole = false;  // the list changed only where nothing shows
+    lastPresent_ = SDL_GetPerformanceCounter();  // still a frame: the next is paced from it
   }
   if (presentWhole) {
     SDL_RenderPresent(renderer_);
@@ -1398,7 +1399,10 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   lastUIBoxes_.swap(uiBoxes_);
   hasFrame_ = true;
   redrawNeeded_ = false;
-  lastUnchanged_ = false;
+  // After a change the engine said was coming, when it knows of none in the
+  // next frame (no clip moving, no task waiting a frame, no behaviour's
+  // wake), there is nothing to look at a frame later: sleep on at once.
+  lastUnchanged_ = wokeForChange_ && !list.inMotion && list.untilChange * 1000 > kFrameMs;
 }
 
 namespace {

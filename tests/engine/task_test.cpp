@@ -1,7 +1,9 @@
 // Task waits, end-of-frame ordering and task lifetime.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,58 @@ TEST(TaskLifetime, StopAllTasksFromInsideATaskStopsItAndItsSiblings) {
   EXPECT_TRUE(afterFreed);
   EXPECT_EQ(engine.scheduler().CountFor(host), 1u);
   EXPECT_EQ(engine.scheduler().CountFor(stranger), 1u);
+}
+
+}  // namespace
+
+// ---- what a sleeping backend is told ---------------------------------------------
+
+namespace {
+
+eng::Task WaitFrames(bool quiet) {
+  for (;;) co_await eng::NextFrame{.quiet = quiet};
+}
+eng::Task WaitEndsOfFrames() {
+  for (;;) co_await eng::EndOfFrame{};
+}
+eng::Task WaitSecondsThenFrames(double seconds) {
+  co_await eng::WaitSeconds(seconds);
+  for (;;) co_await eng::NextFrame{};
+}
+
+// A task that waits a frame may change the picture in it: the scheduler says
+// so, unless the task said its frames change nothing shown.
+TEST(TaskWaits, TheNextWakeCountsTasksThatWaitAFrameUnlessQuiet) {
+  struct Case {
+    const char* name;
+    eng::Task (*start)();
+    double expected;  // scaled seconds after the first frame
+  };
+  const Case cases[] = {
+      {"a frame", [] { return WaitFrames(false); }, 0},
+      {"a frame, quietly", [] { return WaitFrames(true); }, std::numeric_limits<double>::infinity()},
+      {"the end of frames", [] { return WaitEndsOfFrames(); }, 0},
+      {"a second, then frames", [] { return WaitSecondsThenFrames(1); }, 1 - enginetest::kStep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::Engine engine;
+    Host* host = engine.Create("host")->Add<Host>();
+    RunFrames(engine, 1);
+    EXPECT_TRUE(std::isinf(engine.scheduler().UntilNextWake())) << "no task yet";
+    host->StartTask(c.start());
+    RunFrames(engine, 1);
+    const double wake = engine.scheduler().UntilNextWake();
+    if (std::isinf(c.expected))
+      EXPECT_TRUE(std::isinf(wake)) << wake;
+    else
+      EXPECT_NEAR(wake, c.expected, 1e-9);
+  }
+  // The timed one goes on to wait frames.
+  eng::Engine engine;
+  engine.Create("host")->Add<Host>()->StartTask(WaitSecondsThenFrames(0.1));
+  RunFrames(engine, 8);
+  EXPECT_EQ(engine.scheduler().UntilNextWake(), 0);
 }
 
 }  // namespace
