@@ -255,21 +255,26 @@ SdlBackend::SdlBackend(Options options)
       error_ = std::string("software renderer: ") + SDL_GetError();
       return;
     }
+    OpenFont();
   } else if (!options_.deferWindow && !OpenWindow()) {
     return;
   }
+  lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
+}
 
-  if (TTF_Init() == 0) {
+void SdlBackend::OpenFont() {
+  if (!ttfInit_ && TTF_Init() == 0) {
     ttfInit_ = true;
     bool found = false;
     fontData_ = ReadFile(kBoldFont, found);
     if (!found) fontData_ = ReadFile(kRegularFont, found);
   }
-  lastCounter_ = lastPresent_ = SDL_GetPerformanceCounter();
 }
 
 bool SdlBackend::OpenWindow() {
   if (window_ || surface_) return error_.empty();
+  // The font too waits for the window: a look ahead before it needs none.
+  OpenFont();
   if (!InitVideoWithoutComposeTables()) {
     error_ = std::string("SDL video: ") + SDL_GetError();
     return false;

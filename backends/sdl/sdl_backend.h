@@ -306,6 +306,7 @@ class SdlBackend final : public eng::Backend {
   int64_t pollStart_ = 0, pollEnd_ = 0, renderStart_ = 0;
   void CountFrame(int full, int parts, int64_t pixels);
   void PollEvents(eng::InputState& input);
+  void OpenFont();
   void DrainEvents(eng::InputState& input);
 
   // The one pointer: the mouse, or the first finger down until it lifts.
