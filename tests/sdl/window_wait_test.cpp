@@ -1,0 +1,75 @@
+// Sleeping until the window system has something: a quiet wait lasts its
+// time, and anything already waiting or arriving ends it early, on SDL's own
+// wait (the dummy driver) and on the X11 connection when a display is there.
+#include "backends/sdl/window_wait.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "sdl_test_support.h"
+
+namespace {
+
+double Seconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+void DrainAll() {
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+  }
+}
+
+// Runs the checks on a hidden window of the named video driver.
+void CheckWaits(const char* driver, bool expectPolling) {
+  sdltest::ScopedEnv video("SDL_VIDEODRIVER", driver);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << driver << ": " << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("wait", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  WindowWait wait;
+  wait.Attach(window);
+  EXPECT_EQ(wait.polling(), expectPolling);
+  // A new window brings the window system's events for a while.
+  bool quiet = false;
+  for (int i = 0; i < 50 && !quiet; ++i) {
+    DrainAll();
+    quiet = wait.Wait(20);
+  }
+  ASSERT_TRUE(quiet) << "the window system never went quiet";
+
+  double start = Seconds();
+  EXPECT_TRUE(wait.Wait(40)) << "nothing came";
+  EXPECT_GE(Seconds() - start, 0.03) << "a quiet wait ends early";
+
+  SDL_Event user{};
+  user.type = SDL_USEREVENT;
+  ASSERT_EQ(SDL_PushEvent(&user), 1);
+  start = Seconds();
+  EXPECT_FALSE(wait.Wait(2000)) << "an event SDL holds already";
+  EXPECT_LT(Seconds() - start, 1.0);
+  DrainAll();
+
+  // The window shown: the window system answers with events of its own.
+  SDL_ShowWindow(window);
+  start = Seconds();
+  bool woke = false;
+  for (int i = 0; i < 20 && !woke; ++i) woke = !wait.Wait(2000);
+  EXPECT_TRUE(woke);
+  EXPECT_LT(Seconds() - start, 10.0);
+
+  EXPECT_FALSE(wait.Wait(0)) << "no time, no wait";
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(WindowWait, SDLsOwnWaitWithoutADisplayConnection) { CheckWaits("dummy", false); }
+
+TEST(WindowWait, PollsTheX11ConnectionWhenThereIsOne) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  CheckWaits("x11", true);
+}
+
+}  // namespace
