@@ -56,7 +56,10 @@ bool Animation::Play(std::string_view name) {
   return true;
 }
 
-void Animation::Stop() { playing_ = false; }
+void Animation::Stop() {
+  playing_ = false;
+  inMotion_ = false;  // so that a clip that does not play is never in motion
+}
 
 namespace {
 

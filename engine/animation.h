@@ -77,7 +77,8 @@ class Animation : public ComponentOf<Animation> {
 
   // The engine's animation phase.
   void Advance(float dt);
-  // The last Advance moved the clip on and the next one will again.
+  // The last Advance moved the clip on and the next one will again; never
+  // while the clip does not play, so the animation phase skips those.
   bool InMotion() const { return inMotion_; }
   // Clip seconds from now until a sample may differ from the last one, or
   // an event fires: 0 inside a moving stretch, infinity when the clip will

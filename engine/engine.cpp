@@ -312,7 +312,14 @@ void Engine::AdvanceAnimations() {
   const Entity* judged = nullptr;  // liveness is judged once per entity, before its clips
   bool judgedLive = false;
   for (size_t i = 0; i < animations_.size(); ++i) {
+    // Most clips stand (every jewel has one): asking a few ahead lets the
+    // trips to memory overlap when the caches are cold.
+    constexpr size_t kAhead = 8;
+    if (i + kAhead < animations_.size()) __builtin_prefetch(animations_[i + kAhead].second);
     auto [entity, anim] = animations_[i];
+    // A clip that does not play is not in motion (Stop says so) and
+    // advancing it would do nothing, so its entity need not be judged.
+    if (!anim->isPlaying()) continue;
     if (entity != judged) {
       judged = entity;
       judgedLive = live(entity);
@@ -576,6 +583,23 @@ std::vector<WorldBox> ClipBoxes(const ClipShape& shape, Vec3 position, Vec3 scal
 }
 }  // namespace
 
+// The walk chases pointers from an entity to its children and to their
+// components; with cold caches each is a trip to memory, taken one after
+// the other. Asking for all of a parent's children at once, and a child or
+// two ahead for its drawing components and its own children, lets the
+// trips overlap. Hints only: nothing is read that the walk would not read.
+void Engine::PrefetchHot(const Entity* e) {
+  __builtin_prefetch(e);
+  __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+}
+
+void Engine::PrefetchDrawn(const Entity& e) const {
+  if (!e.children_.empty()) __builtin_prefetch(e.children_.data());
+  const Entity::DrawCache& kinds = e.drawCache_;
+  if (kinds.version != structureVersion_) return;
+  for (uint32_t p = kinds.partsBegin; p < kinds.partsEnd; ++p) __builtin_prefetch(drawParts_[p].component);
+}
+
 void Engine::BuildDrawList(DrawList& out) const {
   out.world.clear();
   out.clips.clear();
@@ -612,13 +636,18 @@ void Engine::BuildDrawList(DrawList& out) const {
   }
   std::vector<const Entity*>& uiRoots = uiRoots_;
   uiRoots.clear();
+  if (drawPartsVersion_ != structureVersion_) {  // every slot's parts are stale
+    drawParts_.clear();
+    drawPartsVersion_ = structureVersion_;
+  }
   auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root, bool parentUI,
                               size_t depth, int clip) -> void {
     if (e.destroyed_ || e.template_ || !e.active_) return;
-    if (drawKinds_.size() <= e.slot_) drawKinds_.resize(e.slot_ + 1);
-    DrawKinds& kinds = drawKinds_[e.slot_];
+    Entity::DrawCache& kinds = e.drawCache_;
     if (kinds.version != structureVersion_) {
-      kinds = {structureVersion_};
+      kinds = {};
+      kinds.version = structureVersion_;
+      kinds.partsBegin = kinds.partsEnd = static_cast<uint32_t>(drawParts_.size());
       for (const auto& c : e.components_) {
         const void* key = c->TypeKey();
         if (key == UIRect::StaticTypeKey()) {
@@ -627,13 +656,17 @@ void Engine::BuildDrawList(DrawList& out) const {
           if (!kinds.shape) kinds.shape = c.get();
         } else if (key == CullGroup::StaticTypeKey()) {
           if (!kinds.group) kinds.group = c.get();
-        } else if (key == SpriteRenderer::StaticTypeKey() || key == TextMesh::StaticTypeKey() ||
-                   key == Light::StaticTypeKey()) {
-          kinds.draws = true;
+        } else if (key == SpriteRenderer::StaticTypeKey()) {
+          drawParts_.push_back({c.get(), DrawPartKind::Sprite});
+        } else if (key == TextMesh::StaticTypeKey()) {
+          drawParts_.push_back({c.get(), DrawPartKind::Text});
+        } else if (key == Light::StaticTypeKey()) {
+          drawParts_.push_back({c.get(), DrawPartKind::Light});
         }
       }
+      kinds.partsEnd = static_cast<uint32_t>(drawParts_.size());
     }
-    const bool rect = kinds.rect != nullptr, draws = kinds.draws;
+    const bool rect = kinds.rect != nullptr, draws = kinds.partsEnd != kinds.partsBegin;
     const auto* shape = static_cast<const ClipShape*>(kinds.shape);
     const auto* group = static_cast<const CullGroup*>(kinds.group);
     if (rect && (root || !parentUI)) uiRoots.push_back(&e);
@@ -654,33 +687,42 @@ void Engine::BuildDrawList(DrawList& out) const {
       clip = static_cast<int>(out.clips.size()) - 1;
     }
     if (!rect && draws) {
-      for (const auto& c : e.components_) {
-        if (!c->enabled) continue;
+      for (uint32_t p = kinds.partsBegin; p < kinds.partsEnd; ++p) {
+        const DrawPart part = drawParts_[p];
+        if (!part.component->enabled) continue;
         WorldItem w;
         int order = 0;
-        if (auto* sr = As<SpriteRenderer>(c.get())) {
-          if (sr->picture.empty() || sr->color.a <= 0) continue;
-          w.kind = WorldItem::Kind::Sprite;
-          w.picture = sr->picture;
-          w.color = sr->color;
-          w.pivot = sr->pivot;
-          order = sr->sortingOrder;
-        } else if (auto* tm = As<TextMesh>(c.get())) {
-          if (tm->text.empty()) continue;
-          w.kind = WorldItem::Kind::Text;
-          w.text = tm->text;
-          w.color = tm->color;
-          w.size = tm->characterSize;
-          w.outline = tm->outline;
-          order = 1000;
-        } else if (auto* li = As<Light>(c.get())) {
-          if (li->intensity <= 0) continue;
-          w.kind = WorldItem::Kind::Light;
-          w.color = li->color;
-          w.color.a = std::min(1.0f, li->intensity);
-          w.size = li->range;
-        } else {
-          continue;
+        switch (part.kind) {
+          case DrawPartKind::Sprite: {
+            const auto* sr = static_cast<const SpriteRenderer*>(part.component);
+            if (sr->picture.empty() || sr->color.a <= 0) continue;
+            w.kind = WorldItem::Kind::Sprite;
+            w.picture = sr->picture;
+            w.color = sr->color;
+            w.pivot = sr->pivot;
+            order = sr->sortingOrder;
+            break;
+          }
+          case DrawPartKind::Text: {
+            const auto* tm = static_cast<const TextMesh*>(part.component);
+            if (tm->text.empty()) continue;
+            w.kind = WorldItem::Kind::Text;
+            w.text = tm->text;
+            w.color = tm->color;
+            w.size = tm->characterSize;
+            w.outline = tm->outline;
+            order = 1000;
+            break;
+          }
+          case DrawPartKind::Light: {
+            const auto* li = static_cast<const Light*>(part.component);
+            if (li->intensity <= 0) continue;
+            w.kind = WorldItem::Kind::Light;
+            w.color = li->color;
+            w.color.a = std::min(1.0f, li->intensity);
+            w.size = li->range;
+            break;
+          }
         }
         w.position = here.position;
         w.clip = clip;
@@ -691,7 +733,14 @@ void Engine::BuildDrawList(DrawList& out) const {
       }
     }
     if (!viewCam || !group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
-      for (const Entity* c : e.children()) self(self, *c, here, false, rect, depth + 1, clip);
+      const std::vector<Entity*>& children = e.children_;
+      for (const Entity* c : children) PrefetchHot(c);
+      for (size_t i = 0; i < children.size(); ++i) {
+        if (i + 2 < children.size()) PrefetchDrawn(*children[i + 2]);
+        if (i + 1 < children.size())
+          for (const Entity* g : children[i + 1]->children_) PrefetchHot(g);
+        self(self, *children[i], here, false, rect, depth + 1, clip);
+      }
       return;
     }
     const float m = group->margin;
@@ -707,7 +756,9 @@ void Engine::BuildDrawList(DrawList& out) const {
       if (x >= xlo && x <= xhi) self(self, *c, here, false, rect, depth + 1, clip);
     }
   };
-  for (Entity* e : CachedRoots()) collect(collect, *e, Placement{}, true, false, 0, -1);
+  const std::vector<Entity*>& roots = CachedRoots();
+  for (const Entity* e : roots) PrefetchHot(e);
+  for (const Entity* e : roots) collect(collect, *e, Placement{}, true, false, 0, -1);
   // Back to front; ties keep their collection order; sorting indices
   // moves no strings around.
   std::vector<uint32_t>& order = drawOrder_;

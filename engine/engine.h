@@ -183,6 +183,8 @@ class Engine {
     bool greyed = false;
   };
   void CollectUI(const Entity& e, DrawList& out, ButtonLook look) const;
+  static void PrefetchHot(const Entity* e);
+  void PrefetchDrawn(const Entity& e) const;
   friend class Entity;
   friend class Behaviour;
 
@@ -221,17 +223,20 @@ class Engine {
   std::vector<std::pair<Entity*, Animation*>> animations_;
   mutable std::vector<const Entity*> uiRoots_;
   mutable std::vector<std::vector<uint32_t>> cullScratch_;  // one per nesting depth
-  // The components the draw-list walk looks for, by entity slot, taken at a
-  // structure version: asking each component its type every frame costs
-  // more than the rest of the walk.
-  struct DrawKinds {
-    uint64_t version = 0;
-    const Component* rect = nullptr;   // UIRect
-    const Component* shape = nullptr;  // ClipShape
-    const Component* group = nullptr;  // CullGroup
-    bool draws = false;                // has a sprite, text or light
+  // The drawing components (sprites, texts, lights) of the entities the
+  // draw-list walk visits, each entity's in component order (its
+  // Entity::DrawCache says where): asking each component its type every
+  // frame costs more than the rest of the walk, and touching every component
+  // of every entity is most of a drawn frame when the caches are cold.
+  // Emptied when the structure version moves on and refilled as the walk
+  // visits each entity again.
+  enum class DrawPartKind : uint8_t { Sprite, Text, Light };
+  struct DrawPart {
+    const Component* component;
+    DrawPartKind kind;
   };
-  mutable std::vector<DrawKinds> drawKinds_;
+  mutable std::vector<DrawPart> drawParts_;
+  mutable uint64_t drawPartsVersion_ = 0;
   std::unordered_map<std::type_index, void*> services_;
   DrawList lastDrawList_;
   // Reused every frame so that building the draw list allocates nothing

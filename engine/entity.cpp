@@ -51,7 +51,7 @@ Entity* EntityRef::get() const {
   return s.entity;
 }
 
-Entity::Entity(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)), serial_(NextSerial()) {
+Entity::Entity(Engine& engine, std::string name) : serial_(NextSerial()), engine_(&engine), name_(std::move(name)) {
   auto& pool = Pool();
   if (!pool.free.empty()) {
     slot_ = pool.free.back();

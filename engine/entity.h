@@ -4,6 +4,11 @@
 //
 // Transforms are 2D with depth: position (x, y, z), Euler angles in degrees
 // of which z turns the picture, and scale. Smaller z is nearer the camera.
+//
+// What every frame reads of every entity (the transform, the switches, the
+// parent, the children and the draw walk's cache) fills the first two cache
+// lines, so that a frame started with cold caches fetches two lines per
+// entity and no more.
 #pragma once
 
 #include <memory>
@@ -20,7 +25,7 @@ namespace eng {
 
 class Engine;
 
-class Entity {
+class alignas(64) Entity {
  public:
   Entity(Engine& engine, std::string name);
   ~Entity();
@@ -76,18 +81,33 @@ class Entity {
 
  private:
   friend class Engine;
-  Engine* engine_;
-  std::string name_;
-  uint64_t serial_;
-  uint32_t slot_ = 0;
-  uint32_t gen_ = 0;
-  Entity* parent_ = nullptr;
-  std::vector<Entity*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  // Hot: read by the update, animation and draw phases of every frame (the
+  // transform above comes first).
   bool active_ = true;
   bool template_ = false;
   bool destroyed_ = false;
   bool persistent_ = false;
+  Entity* parent_ = nullptr;
+  uint32_t slot_ = 0;
+  uint32_t gen_ = 0;
+  uint64_t serial_;
+  std::vector<Entity*> children_;
+  // The components the draw-list walk needs (Engine::BuildDrawList), taken
+  // at the engine's structure version `version`; the drawing ones are
+  // [partsBegin, partsEnd) of the engine's part list, in component order.
+  struct DrawCache {
+    uint64_t version = 0;
+    const Component* rect = nullptr;   // UIRect
+    const Component* shape = nullptr;  // ClipShape
+    const Component* group = nullptr;  // CullGroup
+    uint32_t partsBegin = 0;
+    uint32_t partsEnd = 0;
+  };
+  mutable DrawCache drawCache_;
+  // Cold.
+  Engine* engine_;
+  std::string name_;
+  std::vector<std::unique_ptr<Component>> components_;
   bool animated_ = false;  // has had an Animation: the animation phase skips the rest
 
   friend class EntityRef;

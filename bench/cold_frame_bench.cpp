@@ -1,0 +1,93 @@
+// The engine's share of a drawn frame while the hint wobbles on a still
+// board, as the game pays it: its frames come 16 ms apart, with other
+// processes and the window server running between, so the entities,
+// components and last frame's draw list are out of the caches when it
+// starts. /cold:1 reads and writes a 64 MiB buffer (twice the last-level
+// cache) before each frame, untimed, to push them out; /cold:0 is the same frame in a hot loop. The
+// backend wants the draw list and does nothing with it, so the figure is
+// the engine's alone: behaviours, tasks, clips, the draw list and its
+// comparison with the last one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "backends/headless/game_hooks.h"
+#include "backends/headless/runner.h"
+#include "engine/backend.h"
+#include "flow/timer.h"
+
+namespace {
+
+class DiscardingBackend final : public eng::Backend {
+ public:
+  void PollInput(eng::InputState& input) override {
+    input.screenWidth = 1080;
+    input.screenHeight = 1920;
+  }
+  double FrameDelta() override { return 1.0 / 60; }
+  void Render(const eng::DrawList& list, bool changed) override {
+    benchmark::DoNotOptimize(&list);
+    changed_ += changed ? 1 : 0;
+  }
+  int changed() const { return changed_; }
+
+ private:
+  int changed_ = 0;
+};
+
+// Larger than any last-level cache here; touching every line of it evicts
+// what the frame used.
+void EvictCaches(std::vector<uint64_t>& buffer) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < buffer.size(); i += 8) {
+    sum += buffer[i];
+    buffer[i] = sum;
+  }
+  benchmark::DoNotOptimize(sum);
+  benchmark::ClobberMemory();
+}
+
+void BM_HintFrameEngine(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  HeadlessRunner::Options o;
+  o.mode = 1;
+  o.level = 1;
+  o.scene = "PlayScene";
+  o.logEcho = false;
+  o.seed = 17;
+  UseGameHooks(o);
+  HeadlessRunner run(o);
+  if (!run.Boot()) {
+    state.SkipWithError("no play scene");
+    return;
+  }
+  run.RunUntil(6.5);  // the hint plays from about 5 s into play
+  DiscardingBackend backend;
+  for (int i = 0; i < 10; ++i) run.engine().Frame(backend);  // settle the reused buffers
+  std::vector<uint64_t> buffer(cold ? (64u << 20) / sizeof(uint64_t) : 0, 1);
+  const int changedBefore = backend.changed();
+  for (auto _ : state) {
+    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;  // keep the game going
+    if (cold) EvictCaches(buffer);
+    const auto start = std::chrono::steady_clock::now();
+    run.engine().Frame(backend);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.counters["changed"] =
+      benchmark::Counter(backend.changed() - changedBefore, benchmark::Counter::kAvgIterations);
+}
+// Other builds share the machine's memory: the least of the repetitions is
+// the steadiest figure to compare.
+BENCHMARK(BM_HintFrameEngine)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
