@@ -312,7 +312,6 @@ bool SdlBackend::OpenWindow() {
     return false;
   }
   wait_.Attach(window_);
-  present_.Attach(window_);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     // The software renderer draws into the window's own surface, which
@@ -331,7 +330,6 @@ void SdlBackend::LookAhead(const eng::DrawList& list) {
 }
 
 SdlBackend::~SdlBackend() {
-  present_.Attach(nullptr);  // its X resources go before the display
   ForgetTextures();
   fillFace_ = {};
   outlineFace_ = {};
@@ -1388,7 +1386,8 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
       SDL_RenderFlush(renderer_);
       windowRects_.clear();
       for (const PixelBox& b : dirty_) windowRects_.push_back({vp.x + b.x0, vp.y + b.y0, b.x1 - b.x0, b.y1 - b.y0});
-      if (present_.Send(windowRects_.data(), static_cast<int>(windowRects_.size()))) presentWhole = false;
+      if (SDL_UpdateWindowSurfaceRects(window_, windowRects_.data(), static_cast<int>(windowRects_.size())) == 0)
+        presentWhole = false;
       lastPresent_ = SDL_GetPerformanceCounter();
     }
   } else {

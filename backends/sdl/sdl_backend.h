@@ -26,7 +26,6 @@
 #include "backends/sdl/dirty_regions.h"
 #include "backends/sdl/lru_cache.h"
 #include "backends/sdl/sliced_picture.h"
-#include "backends/sdl/window_present.h"
 #include "backends/sdl/window_wait.h"
 #include "engine/backend.h"
 #include "engine/draw_list.h"
@@ -234,7 +233,6 @@ class SdlBackend final : public eng::Backend {
   bool videoInit_ = false, eventsInit_ = false, ttfInit_ = false;
   SDL_Window* window_ = nullptr;
   WindowWait wait_;
-  WindowPresent present_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
