@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
+#include "bench/play_level.h"
 #include "engine/backend.h"
 #include "flow/timer.h"
 
@@ -52,14 +52,7 @@ void EvictCaches(std::vector<uint64_t>& buffer) {
 
 void BM_HintFrameEngine(benchmark::State& state) {
   const bool cold = state.range(0) != 0;
-  HeadlessRunner::Options o;
-  o.mode = 1;
-  o.level = 1;
-  o.scene = "PlayScene";
-  o.logEcho = false;
-  o.seed = 17;
-  UseGameHooks(o);
-  HeadlessRunner run(o);
+  HeadlessRunner run(bench::PlayLevel(1, 1));
   if (!run.Boot()) {
     state.SkipWithError("no play scene");
     return;

@@ -6,8 +6,8 @@
 // other. A whole 250 s level headless should take under 100 ms.
 #include <benchmark/benchmark.h>
 
-#include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
+#include "bench/play_level.h"
 #include "board/player_info.h"
 #include "engine/log.h"
 #include "flow/supporter.h"
@@ -16,21 +16,10 @@
 
 namespace {
 
-HeadlessRunner::Options Level(int mode, int level) {
-  HeadlessRunner::Options o;
-  o.mode = mode;
-  o.level = level;
-  o.scene = mode == 10 ? "PlayScene1" : "PlayScene";
-  o.logEcho = false;
-  UseGameHooks(o);
-  o.seed = 17;
-  return o;
-}
-
 // Building the play scene and dealing the board, up to the first frame.
 void BM_BootPlayScene(benchmark::State& state) {
   for (auto _ : state) {
-    HeadlessRunner run(Level(1, 9));
+    HeadlessRunner run(bench::PlayLevel(1, 9));
     benchmark::DoNotOptimize(run.Boot());
     run.Frames(1);
   }
@@ -41,7 +30,7 @@ enum Path : int { kHeadless = 0, kDraw = 1 };
 
 // A settled board while the clock runs: the common frame.
 void BM_QuietFrame(benchmark::State& state) {
-  HeadlessRunner run(Level(static_cast<int>(state.range(0)), 9));
+  HeadlessRunner run(bench::PlayLevel(static_cast<int>(state.range(0)), 9));
   run.backend().KeepDrawLists(state.range(1) == kDraw);
   run.Boot();
   run.RunUntil(3);
@@ -58,7 +47,7 @@ BENCHMARK(BM_QuietFrame)
 // Frames of real play: a move every 1.2 s, lines, falls, refills, cascades
 // and powers. Reported per frame.
 void BM_PlayingFrame(benchmark::State& state) {
-  HeadlessRunner run(Level(1, 9));
+  HeadlessRunner run(bench::PlayLevel(1, 9));
   run.backend().KeepDrawLists(state.range(0) == kDraw);
   run.Boot();
   run.RunUntil(2.5);
@@ -80,7 +69,7 @@ BENCHMARK(BM_PlayingFrame)->ArgName("draw")->Arg(kHeadless)->Arg(kDraw)->Unit(be
 void BM_Level250s(benchmark::State& state) {
   const bool playing = state.range(0) == 1;
   for (auto _ : state) {
-    HeadlessRunner run(Level(1, 1));
+    HeadlessRunner run(bench::PlayLevel(1, 1));
     run.Boot();
     int moves = 0;
     for (int frame = 0; frame < 250 * 60; ++frame) {
@@ -98,7 +87,7 @@ BENCHMARK(BM_Level250s)->ArgName("playing")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 
 // The full search for a move on a dealt board.
 void BM_MoveFinder(benchmark::State& state) {
-  HeadlessRunner run(Level(0, 1));
+  HeadlessRunner run(bench::PlayLevel(0, 1));
   run.Boot();
   run.RunUntil(3);
   Supporter* sp = Supporter::sp.find(run.engine());

@@ -6,22 +6,15 @@
 // Reported per frame; drawn frames are partial redraws of the two cells.
 #include <benchmark/benchmark.h>
 
-#include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
+#include "bench/play_level.h"
 #include "flow/timer.h"
 
 namespace {
 
 void BM_HintFrame(benchmark::State& state) {
-  HeadlessRunner::Options o;
-  o.mode = 1;
-  o.level = 1;
-  o.scene = "PlayScene";
-  o.logEcho = false;
-  o.seed = 17;
-  UseGameHooks(o);
-  HeadlessRunner run(o);
+  HeadlessRunner run(bench::PlayLevel(1, 1));
   if (!run.Boot()) {
     state.SkipWithError("no play scene");
     return;

@@ -644,6 +644,15 @@ TEST_F(SdlRender, UnchangedFramesAreNotRedrawnUnlessTheWindowNeedsIt) {
   EXPECT_FALSE(marked()) << "an exposed window was not drawn again";
 }
 
+// A saved screenshot read back in the surfaces' layout; null if unreadable.
+SDL_Surface* LoadShot(const std::string& path) {
+  SDL_Surface* png = IMG_Load(path.c_str());
+  if (!png) return nullptr;
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(png);
+  return shot;
+}
+
 // ---- screenshots ---------------------------------------------------------------------
 
 TEST_F(SdlRender, ScreenshotSavesTheFrameShown) {
@@ -654,11 +663,8 @@ TEST_F(SdlRender, ScreenshotSavesTheFrameShown) {
   list.world.push_back(sdltest::Sprite("halves", {1, 1}));
   backend.Render(list, true);
   ASSERT_TRUE(backend.SaveScreenshot(path)) << backend.log().lines().back();
-  SDL_Surface* png = IMG_Load(path.c_str());
-  ASSERT_NE(png, nullptr) << IMG_GetError();
-  SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(png);
-  ASSERT_NE(shot, nullptr);
+  SDL_Surface* shot = LoadShot(path);
+  ASSERT_NE(shot, nullptr) << IMG_GetError();
   EXPECT_EQ(shot->w, 480);
   EXPECT_EQ(shot->h, 800);
   for (auto [x, y] : {std::pair{300, 320}, {340, 320}, {10, 10}})
@@ -688,10 +694,8 @@ TEST_F(SdlRender, HiddenWindowRendersAndSavesAScreenshot) {
     backend.Render(list, true);
     const std::string path = assets_.dir() + "/window.png";
     ASSERT_TRUE(backend.SaveScreenshot(path));
-    SDL_Surface* png = IMG_Load(path.c_str());
-    ASSERT_NE(png, nullptr) << IMG_GetError();
-    SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(png);
+    SDL_Surface* shot = LoadShot(path);
+    ASSERT_NE(shot, nullptr) << IMG_GetError();
     EXPECT_TRUE(Near(PixelAt(shot, 240, 400), kBlue)) << ToString(PixelAt(shot, 240, 400));
     EXPECT_TRUE(Near(PixelAt(shot, 240, 300), kBackgroundRgb)) << ToString(PixelAt(shot, 240, 300));
     SDL_FreeSurface(shot);
@@ -721,11 +725,8 @@ TEST_F(SdlRender, DeferredWindowDrawsPicturesRasterisedBeforeItOpened) {
   EXPECT_FALSE(backend.lookingAhead());
   const std::string path = assets_.dir() + "/deferred.png";
   ASSERT_TRUE(backend.SaveScreenshot(path));
-  SDL_Surface* png = IMG_Load(path.c_str());
-  ASSERT_NE(png, nullptr) << IMG_GetError();
-  SDL_Surface* shot = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(png);
-  ASSERT_NE(shot, nullptr);
+  SDL_Surface* shot = LoadShot(path);
+  ASSERT_NE(shot, nullptr) << IMG_GetError();
   EXPECT_TRUE(Near(PixelAt(shot, 240 - 60, 400), kBlue)) << ToString(PixelAt(shot, 240 - 60, 400));
   EXPECT_TRUE(Near(PixelAt(shot, 240, 300), kBackgroundRgb)) << ToString(PixelAt(shot, 240, 300));
   SDL_FreeSurface(shot);
