@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/handle.h"
 #include "engine/task.h"
@@ -42,6 +43,9 @@ class Component {
   // Identifies the concrete type, so that Entity::Get is a pointer compare.
   virtual const void* TypeKey() const = 0;
   virtual class Behaviour* AsBehaviour() { return nullptr; }
+  // A behaviour whose class defines Update; the engine visits only those in
+  // the update phase.
+  virtual bool DefinesUpdate() const { return false; }
 
   bool enabled = true;
 
@@ -58,6 +62,7 @@ class Behaviour : public Component {
   Behaviour& operator=(const Behaviour&) = delete;
 
   Behaviour* AsBehaviour() override { return this; }
+  bool DefinesUpdate() const override { return true; }  // ComponentOf knows better
 
   virtual void Awake() {}
   virtual void Start() {}
@@ -87,8 +92,9 @@ class Behaviour : public Component {
   bool started_ = false;
 };
 
-// CRTP helpers that give a component its deep copy and its type key. Every
-// component class derives from one of them.
+// CRTP helpers that give a component its deep copy, its type key and whether
+// it defines Update. Every component class derives from one of them, and
+// directly: a class derived from another component would report that one's.
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
  public:
@@ -100,6 +106,13 @@ class ComponentOf : public Base {
     return &key;
   }
   const void* TypeKey() const override { return StaticTypeKey(); }
+  bool DefinesUpdate() const override {
+    // Without an Update of its own, &Derived::Update names Behaviour's.
+    if constexpr (std::is_base_of_v<Behaviour, Derived>)
+      return !std::is_same_v<decltype(&Derived::Update), void (Behaviour::*)()>;
+    else
+      return false;
+  }
 };
 
 template <class Derived>

@@ -100,7 +100,7 @@ void Engine::AwakeNew(Entity* root) {
     stack.pop_back();
     for (const auto& c : e->components_)
       if (auto* b = c->AsBehaviour()) {
-        behaviours_.emplace_back(b);
+        if (b->DefinesUpdate()) behaviours_.emplace_back(b);
         fresh.push_back(b);
       }
     for (auto it = e->children_.rbegin(); it != e->children_.rend(); ++it) stack.push_back(*it);
@@ -122,7 +122,7 @@ void Engine::RegisterComponent(Component* c) {
   ++structureVersion_;
   auto* b = (c ? c->AsBehaviour() : nullptr);
   if (!b) return;
-  behaviours_.emplace_back(b);
+  if (b->DefinesUpdate()) behaviours_.emplace_back(b);
   if (b->entity().isTemplate()) return;
   if (building_) {
     pendingAwake_.emplace_back(b);

@@ -195,6 +195,8 @@ class Engine {
   Registry runRegistry_;
   Registry sceneRegistry_;
   std::vector<std::unique_ptr<Entity>> entities_;
+  // Behaviours whose class defines Update, in creation order: most define
+  // none, and a frame need not touch them.
   std::vector<Ref<Behaviour>> behaviours_;
   std::vector<Ref<Behaviour>> pendingAwake_;
   std::vector<Ref<Behaviour>> pendingStart_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -135,6 +136,57 @@ TEST(Lifecycle, EnabledFalseSwitchesUpdateOffAndDefersStart) {
   ExpectInOrder(journal, {"start lazy 5", "update lazy 5"});
 }
 
+
+// Most behaviours of a scene have no Update; the update phase passes them
+// over, and nothing else of their lifecycle may go with it.
+class Quiet : public eng::BehaviourOf<Quiet> {
+ public:
+  explicit Quiet(Journal* journal) : journal_(journal) {}
+  void Awake() override { journal_->Add("awake quiet"); }
+  void Start() override { journal_->Add("start quiet"); }
+  void OnDestroy() override { journal_->Add("destroy quiet"); }
+  bool OnMessage(std::string_view name) override {
+    journal_->Add("msg quiet " + std::string(name));
+    return true;
+  }
+
+ private:
+  Journal* journal_;
+};
+
+// Defines Update of its own.
+class Ticker : public eng::BehaviourOf<Ticker> {
+ public:
+  void Update() override { ++ticks; }
+  int ticks = 0;
+};
+
+TEST(Lifecycle, BehaviourWithoutUpdateKeepsTheRestOfItsLifecycle) {
+  eng::Engine engine;
+  Journal journal;
+  eng::Entity* e = engine.Create("both");
+  e->Add<Quiet>(&journal);
+  Ticker* ticker = e->Add<Ticker>();
+  AddRecorder(e, journal, "rec");
+  eng::Entity* cloned = engine.Clone(*e);
+
+  EXPECT_FALSE(e->Get<Quiet>()->DefinesUpdate());
+  EXPECT_TRUE(ticker->DefinesUpdate());
+  EXPECT_TRUE(e->Get<Recorder>()->DefinesUpdate());
+  EXPECT_FALSE(e->Add<eng::Camera>()->DefinesUpdate());
+
+  RunFrames(engine, 3);
+  EXPECT_EQ(ticker->ticks, 3);
+  EXPECT_EQ(cloned->Get<Ticker>()->ticks, 3) << "a clone's updates";
+  EXPECT_EQ(journal.Count("start quiet"), 2);
+  EXPECT_TRUE(e->SendMessage("ping"));
+  EXPECT_TRUE(journal.Has("msg quiet ping"));
+  engine.Destroy(e);
+  RunFrames(engine, 2);
+  EXPECT_EQ(journal.Count("destroy quiet"), 1);
+  EXPECT_EQ(cloned->Get<Ticker>()->ticks, 5);
+  EXPECT_EQ(journal.Count("update rec 5"), 1) << "the clone's recorder, alone";
+}
 // ---- destruction ------------------------------------------------------------------
 
 TEST(Destroy, TakesEffectAtTheFlushAndTakesChildrenAlong) {
