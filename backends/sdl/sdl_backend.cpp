@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "backends/sdl/blend.h"
 #include "backends/sdl/svg_raster.h"
 #include "backends/sdl/turn_raster.h"
 #include "engine/log.h"
@@ -711,8 +712,20 @@ SdlBackend::Image* SdlBackend::TurnedPicture(const PictureSource& src, const std
 SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster) {
   surf = ToArgb(surf);
   if (surf && greyed) Desaturate(surf);
-  SDL_Texture* tex = surf ? SDL_CreateTextureFromSurface(renderer_, surf) : nullptr;
+  SDL_Texture* tex = nullptr;
   Image img;
+  if (surf && keepsPicture_ && surf->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    // A streaming texture of the software renderer is a plain surface whose
+    // pixels SDL_LockTexture hands out without a copy.
+    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surf->w, surf->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, surf->pixels, surf->pitch) == 0) {
+      img.direct = true;
+    } else if (tex) {
+      SDL_DestroyTexture(tex);
+      tex = nullptr;
+    }
+  }
+  if (surf && !tex) tex = SDL_CreateTextureFromSurface(renderer_, surf);
   if (surf) {
     img.w = surf->w;
     img.h = surf->h;
@@ -731,6 +744,50 @@ SdlBackend::Image SdlBackend::Rasterise(const std::string& picture, SDL_Surface*
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   img.texture.reset(tex);
   return img;
+}
+
+bool SdlBackend::CopyDirect(const Image& img, const SDL_Rect& at, const eng::Color& color) {
+  if (!img.direct || at.w != img.w || at.h != img.h) return false;
+  if (Channel(color.r) != 255 || Channel(color.g) != 255 || Channel(color.b) != 255 || Channel(color.a) != 255)
+    return false;
+  SDL_Surface* target = surface_ ? surface_ : (window_ ? SDL_GetWindowSurface(window_) : nullptr);
+  if (!target || (target->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+                  target->format->format != SDL_PIXELFORMAT_RGB888))
+    return false;
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  if (scaleX != 1 || scaleY != 1) return false;
+  SDL_Rect view;
+  SDL_RenderGetViewport(renderer_, &view);
+  // Target pixels: the copy, cut to the viewport, the clip and the target.
+  SDL_Rect to{view.x + at.x, view.y + at.y, at.w, at.h};
+  SDL_Rect bound{view.x, view.y, view.w, view.h};
+  if (SDL_RenderIsClipEnabled(renderer_)) {
+    SDL_Rect clip;
+    SDL_RenderGetClipRect(renderer_, &clip);
+    clip.x += view.x;
+    clip.y += view.y;
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&bound, &clip, &both)) return true;  // nothing of it shows
+    bound = both;
+  }
+  const SDL_Rect whole{0, 0, target->w, target->h};
+  SDL_Rect cut;
+  if (!SDL_IntersectRect(&to, &bound, &cut) || !SDL_IntersectRect(&cut, &whole, &cut)) return true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(img.texture.get(), nullptr, &pixels, &pitch) != 0) return false;
+  // What SDL has queued so far lies under this copy.
+  SDL_RenderFlush(renderer_);
+  const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                      (cut.y - to.y) * pitch + (cut.x - to.x) * 4);
+  auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + cut.y * target->pitch + cut.x * 4);
+  if (img.opaque)
+    blend::Copy(src, pitch, dst, target->pitch, cut.w, cut.h);
+  else
+    blend::Over(src, pitch, dst, target->pitch, cut.w, cut.h);
+  SDL_UnlockTexture(img.texture.get());
+  return true;
 }
 
 size_t SdlBackend::PictureKeyHash::operator()(const PictureKey& k) const {
@@ -1015,7 +1072,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
           Image* img = Picture(item.picture, static_cast<float>(rw), static_cast<float>(rh));
           if (!img) return {};
           const SDL_Rect at{l, t, rw, rh};
-          if (draw) {
+          if (draw && !CopyDirect(*img, at, item.color)) {
             ApplyColor(*img, item.color);
             SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
           }
@@ -1026,7 +1083,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // A one-to-one copy: safe to redraw in parts.
         const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(img->w) / 2)),
                           static_cast<int>(std::lround(cy - static_cast<float>(img->h) / 2)), img->w, img->h};
-        if (draw) {
+        if (draw && !CopyDirect(*img, at, item.color)) {
           ApplyColor(*img, item.color);
           SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
         }
@@ -1038,19 +1095,22 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
       // The pivot is measured from the picture's bottom left; a flip mirrors
       // the picture about it.
       SDL_FPoint pivot{(flipX ? 1 - item.pivot.x : item.pivot.x) * w, (flipY ? item.pivot.y : 1 - item.pivot.y) * h};
-      if (draw) ApplyColor(*img, item.color);
       if (angle == 0 && !flipX && !flipY) {
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{left, top, wholeW, wholeH};
         const bool oneToOne = at.w == img->w && at.h == img->h;
         if (oneToOne && img->opaque && Channel(item.color.a) == 255) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
-        if (draw) SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        if (draw && !(oneToOne && CopyDirect(*img, at, item.color))) {
+          ApplyColor(*img, item.color);
+          SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
+        }
         if (oneToOne) return CopyBox(at, img->inked, vp);
         return BoxAround(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.x + at.w),
                          static_cast<float>(at.y + at.h), vp);
       }
       const SDL_FRect dst{sx - pivot.x, sy - pivot.y, w, h};
+      if (draw) ApplyColor(*img, item.color);
       if (draw) SDL_RenderCopyExF(renderer_, img->texture.get(), nullptr, &dst, angle, &pivot, Flip(flipX, flipY));
       // Turned about the pivot: every corner stays within the pivot's reach.
       const float r = std::hypot(std::max(pivot.x, w - pivot.x), std::max(pivot.y, h - pivot.y));

@@ -155,6 +155,9 @@ class SdlBackend final : public eng::Backend {
     std::unique_ptr<SDL_Surface, SurfaceDeleter> raster;
     int w = 0, h = 0;
     bool opaque = false;  // every pixel at full alpha
+    // On the software renderer a streaming texture, whose pixels the
+    // backend blends itself (blend.h) where a copy is one to one.
+    bool direct = false;
     PixelBox inked;       // pictures: the pixels not fully transparent, from the raster's corner
   };
   struct PictureSource {
@@ -216,6 +219,10 @@ class SdlBackend final : public eng::Backend {
   // A texture of a raster (taken over and freed, or kept in the image with
   // `keepRaster`; null gives no texture and a report for the picture).
   Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster = false);
+  // Copies the image one to one at `at` (viewport pixels, under the
+  // renderer's clip) in the item's colour; false leaves it to SDL's copy:
+  // not the software renderer, a tint, or a target format other than ours.
+  bool CopyDirect(const Image& img, const SDL_Rect& at, const eng::Color& color);
   Image* Text(const std::string& text, int pixelSize, const eng::Color& color, bool outline, eng::TextAlign align);
   // The nine pieces of a sliced picture in one raster (see sliced_picture.h).
   Image* SlicedPicture(const std::string& picture, const eng::SliceBorder& slice, const sliced::Axis& x,
