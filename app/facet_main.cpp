@@ -159,6 +159,7 @@ int Run(const Args& args) {
   backend.SetAudioOut(services.audio.get());
 
   eng::Engine engine(&registry, seed);
+  engine.SetPatchClipFrames(true);  // everything here changes inside frames
   services.settings = std::make_unique<plat::SettingsStore>(prefs, &engine.log());
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);

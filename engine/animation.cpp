@@ -119,6 +119,7 @@ void Animation::Sample(const AnimationClip& clip, float t) {
 
 void Animation::Advance(float dt) {
   inMotion_ = false;
+  sentEvent_ = false;
   if (!playing_ || !enabled) return;
   auto it = clips_.find(current_);
   if (it == clips_.end()) {
@@ -138,7 +139,10 @@ void Animation::Advance(float dt) {
   bool ended = false;
   if (clip->wrap == WrapMode::Loop && length > 0 && time_ >= length) {
     for (const auto& e : clip->events)
-      if (e.time > prev && e.time <= length) entity().SendMessage(e.message);
+      if (e.time > prev && e.time <= length) {
+        sentEvent_ = true;
+        entity().SendMessage(e.message);
+      }
     time_ = static_cast<float>(std::fmod(time_, length));
     prev = -1;
     t = time_;
@@ -152,6 +156,7 @@ void Animation::Advance(float dt) {
   const std::string playingName = current_;
   for (const auto& e : clip->events)
     if (e.time > prev && e.time <= t) {
+      sentEvent_ = true;
       entity().SendMessage(e.message);
       if (!playing_ || current_ != playingName || fresh_) return;  // the event stopped, switched or restarted
     }

@@ -85,6 +85,8 @@ class Animation : public ComponentOf<Animation> {
   // change nothing more (stopped, or held at its end). Between keys that hold
   // a value the clip is still, and a backend may sleep until the next key.
   float UntilChange() const;
+  // The last Advance sent a clip event's message (which may change anything).
+  bool sentEvent() const { return sentEvent_; }
 
  private:
   void Sample(const AnimationClip& clip, float t);
@@ -95,6 +97,7 @@ class Animation : public ComponentOf<Animation> {
   bool playing_ = false;
   bool fresh_ = false;
   bool inMotion_ = false;
+  bool sentEvent_ = false;
 };
 
 // Plays a clip on the same entity's Animation when a trigger is set.

@@ -212,6 +212,7 @@ void Engine::Frame(Backend& backend) {
   time_.Advance(delta);
   scheduler_.SetClock(time_.time, time_.frameCount);
   untilBehaviourWake_ = std::numeric_limits<double>::infinity();
+  startedThisFrame_ = false;
   drawing_ = backend.WantsDrawList();
   ClickButtons();
   DispatchWorldPointer();
@@ -221,22 +222,38 @@ void Engine::Frame(Backend& backend) {
   AdvanceAnimations();
   Flush();
   if (backend.WantsDrawList()) {
-    DrawList& list = frameList_;
-    BuildDrawList(list);
+    bool changed = false;
+    const bool patched = MayPatch() && PatchDrawList(changed);
+    DrawList& list = patched ? lastDrawList_ : frameList_;
+    if (!patched) WalkDrawList(list, &frameFrom_, nullptr, nullptr);
     const bool running = time_.timeScale > 0;
-    list.inMotion = running && animating_ && untilClipChange_ <= 0;
+    const bool inMotion = running && animating_ && untilClipChange_ <= 0;
+    if (patched) changed = changed || list.inMotion != inMotion || list.clockStopped == running;
+    list.inMotion = inMotion;
     list.clockStopped = !running;
     list.untilChange = running ? std::min({static_cast<double>(untilClipChange_), scheduler_.UntilNextWake(),
                                            untilBehaviourWake_}) /
                                      time_.timeScale
                                : std::numeric_limits<double>::infinity();
-    const bool changed = !(list == lastDrawList_);
+    if (!patched) changed = !(list == lastDrawList_);
     backend.Render(list, changed);
-    if (changed) std::swap(lastDrawList_, frameList_);
+    if (patched) {
+      ++patchedInARow_;
+      ++patchedFrames_;
+    } else {
+      if (changed) std::swap(lastDrawList_, frameList_);
+      std::swap(lastFrom_, frameFrom_);
+      lastFromVersion_ = structureVersion_;
+      patchedInARow_ = 0;
+    }
+    lastBuildFrame_ = time_.frameCount;
+    shownResumesAtBuild_ = scheduler_.shownResumes();
+    inputAtBuild_ = input_;
   } else {
     backend.Render(lastDrawList_, false);
   }
   scheduler_.RunPhase(FramePhase::EndOfFrame);
+  behaviourQuietUntil_ = time_.time + untilBehaviourWake_;
   if (quitRequested_)
     requestedScene_.clear();  // the game ends with the scene that asked to quit
   else
@@ -271,6 +288,7 @@ void Engine::RunStarts() {
     if (!b || b->started_) continue;
     if (b->enabled && b->entity().activeInHierarchy()) {
       b->started_ = true;
+      startedThisFrame_ = true;
       b->Start();
     } else {
       pendingStart_.push_back(ref);
@@ -301,8 +319,12 @@ void Engine::AdvanceAnimations() {
         if (auto* a = As<Animation>(c.get())) animations_.emplace_back(e.get(), a);
     animationsVersion_ = structureVersion_;
   }
+  animatedThisFrame_.clear();
+  clipEventThisFrame_ = false;
   auto advance = [this, dt](Animation* a) {
+    if (a->isPlaying() && a->enabled) animatedThisFrame_.push_back(&a->entity());
     a->Advance(dt);
+    if (a->sentEvent()) clipEventThisFrame_ = true;
     if (a->InMotion()) {
       animating_ = true;
       untilClipChange_ = std::min(untilClipChange_, a->UntilChange());
@@ -600,31 +622,152 @@ void Engine::PrefetchDrawn(const Entity& e) const {
   for (uint32_t p = kinds.partsBegin; p < kinds.partsEnd; ++p) __builtin_prefetch(drawParts_[p].component);
 }
 
-void Engine::BuildDrawList(DrawList& out) const {
-  out.world.clear();
-  out.clips.clear();
-  out.ui.clear();
-  if (const Camera* cam = mainCamera()) {
-    out.cameraPosition = cam->entity().position().xy();
-    out.orthographicSize = cam->orthographicSize;
-    out.background = cam->background;
-  } else {  // `out` may be reused: no camera means the defaults
-    const DrawList none;
-    out.cameraPosition = none.cameraPosition;
-    out.orthographicSize = none.orthographicSize;
-    out.background = none.background;
+namespace {
+// Frames patched one after the other before a whole walk again: whatever
+// changed the picture without saying so is seen within half a second.
+constexpr int kPatchedInARow = 30;
+// A frame this close before a behaviour's announced wake is walked whole.
+constexpr double kWakeMargin = 1e-3;
+// Larger animated subtrees are walked with the rest.
+constexpr size_t kPatchSubtreeMost = 64;
+}  // namespace
+
+bool Engine::MayPatch() const {
+  const InputState& a = input_;
+  const InputState& b = inputAtBuild_;
+  const bool inputQuiet = !a.pointerPressed && !a.pointerReleased && !a.backPressed && !a.quit && a.wheelSteps == 0 &&
+                          !a.focusLost && a.minimized == b.minimized && a.pointerHeld == b.pointerHeld &&
+                          a.pointerPosition == b.pointerPosition && a.screenWidth == b.screenWidth &&
+                          a.screenHeight == b.screenHeight;
+  return patchClipFrames_ && !animatedThisFrame_.empty() && inputQuiet && lastFromVersion_ == structureVersion_ && lastBuildFrame_ + 1 == time_.frameCount &&
+         patchedInARow_ < kPatchedInARow && !startedThisFrame_ && !clipEventThisFrame_ &&
+         scheduler_.shownResumes() == shownResumesAtBuild_ && time_.time < behaviourQuietUntil_ - kWakeMargin;
+}
+
+bool Engine::PatchDrawList(bool& changed) {
+  // Each animated subtree once: a clip under another clip's entity is
+  // walked with it.
+  patchRoots_.clear();
+  for (const Entity* a : animatedThisFrame_) {
+    bool covered = std::find(patchRoots_.begin(), patchRoots_.end(), a) != patchRoots_.end();
+    for (const Entity* e = a->parent_; e && !covered; e = e->parent_)
+      covered = std::find(animatedThisFrame_.begin(), animatedThisFrame_.end(), e) != animatedThisFrame_.end();
+    if (!covered) patchRoots_.push_back(a);
   }
-  out.canvasWidth = canvasWidth();
-  out.canvasHeight = 800;
+  if (!WalkDrawList(lastDrawList_, nullptr, &patchRoots_, &changed)) return false;
+#ifndef NDEBUG
+  DrawList whole;
+  BuildDrawList(whole);
+  const bool same = whole.world == lastDrawList_.world && whole.ui == lastDrawList_.ui &&
+                    whole.clips == lastDrawList_.clips && whole.cameraPosition == lastDrawList_.cameraPosition;
+  if (!same)
+    log_.Line("draw list: the frame patched for its clips differs from a whole walk: something changed the "
+              "picture in a frame that only clips should have (a behaviour without Engine::WakeWithin?)");
+  assert(same && "a patched draw list differs from the whole walk");
+#endif
+  return true;
+}
+
+template <class Collect>
+bool Engine::PatchSubtrees(DrawList& out, const DrawList& view, const std::vector<const Entity*>& roots,
+                           Collect& collect, const bool& fails, bool& changed) const {
+  if (view.cameraPosition != out.cameraPosition || view.orthographicSize != out.orthographicSize ||
+      view.background != out.background || view.canvasWidth != out.canvasWidth ||
+      view.canvasHeight != out.canvasHeight)
+    return false;  // everything moves
+  std::vector<std::pair<uint32_t, WorldItem>>& patches = patches_;
+  patches.clear();
+  std::vector<DrawSortable>& items = drawItems_;
+  std::vector<const Entity*>& near = patchScratch_;
+  std::vector<uint32_t>& old = patchOld_;
+  for (const Entity* a : roots) {
+    // The ancestors place the subtree; they must be world entities that the
+    // last walk saw as they are now, outside any cull group.
+    near.clear();
+    for (const Entity* e = a->parent_; e; e = e->parent_) near.push_back(e);
+    Placement parent{};
+    for (size_t i = near.size(); i-- > 0;) {
+      const Entity& e = *near[i];
+      const Entity::DrawCache& k = e.drawCache_;
+      if (e.destroyed_ || e.template_ || !e.active_ || k.version != structureVersion_ || k.rect || k.group)
+        return false;
+      parent = i + 1 == near.size() ? PlaceRoot(e) : PlaceChild(parent, e);
+    }
+    // Last frame's items of the subtree, in the list's order.
+    near.assign(1, a);
+    for (size_t i = 0; i < near.size() && near.size() <= kPatchSubtreeMost; ++i)
+      near.insert(near.end(), near[i]->children_.begin(), near[i]->children_.end());
+    if (near.size() > kPatchSubtreeMost) return false;
+    old.clear();
+    for (uint32_t i = 0; i < lastFrom_.size(); ++i)
+      if (std::find(near.begin(), near.end(), lastFrom_[i].entity) != near.end()) old.push_back(i);
+    // They all sit under the same clip, which the subtree inherits.
+    const int clip = old.empty() ? -1 : out.world[old[0]].clip;
+    for (uint32_t i : old)
+      if (out.world[i].clip != clip) return false;
+    items.clear();
+    collect(collect, *a, parent, a->parent_ == nullptr, false, 0, clip);
+    if (fails || items.size() != old.size()) return false;  // an item came or went
+    // Same entities, parts, depth and order: each new item takes its
+    // predecessor's place in the sorted list.
+    for (DrawSortable& n : items) {
+      auto at = std::find_if(old.begin(), old.end(), [&](uint32_t i) {
+        return lastFrom_[i].entity == n.origin && lastFrom_[i].part == n.part;
+      });
+      if (at == old.end() || lastFrom_[*at].order != n.order || out.world[*at].position.z != n.item.position.z)
+        return false;
+      patches.emplace_back(*at, std::move(n.item));
+    }
+  }
+  changed = false;
+  for (auto& [at, w] : patches)
+    if (!(out.world[at] == w)) {
+      out.world[at] = std::move(w);
+      changed = true;
+    }
+  return true;
+}
+
+Engine::Placement Engine::PlaceRoot(const Entity& e) { return {e.localPosition, e.localScale, e.localEuler.z}; }
+
+Engine::Placement Engine::PlaceChild(const Placement& parent, const Entity& e) {
+  Placement here;
+  const Vec2 offset =
+      Rotate({e.localPosition.x * parent.scale.x, e.localPosition.y * parent.scale.y}, parent.rotation);
+  here.position = {parent.position.x + offset.x, parent.position.y + offset.y,
+                   parent.position.z + e.localPosition.z * parent.scale.z};
+  here.scale = {parent.scale.x * e.localScale.x, parent.scale.y * e.localScale.y, parent.scale.z * e.localScale.z};
+  here.rotation = parent.rotation + e.localEuler.z;
+  return here;
+}
+
+void Engine::BuildDrawList(DrawList& out) const { WalkDrawList(out, nullptr, nullptr, nullptr); }
+
+bool Engine::WalkDrawList(DrawList& out, std::vector<ItemFrom>* from, const std::vector<const Entity*>* patchRoots,
+                          bool* changed) const {
+  DrawList view;  // the camera and canvas; the defaults without a camera
+  if (const Camera* cam = mainCamera()) {
+    view.cameraPosition = cam->entity().position().xy();
+    view.orthographicSize = cam->orthographicSize;
+    view.background = cam->background;
+  }
+  view.canvasWidth = canvasWidth();
+  view.canvasHeight = 800;
+  if (!patchRoots) {
+    out.world.clear();
+    out.clips.clear();
+    out.ui.clear();
+    out.cameraPosition = view.cameraPosition;
+    out.orthographicSize = view.orthographicSize;
+    out.background = view.background;
+    out.canvasWidth = view.canvasWidth;
+    out.canvasHeight = view.canvasHeight;
+  }
   std::vector<DrawSortable>& items = drawItems_;
   items.clear();
+  bool patchFails = false;  // the subtree holds what a patch cannot redo alone
   // One walk down from the roots: world placement is carried down instead of
   // recomputed per entity, and hidden or template branches are skipped whole.
-  struct Placement {
-    Vec3 position;
-    Vec3 scale;
-    float rotation;
-  };
   // The camera's view, for cull groups.
   const Camera* viewCam = mainCamera();
   Vec2 viewCentre, viewHalf;
@@ -669,19 +812,12 @@ void Engine::BuildDrawList(DrawList& out) const {
     const bool rect = kinds.rect != nullptr, draws = kinds.partsEnd != kinds.partsBegin;
     const auto* shape = static_cast<const ClipShape*>(kinds.shape);
     const auto* group = static_cast<const CullGroup*>(kinds.group);
-    if (rect && (root || !parentUI)) uiRoots.push_back(&e);
-    Placement here;
-    if (root) {
-      here = {e.localPosition, e.localScale, e.localEuler.z};
-    } else {
-      const Vec2 offset = Rotate({e.localPosition.x * parent.scale.x, e.localPosition.y * parent.scale.y},
-                                 parent.rotation);
-      here.position = {parent.position.x + offset.x, parent.position.y + offset.y,
-                       parent.position.z + e.localPosition.z * parent.scale.z};
-      here.scale = {parent.scale.x * e.localScale.x, parent.scale.y * e.localScale.y,
-                    parent.scale.z * e.localScale.z};
-      here.rotation = parent.rotation + e.localEuler.z;
+    if (patchRoots && (rect || shape || group)) {
+      patchFails = true;
+      return;
     }
+    if (rect && (root || !parentUI)) uiRoots.push_back(&e);
+    const Placement here = root ? PlaceRoot(e) : PlaceChild(parent, e);
     if (shape && shape->enabled) {
       out.clips.push_back(ClipBoxes(*shape, here.position, here.scale));
       clip = static_cast<int>(out.clips.size()) - 1;
@@ -729,7 +865,7 @@ void Engine::BuildDrawList(DrawList& out) const {
         w.rotation = here.rotation;
         w.scale = {here.scale.x, here.scale.y};
         if (w.scale.x == 0 || w.scale.y == 0) continue;
-        items.push_back({std::move(w), order, e.serial_});
+        items.push_back({std::move(w), order, e.serial_, &e, p - kinds.partsBegin});
       }
     }
     if (!viewCam || !group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
@@ -756,6 +892,7 @@ void Engine::BuildDrawList(DrawList& out) const {
       if (x >= xlo && x <= xhi) self(self, *c, here, false, rect, depth + 1, clip);
     }
   };
+  if (patchRoots) return PatchSubtrees(out, view, *patchRoots, collect, patchFails, *changed);
   const std::vector<Entity*>& roots = CachedRoots();
   for (const Entity* e : roots) PrefetchHot(e);
   for (const Entity* e : roots) collect(collect, *e, Placement{}, true, false, 0, -1);
@@ -774,10 +911,15 @@ void Engine::BuildDrawList(DrawList& out) const {
   });
   out.world.reserve(items.size());
   for (uint32_t i : order) out.world.push_back(std::move(items[i].item));
+  if (from) {
+    from->clear();
+    for (uint32_t i : order) from->push_back({items[i].origin, items[i].part, items[i].order});
+  }
   // Canvas roots draw in creation order, which is serial order.
   std::sort(uiRoots.begin(), uiRoots.end(),
             [](const Entity* a, const Entity* b) { return a->serial_ < b->serial_; });
   for (const Entity* e : uiRoots) CollectUI(*e, out, {});
+  return true;
 }
 
 void Engine::PreviewDrawList(DrawList& out, int screenWidth, int screenHeight) {

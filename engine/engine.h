@@ -145,6 +145,15 @@ class Engine {
   Entity* pressedButton() const;
 
   void BuildDrawList(DrawList& out) const;
+  // In a frame in which only clips can have changed the picture (no input,
+  // no task resumed, no Start, no clip event, no structure change and no
+  // behaviour's announced wake due, Engine::WakeWithin), the next draw list
+  // is last frame's with the animated subtrees walked again, not the whole
+  // scene. Only for a game whose every change happens inside frames, as the
+  // app's: code that changes entities between frames (tests, tools) leaves it
+  // off. Builds without NDEBUG check each such frame against a whole walk.
+  void SetPatchClipFrames(bool on) { patchClipFrames_ = on; }
+  uint64_t patchedFrames() const { return patchedFrames_; }
   // What the next frame would show now on a screen of this size, without a
   // step: a backend can start on its pictures before its window is up.
   void PreviewDrawList(DrawList& out, int screenWidth, int screenHeight);
@@ -183,6 +192,38 @@ class Engine {
     bool greyed = false;
   };
   void CollectUI(const Entity& e, DrawList& out, ButtonLook look) const;
+  // Where a world item came from: the entity and which of its drawing parts,
+  // and what it was sorted by.
+  struct ItemFrom {
+    const Entity* entity;
+    uint32_t part;
+    int order;
+  };
+  // A full build, noting each world item's origin in `from` (when given);
+  // or, with `patchRoots`, only those entities' subtrees walked again and
+  // their items written over last frame's in `out` (false, leaving `out` as
+  // it was, when the subtree's items could move in the order or anything
+  // but their own items could change: see PatchDrawList).
+  bool WalkDrawList(DrawList& out, std::vector<ItemFrom>* from, const std::vector<const Entity*>* patchRoots,
+                    bool* changed) const;
+  // In a frame in which nothing but clips can have changed what is shown
+  // (no input, no task resumed, no Start, no clip event, no behaviour's
+  // announced wake due, no change of structure, last frame built), last
+  // frame's list gets the animated subtrees' items anew instead of the whole
+  // scene being walked. Builds without NDEBUG check it against a full build.
+  bool PatchDrawList(bool& changed);
+  bool MayPatch() const;
+  // An entity's world placement, carried down the walk from its parent's.
+  struct Placement {
+    Vec3 position;
+    Vec3 scale;
+    float rotation;
+  };
+  static Placement PlaceRoot(const Entity& e);
+  static Placement PlaceChild(const Placement& parent, const Entity& e);
+  template <class Collect>
+  bool PatchSubtrees(DrawList& out, const DrawList& view, const std::vector<const Entity*>& roots, Collect& collect,
+                     const bool& fails, bool& changed) const;
   static void PrefetchHot(const Entity* e);
   void PrefetchDrawn(const Entity& e) const;
   friend class Entity;
@@ -248,7 +289,27 @@ class Engine {
     WorldItem item;
     int order;
     uint64_t serial;
+    const Entity* origin;
+    uint32_t part;
   };
+  // The origins of lastDrawList_'s world items, and what the frame that
+  // built it knew (for PatchDrawList).
+  std::vector<ItemFrom> lastFrom_, frameFrom_;
+  uint64_t lastFromVersion_ = 0;   // structure version they were built at
+  uint64_t lastBuildFrame_ = 0;    // frame count
+  uint64_t shownResumesAtBuild_ = 0;
+  InputState inputAtBuild_;
+  double behaviourQuietUntil_ = 0;  // game time of the next wake a behaviour asked for
+  int patchedInARow_ = 0;
+  bool patchClipFrames_ = false;
+  uint64_t patchedFrames_ = 0;
+  bool startedThisFrame_ = false;
+  bool clipEventThisFrame_ = false;
+  std::vector<const Entity*> animatedThisFrame_;  // entities whose clip was sampled
+  std::vector<const Entity*> patchRoots_;
+  mutable std::vector<std::pair<uint32_t, WorldItem>> patches_;
+  mutable std::vector<const Entity*> patchScratch_;
+  mutable std::vector<uint32_t> patchOld_;
   mutable std::vector<DrawSortable> drawItems_;
   mutable std::vector<uint32_t> drawOrder_;
 };

@@ -76,6 +76,8 @@ void Scheduler::Resume(size_t index) {
     return;
   }
   Task::Handle h = tasks_[index].handle;
+  const Task::promise_type& p = h.promise();
+  if (!(p.wait == WaitKind::NextFrame && p.quiet)) ++shownResumes_;
   tasks_[index].running = true;
   ++depth_;
   h.resume();

@@ -122,6 +122,10 @@ class Scheduler {
   // the first timed wait ends (0 when one is due now); infinity when no
   // task waits.
   double UntilNextWake() const;
+  // Counts every resume of a task, its first run included, but those of
+  // quiet next-frame waits: while it stands still no task has changed what
+  // the screen shows.
+  uint64_t shownResumes() const { return shownResumes_; }
 
  private:
   struct Record {
@@ -132,6 +136,7 @@ class Scheduler {
     bool running = false;
   };
   bool Ready(const Record& r, FramePhase phase) const;
+  uint64_t shownResumes_ = 0;
   void Resume(size_t index);
   void Sweep();
 

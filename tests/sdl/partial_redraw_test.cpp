@@ -184,6 +184,45 @@ TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
   EXPECT_GT(stepwise.partialRedraws(), 60) << "the hint and the time bar should redraw in parts";
 }
 
+// As the game runs it: the hint's frames take last frame's list with the two
+// jewels walked again. Each frame's list is a whole walk's, and the picture
+// drawn in parts from them one drawn whole.
+TEST(PartialRedrawPlay, PatchedHintFramesMatchAWholeWalk) {
+  sdltest::BootedPlay play(1, 3, "PlayScene", 11);
+  ASSERT_TRUE(play.booted);
+  eng::Engine& engine = play.engine;
+  engine.SetPatchClipFrames(true);
+  SdlBackend::Options o = sdltest::OffscreenOptions();
+  SdlBackend stepwise(o);
+  ASSERT_TRUE(stepwise.ok()) << stepwise.error();
+  // Walks the whole scene as each list arrives, before the end of the frame.
+  class Checking final : public eng::Backend {
+   public:
+    Checking(eng::Engine& engine, SdlBackend& inner) : engine_(engine), inner_(inner) {}
+    void PollInput(eng::InputState& input) override { inner_.PollInput(input); }
+    double FrameDelta() override { return inner_.FrameDelta(); }
+    void Render(const eng::DrawList& list, bool changed) override {
+      eng::DrawList whole;
+      engine_.BuildDrawList(whole);
+      if (!(whole.world == list.world && whole.ui == list.ui)) ++differing;
+      last = list;
+      inner_.Render(list, changed);
+    }
+    int differing = 0;
+    eng::DrawList last;
+
+   private:
+    eng::Engine& engine_;
+    SdlBackend& inner_;
+  } checking(engine, stepwise);
+  for (int frame = 1; frame <= 540; ++frame) engine.Frame(checking);
+  EXPECT_EQ(checking.differing, 0);
+  EXPECT_GT(engine.patchedFrames(), 40u) << "the hint's wiggle is patched";
+  SdlBackend drawnWhole(o);
+  drawnWhole.Render(checking.last, true);
+  EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), drawnWhole.targetSurface()), 0);
+}
+
 }  // namespace
 
 namespace {
