@@ -281,7 +281,8 @@ void Engine::Step(double delta, const InputState& input) {
 }
 
 void Engine::RunStarts() {
-  std::vector<Ref<Behaviour>> pending;
+  // Reused: a few behaviours wait on hidden panels every frame.
+  std::vector<Ref<Behaviour>>& pending = startScratch_;
   pending.swap(pendingStart_);
   for (const auto& ref : pending) {
     Behaviour* b = ref.get();
@@ -294,6 +295,7 @@ void Engine::RunStarts() {
       pendingStart_.push_back(ref);
     }
   }
+  pending.clear();
 }
 
 void Engine::RunUpdates() {

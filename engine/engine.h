@@ -241,6 +241,7 @@ class Engine {
   std::vector<Ref<Behaviour>> behaviours_;
   std::vector<Ref<Behaviour>> pendingAwake_;
   std::vector<Ref<Behaviour>> pendingStart_;
+  std::vector<Ref<Behaviour>> startScratch_;
   bool building_ = false;
   bool anyDestroyed_ = false;
   std::string sceneName_;
