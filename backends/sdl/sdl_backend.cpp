@@ -555,6 +555,7 @@ void SdlBackend::PollInput(eng::InputState& input) {
 void SdlBackend::DrainEvents(eng::InputState& input) {
   // One pump, then SDL's queue: SDL_PollEvent would pump again for each.
   SDL_PumpEvents();
+  lastPump_ = SDL_GetPerformanceCounter();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e, input);
 }
@@ -589,8 +590,12 @@ void SdlBackend::PollEvents(eng::InputState& input) {
       }
     }
   }
-  // Polled and nothing came: nothing to pump either.
-  if (!quiet || !wait_.polling()) DrainEvents(input);
+  // Polled and nothing came: nothing to pump either, but SDL turns a
+  // termination signal into a quit only in a pump (and the signal may wake
+  // another thread, not this poll), so one comes at least every rest step.
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (!quiet || !wait_.polling() || now - lastPump_ >= SDL_GetPerformanceFrequency() * kRestStepMs / 1000)
+    DrainEvents(input);
   const Viewport v = viewport();
   input.screenWidth = v.w;
   input.screenHeight = v.h;

@@ -277,6 +277,7 @@ class SdlBackend final : public eng::Backend {
   // Frame pacing.
   uint64_t lastCounter_ = 0;
   uint64_t lastPresent_ = 0;
+  uint64_t lastPump_ = 0;  // the last SDL_PumpEvents
   bool redrawNeeded_ = true;
   bool lastUnchanged_ = false;
   int unchangedFrames_ = 0;  // how still the screen is: frames that showed nothing new, lone changes aside

@@ -6,9 +6,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "backends/sdl/sdl_backend.h"
+#include "engine/draw_list.h"
+#include "engine/input.h"
 #include "sdl_test_support.h"
 
 namespace {
@@ -70,6 +75,37 @@ TEST(WindowWait, PollsTheX11ConnectionWhenThereIsOne) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";
   CheckWaits("x11", true);
+}
+
+// SDL turns a termination signal into a quit only when its queue is pumped.
+// A signal taken by another thread leaves the main thread's poll asleep; a
+// still screen whose polls come back quiet must still pump now and then.
+TEST(WindowWait, ATerminationSignalTakenByAnotherThreadStillQuitsAStillScreen) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  sdltest::ScopedEnv video("SDL_VIDEODRIVER", "x11");
+  sdltest::TempAssets assets;
+  SdlBackend::Options o;
+  o.assetsDir = assets.dir();
+  o.hidden = true;
+  o.softwareRenderer = true;
+  SdlBackend backend(o);
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  const eng::DrawList list = sdltest::EmptyList();
+  eng::InputState input;
+  for (int i = 0; i < 4; ++i) {  // still: the backend rests between steps
+    backend.PollInput(input);
+    backend.Render(list, i == 0);
+  }
+  ASSERT_FALSE(input.quit);
+  std::thread([] { std::raise(SIGTERM); }).join();  // that thread takes it
+  const double start = Seconds();
+  for (int i = 0; i < 5 && !input.quit; ++i) {
+    backend.PollInput(input);
+    backend.Render(list, false);
+  }
+  EXPECT_TRUE(input.quit);
+  EXPECT_LT(Seconds() - start, 2.5);
 }
 
 }  // namespace
