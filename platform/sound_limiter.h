@@ -18,6 +18,8 @@ class SoundLimiter {
   // Limits `frames` interleaved frames of `channels` samples in place.
   void Process(float* samples, size_t frames, int channels);
   float gain() const { return gain_; }
+  // Process would leave samples no louder than this as they are.
+  bool PassesUpTo(float peak) const { return gain_ == 1.0f && peak <= ceiling_; }
 
  private:
   float ceiling_;

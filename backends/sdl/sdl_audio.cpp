@@ -1,6 +1,7 @@
 #include "backends/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -110,7 +111,9 @@ void SdlAudioOut::Callback(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlAudioOut::Mix(float* out, size_t frames) {
-  std::fill(out, out + frames * kDeviceChannels, 0.0f);
+  // Music that is heard writes every sample; anything else starts from silence.
+  const bool musicHeard = !paused_ && music_ >= 0 && !muted_[kMusic];
+  if (!musicHeard) std::fill(out, out + frames * kDeviceChannels, 0.0f);
   if (!paused_) {
     if (music_ >= 0) {
       const std::vector<int16_t>& pcm = clips_[static_cast<size_t>(music_)];
@@ -132,11 +135,13 @@ void SdlAudioOut::Mix(float* out, size_t frames) {
         }
       }
     }
+    bool effectsHeard = false;
     for (Voice& voice : effects_) {
       const std::vector<int16_t>& pcm = clips_[static_cast<size_t>(voice.clip)];
       const size_t n = std::min(frames, pcm.size() - voice.at);
       // A muted effect runs on silently and is heard again when unmuted.
       const float gain = muted_[kEffects] ? 0.0f : voice.volume * kSampleScale;
+      effectsHeard = effectsHeard || (gain > 0 && n > 0);
       if (gain > 0)
         for (size_t f = 0; f < n; ++f) {
           const float v = static_cast<float>(pcm[voice.at + f]) * gain;
@@ -146,7 +151,10 @@ void SdlAudioOut::Mix(float* out, size_t frames) {
       voice.at += n;
     }
     std::erase_if(effects_, [this](const Voice& v) { return v.at >= clips_[static_cast<size_t>(v.clip)].size(); });
-    limiter_.Process(out, frames, kDeviceChannels);
+    // The music alone, below the ceiling, would pass the limiter untouched:
+    // its peak is known, so the pass over every sample is spared.
+    const float musicPeak = musicHeard ? peaks_[static_cast<size_t>(music_)] : 0.0f;
+    if (effectsHeard || !limiter_.PassesUpTo(musicPeak)) limiter_.Process(out, frames, kDeviceChannels);
   }
   if (AudibleLocked()) {
     silentFrames_ = 0;
@@ -187,6 +195,9 @@ int SdlAudioOut::AddClip(plat::AudioClip clip) {
   if (!open_) return silent_.AddClip(std::move(clip));
   const std::lock_guard lock(mutex_);
   clip.samples.shrink_to_fit();
+  int peak = 0;
+  for (const int16_t v : clip.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  peaks_.push_back(static_cast<float>(peak) * kSampleScale);
   clips_.push_back(std::move(clip.samples));
   names_.push_back(std::move(clip.name));
   return static_cast<int>(clips_.size()) - 1;

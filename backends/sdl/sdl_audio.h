@@ -85,6 +85,7 @@ class SdlAudioOut final : public plat::AudioOut {
   mutable std::mutex mutex_;  // everything below; the callback holds it while mixing
   std::condition_variable keeperWake_;
   std::vector<std::vector<int16_t>> clips_;
+  std::vector<float> peaks_;  // each clip's largest magnitude, on the mix's scale
   std::vector<std::string> names_;
   SDL_AudioDeviceID device_ = 0;
   int channels_ = 2;

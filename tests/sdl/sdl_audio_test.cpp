@@ -243,6 +243,28 @@ TEST_F(DiskAudio, MutedMusicRunsSilentlyAndIsHeardWhenUnmuted) {
   EXPECT_TRUE(WaitFor(6000, plat::kAudioRate / 10)) << "the loop did not repeat";
 }
 
+// Music alone skips the limiter's pass only while it is below the ceiling:
+// a loud loop is still held under it, a quiet one is heard as it is.
+TEST_F(DiskAudio, MusicAloneIsLimitedOnlyWhenLoud) {
+  for (const int16_t level : {int16_t{31000}, int16_t{12000}}) {
+    {
+      SdlAudioOut out;
+      ASSERT_TRUE(out.deviceOpen()) << out.log().lines().front();
+      out.PlayMusic(out.AddClip(Constant("Loop", level, 0.5)));
+      SDL_Delay(400);
+    }
+    float peak = 0;
+    for (float f : WrittenFloats()) peak = std::max(peak, std::fabs(f));
+    ASSERT_GT(peak, 0.2f) << "nothing heard";
+    if (level > 0.89f * 32768) {
+      EXPECT_LE(peak, 0.891f) << "a loud loop went past the ceiling";
+    } else {
+      EXPECT_NEAR(peak, level / 32768.0f, 1e-4f) << "a quiet loop was changed";
+    }
+    std::remove(path_.c_str());
+  }
+}
+
 // The worst pile-up a colour clear makes: a beam and a crash per jewel, on
 // every effect channel at once, over the play music at full volume. The mix
 // sums in floating point and the limiter keeps it under full scale.
