@@ -6,7 +6,8 @@
 // cache) before each frame, untimed, to push them out; /cold:0 is the same frame in a hot loop. The
 // backend wants the draw list and does nothing with it, so the figure is
 // the engine's alone: behaviours, tasks, clips, the draw list and its
-// comparison with the last one.
+// comparison with the last one. /patch:1 runs it as the app does, with the
+// frames in which only the hint moves patching last frame's list.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,6 +59,10 @@ void BM_HintFrameEngine(benchmark::State& state) {
     return;
   }
   run.RunUntil(6.5);  // the hint plays from about 5 s into play
+  // As the app runs it: frames in which only the hint moves patch last
+  // frame's list (the timer is held from outside, which the walk every 30th
+  // frame picks up).
+  run.engine().SetPatchClipFrames(state.range(1) != 0);
   DiscardingBackend backend;
   for (int i = 0; i < 10; ++i) run.engine().Frame(backend);  // settle the reused buffers
   std::vector<uint64_t> buffer(cold ? (64u << 20) / sizeof(uint64_t) : 0, 1);
@@ -72,13 +77,17 @@ void BM_HintFrameEngine(benchmark::State& state) {
   }
   state.counters["changed"] =
       benchmark::Counter(backend.changed() - changedBefore, benchmark::Counter::kAvgIterations);
+  state.counters["patched"] =
+      benchmark::Counter(static_cast<double>(run.engine().patchedFrames()), benchmark::Counter::kAvgIterations);
 }
 // Other builds share the machine's memory: the least of the repetitions is
 // the steadiest figure to compare.
 BENCHMARK(BM_HintFrameEngine)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"cold", "patch"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->UseManualTime()
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->Unit(benchmark::kMicrosecond);
