@@ -59,16 +59,23 @@ void BM_HintFrameEngine(benchmark::State& state) {
     return;
   }
   run.RunUntil(6.5);  // the hint plays from about 5 s into play
-  // As the app runs it: frames in which only the hint moves patch last
-  // frame's list (the timer is held from outside, which the walk every 30th
-  // frame picks up).
-  run.engine().SetPatchClipFrames(state.range(1) != 0);
+  // The clock is held at 200 s from outside, before each frame: the time
+  // shown stays as it is, as a patched frame may assume.
+  auto holdClock = [&run] {
+    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;
+  };
   DiscardingBackend backend;
-  for (int i = 0; i < 10; ++i) run.engine().Frame(backend);  // settle the reused buffers
+  for (int i = 0; i < 10; ++i) {  // settle the reused buffers and the time shown
+    holdClock();
+    run.engine().Frame(backend);
+  }
+  // As the app runs it: frames in which only the hint moves patch last
+  // frame's list.
+  run.engine().SetPatchClipFrames(state.range(1) != 0);
   std::vector<uint64_t> buffer(cold ? (64u << 20) / sizeof(uint64_t) : 0, 1);
   const int changedBefore = backend.changed();
   for (auto _ : state) {
-    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;  // keep the game going
+    holdClock();
     if (cold) EvictCaches(buffer);
     const auto start = std::chrono::steady_clock::now();
     run.engine().Frame(backend);
