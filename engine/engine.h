@@ -206,11 +206,9 @@ class Engine {
   // but their own items could change: see PatchDrawList).
   bool WalkDrawList(DrawList& out, std::vector<ItemFrom>* from, const std::vector<const Entity*>* patchRoots,
                     bool* changed) const;
-  // In a frame in which nothing but clips can have changed what is shown
-  // (no input, no task resumed, no Start, no clip event, no behaviour's
-  // announced wake due, no change of structure, last frame built), last
-  // frame's list gets the animated subtrees' items anew instead of the whole
-  // scene being walked. Builds without NDEBUG check it against a full build.
+  // The patched frame of SetPatchClipFrames: MayPatch says whether this
+  // frame qualifies, PatchDrawList writes the animated subtrees' items over
+  // lastDrawList_ (false: walk the whole scene instead).
   bool PatchDrawList(bool& changed);
   bool MayPatch() const;
   // An entity's world placement, carried down the walk from its parent's.
