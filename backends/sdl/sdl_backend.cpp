@@ -332,8 +332,7 @@ void SdlBackend::LookAhead(const eng::DrawList& list) {
 
 SdlBackend::~SdlBackend() {
   ForgetTextures();
-  fillFace_ = {};
-  outlineFace_ = {};
+  faces_.clear();
   if (ttfInit_) TTF_Quit();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -836,7 +835,7 @@ size_t SdlBackend::cachedPicturePixels() const {
   return pixels;
 }
 
-TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
+TTF_Font* SdlBackend::Font(int pixelSize, int outline, bool forDigits) {
   if (fontData_.empty()) {
     if (!fontReported_) {
       fontReported_ = true;
@@ -844,11 +843,15 @@ TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
     }
     return nullptr;
   }
-  // One face for fills and one for outlines, set to each size as it is
-  // needed: a face per size would keep its tables and glyphs for good (about
-  // 150 kB each), and text images are cached, so sizes change seldom.
-  FontFace& face = outline > 0 ? outlineFace_ : fillFace_;
-  if (!face.font) {
+  FontFace* face = nullptr;
+  for (FontFace& f : faces_)
+    if (f.size == pixelSize && f.outline == outline) face = &f;
+  if (face) {
+    face->used = ++faceClock_;
+    WarmDigits(*face, forDigits);
+    return face->font.get();
+  }
+  if (faces_.size() < kMaxFaces) {
     SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
     TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!font) {
@@ -858,23 +861,41 @@ TTF_Font* SdlBackend::Font(int pixelSize, int outline) {
       }
       return nullptr;
     }
-    face = {FontPtr(font), pixelSize, 0};
-  } else if (face.size != pixelSize) {
-    if (TTF_SetFontSize(face.font.get(), pixelSize) != 0) {
+    face = &faces_.emplace_back(FontFace{FontPtr(font), pixelSize, 0, 0});
+  } else {
+    // Beyond a few faces (about 190 kB each) the one unused longest is set
+    // to the new size.
+    face = &*std::min_element(faces_.begin(), faces_.end(),
+                              [](const FontFace& a, const FontFace& b) { return a.used < b.used; });
+    if (TTF_SetFontSize(face->font.get(), pixelSize) != 0) {
       if (!fontReported_) {
         fontReported_ = true;
         log_.Line("text: font could not be set to " + std::to_string(pixelSize) + " px: " + TTF_GetError());
       }
-      face.size = 0;
+      face->size = -1;  // matches no request
       return nullptr;
     }
-    face.size = pixelSize;
+    face->size = pixelSize;
+    face->digits = false;
   }
-  if (face.outline != outline) {
-    TTF_SetFontOutline(face.font.get(), outline);
-    face.outline = outline;
+  if (face->outline != outline) {
+    TTF_SetFontOutline(face->font.get(), outline);
+    face->outline = outline;
+    face->digits = false;
   }
-  return face.font.get();
+  face->used = ++faceClock_;
+  WarmDigits(*face, forDigits);
+  return face->font.get();
+}
+
+void SdlBackend::WarmDigits(FontFace& face, bool forDigits) {
+  // A counter brings its digits one new one at a time, each loaded (hinted,
+  // and stroked for an outline) in some later frame: the first number a
+  // face draws loads them all.
+  if (!forDigits || face.digits) return;
+  face.digits = true;
+  constexpr SDL_Color kAny{255, 255, 255, 255};
+  if (SDL_Surface* digits = TTF_RenderUTF8_Blended(face.font.get(), "0123456789", kAny)) SDL_FreeSurface(digits);
 }
 
 SDL_Point SdlBackend::TextSize(const std::string& text, int pixelSize, bool outline) {
@@ -892,13 +913,14 @@ SdlBackend::Image* SdlBackend::Text(const std::string& text, int pixelSize, cons
          std::to_string(fillColor.b) + '|' + (outline ? 'o' : '-') + std::to_string(static_cast<int>(align));
   if (Image* hit = texts_.Find(key)) return hit;
 
-  TTF_Font* fill = Font(pixelSize, 0);
+  const bool digits = text.find_first_of("0123456789") != std::string::npos;
+  TTF_Font* fill = Font(pixelSize, 0, digits);
   if (!fill) return nullptr;
   TTF_SetFontWrappedAlign(fill, WrappedAlign(align));
   SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(fill, text.c_str(), fillColor, 0);
   if (surf && outline) {
     const int thickness = std::max(1, static_cast<int>(std::lround(pixelSize / 14.0)));
-    TTF_Font* outer = Font(pixelSize, thickness);
+    TTF_Font* outer = Font(pixelSize, thickness, digits);
     if (outer) {
       TTF_SetFontWrappedAlign(outer, WrappedAlign(align));
       if (SDL_Surface* back = TTF_RenderUTF8_Blended_Wrapped(outer, text.c_str(), kOutlineColor, 0)) {
@@ -1175,7 +1197,14 @@ PixelBox SdlBackend::DrawUIItem(const eng::UIItem& item, const DrawArea& vp, flo
                      static_cast<float>(at.y + at.h), vp, true);
   }
   if (item.kind == eng::UIItem::Kind::Image) {
-    if (item.fillAmount <= 0 || dst.w < 0.5f || dst.h < 0.5f) return {};
+    if (dst.w < 0.5f || dst.h < 0.5f) return {};
+    if (item.fillAmount <= 0) {
+      // An empty bar fills later: its picture is made now, with the frame's
+      // others (on the look ahead's threads when the scene is new), not in
+      // the frame it first shows.
+      if (!draw) Picture(item.picture, dst.w, dst.h, item.greyed);
+      return {};
+    }
     if (!item.slice.empty() && item.fillAmount >= 1) return DrawSliced(item, dst, k, vp, draw);
     Image* img = Picture(item.picture, dst.w, dst.h, item.greyed);
     if (!img) return {};

@@ -227,7 +227,7 @@ class SdlBackend final : public eng::Backend {
   // The nine pieces of a sliced picture in one raster (see sliced_picture.h).
   Image* SlicedPicture(const std::string& picture, const eng::SliceBorder& slice, const sliced::Axis& x,
                        const sliced::Axis& y, bool greyed);
-  TTF_Font* Font(int pixelSize, int outline);
+  TTF_Font* Font(int pixelSize, int outline, bool forDigits);
   SDL_Texture* Glow();
   // Window points (mouse) or normalised window coordinates (fingers) to
   // viewport pixels.
@@ -270,8 +270,16 @@ class SdlBackend final : public eng::Backend {
   struct FontFace {
     FontPtr font;
     int size = 0, outline = 0;
+    uint64_t used = 0;  // faceClock_ at the last use
+    bool digits = false;  // every digit's glyph is loaded
   };
-  FontFace fillFace_, outlineFace_;
+  // A face per size and outline while they are few: setting a face to
+  // another size drops every glyph it has loaded, and counters of different
+  // sizes (score, seconds) change in turns.
+  static constexpr size_t kMaxFaces = 8;
+  std::vector<FontFace> faces_;
+  uint64_t faceClock_ = 0;
+  void WarmDigits(FontFace& face, bool forDigits);
   TexturePtr glow_;
 
   // Frame pacing.

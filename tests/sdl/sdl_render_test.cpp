@@ -347,6 +347,23 @@ TEST_F(SdlRender, FillAmountClipsImagesFromTheLeftOrTheBottom) {
   }
 }
 
+// A bar that starts empty fills in some later frame: its picture is made
+// with the frame it first stands in, so filling it rasterises nothing.
+TEST_F(SdlRender, AnEmptyBarHasItsPictureMadeBeforeItFills) {
+  SdlBackend backend(Offscreen());
+  eng::DrawList list = sdltest::EmptyList();
+  eng::UIItem bar = sdltest::Image("halves", {140, 380, 200, 40});
+  bar.fillAmount = 0;
+  list.ui.push_back(bar);
+  backend.Render(list, true);
+  EXPECT_EQ(backend.cachedPictureCount(), 1u);
+  EXPECT_EQ(CountNear(backend.targetSurface(), kBackgroundRgb, 0, 0, 480, 800, 0), 480 * 800) << "drawn while empty";
+  list.ui[0].fillAmount = 0.5f;
+  backend.Render(list, true);
+  EXPECT_EQ(backend.cachedPictureCount(), 1u);
+  EXPECT_GT(Extent(backend.targetSurface(), kGreen, 8).count, 1000);
+}
+
 TEST_F(SdlRender, CanvasIsDrawnOverTheWorld) {
   SdlBackend backend(Offscreen());
   eng::DrawList list = sdltest::EmptyList();
@@ -406,9 +423,9 @@ TEST_F(SdlRender, CanvasTextIsAlignedInItsRectWithAnOptionalOutline) {
   }
 }
 
-// The backend keeps one font face for fills and one for outlines and sets
-// them to each size in turn: a text drawn after others of other sizes, with
-// and without outline, is the text a fresh backend draws.
+// The backend keeps a few font faces, one per size and outline, and sets the
+// one unused longest to a new size beyond them: a text drawn after many others
+// of other sizes, with and without outline, is the text a fresh backend draws.
 TEST_F(SdlRender, TextIsTheSameWhateverSizesWereDrawnBefore) {
   auto label = [](std::string text, float size, bool outline) {
     eng::UIItem t;
@@ -420,26 +437,29 @@ TEST_F(SdlRender, TextIsTheSameWhateverSizesWereDrawnBefore) {
     return t;
   };
   for (bool outline : {false, true}) {
-    SCOPED_TRACE(outline ? "outlined" : "plain");
-    eng::DrawList list = sdltest::EmptyList();
-    SdlBackend used(Offscreen()), fresh(Offscreen());
-    for (const auto& [text, size, line] : {std::tuple{"PAUSED", 34.0f, true}, std::tuple{"LEVEL 7", 22.0f, false},
-                                           std::tuple{"HOME", 60.0f, !outline}}) {
-      list.ui = {label(text, size, line)};
+    for (const char* last : {"RESUME", "1250"}) {
+      SCOPED_TRACE(std::string(outline ? "outlined " : "plain ") + last);
+      eng::DrawList list = sdltest::EmptyList();
+      SdlBackend used(Offscreen()), fresh(Offscreen());
+      // More sizes than faces are kept, words and numbers, the last size
+      // among the first ones (its face long since set to others).
+      for (int i = 0; i < 12; ++i) {
+        list.ui = {label(i % 2 ? "LEVEL 7" : std::to_string(300 - i), 18.0f + 3 * static_cast<float>(i), i % 3 == 0)};
+        used.Render(list, true);
+      }
+      list.ui = {label(last, 21, outline)};
       used.Render(list, true);
+      fresh.Render(list, true);
+      EXPECT_EQ(CountNear(used.targetSurface(), kWhite, 0, 0, 480, 800, 40),
+                CountNear(fresh.targetSurface(), kWhite, 0, 0, 480, 800, 40));
+      int differing = 0;
+      for (int y = 280; y < 440; ++y)
+        for (int x = 0; x < 480; ++x)
+          differing += !sdltest::Near(sdltest::PixelAt(used.targetSurface(), x, y),
+                                      sdltest::PixelAt(fresh.targetSurface(), x, y), 0);
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(CountNear(fresh.targetSurface(), kWhite, 0, 0, 480, 800, 40), 200) << "no text drawn";
     }
-    list.ui = {label("RESUME", 25, outline)};
-    used.Render(list, true);
-    fresh.Render(list, true);
-    EXPECT_EQ(CountNear(used.targetSurface(), kWhite, 0, 0, 480, 800, 40),
-              CountNear(fresh.targetSurface(), kWhite, 0, 0, 480, 800, 40));
-    int differing = 0;
-    for (int y = 280; y < 440; ++y)
-      for (int x = 0; x < 480; ++x)
-        differing += !sdltest::Near(sdltest::PixelAt(used.targetSurface(), x, y),
-                                    sdltest::PixelAt(fresh.targetSurface(), x, y), 0);
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(CountNear(fresh.targetSurface(), kWhite, 0, 0, 480, 800, 40), 300) << "no text drawn";
   }
 }
 
