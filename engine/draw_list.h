@@ -72,6 +72,15 @@ struct DrawList {
   // change the picture sooner; a backend that sleeps still wakes for those
   // now and then. Not part of what the frame shows, so equality ignores it.
   double untilChange = std::numeric_limits<double>::infinity();
+  // The engine numbers the lists it hands over, one a frame (0: not
+  // numbered, as a list made by hand). `patched`: this list is the one
+  // numbered serial - 1 with only the world items at `patchedWorld` changed
+  // (the frames in which only clips move); nothing else differs from it. A
+  // backend holding that list may look at those items alone. None of this is
+  // part of what the frame shows, so equality ignores it.
+  uint64_t serial = 0;
+  bool patched = false;
+  std::vector<uint32_t> patchedWorld;
   bool operator==(const DrawList& o) const {
     return cameraPosition == o.cameraPosition && orthographicSize == o.orthographicSize &&
            background == o.background && canvasWidth == o.canvasWidth && canvasHeight == o.canvasHeight &&

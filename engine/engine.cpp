@@ -236,6 +236,9 @@ void Engine::Frame(Backend& backend) {
                                      time_.timeScale
                                : std::numeric_limits<double>::infinity();
     if (!patched) changed = !(list == lastDrawList_);
+    list.serial = ++drawSerial_;
+    list.patched = patched;
+    if (!patched) list.patchedWorld.clear();
     backend.Render(list, changed);
     if (patched) {
       ++patchedInARow_;
@@ -722,9 +725,11 @@ bool Engine::PatchSubtrees(DrawList& out, const DrawList& view, const std::vecto
     }
   }
   changed = false;
+  out.patchedWorld.clear();
   for (auto& [at, w] : patches)
     if (!(out.world[at] == w)) {
       out.world[at] = std::move(w);
+      out.patchedWorld.push_back(at);
       changed = true;
     }
   return true;

@@ -284,6 +284,7 @@ class Engine {
   // Reused every frame so that building the draw list allocates nothing
   // once the scene has settled.
   DrawList frameList_;
+  uint64_t drawSerial_ = 0;  // the last list's DrawList::serial
   struct DrawSortable {
     WorldItem item;
     int order;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1363,7 +1364,7 @@ void SdlBackend::FinishPrepared() {
   jobDone_.reset();
 }
 
-void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
+bool SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp, bool inPart) {
   worldBoxes_.clear();
   uiBoxes_.clear();
   PlaceClips(list, vp);
@@ -1372,6 +1373,16 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
   const bool sameView = hasFrame_ && vp == lastViewport_ && list.cameraPosition == lastList_.cameraPosition &&
                         list.orthographicSize == lastList_.orthographicSize &&
                         list.canvasHeight == lastList_.canvasHeight && list.clips == lastList_.clips;
+  // A patched list: the rest of it is last frame's, item for item, and need
+  // not even be compared (a hint's wobble changes two items of hundreds).
+  if (inPart && sameView && list.serial == lastSerial_ + 1 && lastSerial_ != 0 &&
+      lastWorldBoxes_.size() == list.world.size() && lastUIBoxes_.size() == list.ui.size()) {
+    worldBoxes_.assign(lastWorldBoxes_.begin(), lastWorldBoxes_.end());
+    uiBoxes_.assign(lastUIBoxes_.begin(), lastUIBoxes_.end());
+    for (const uint32_t i : list.patchedWorld) worldBoxes_[i] = DrawWorldItem(list.world[i], list, vp, false);
+    ++measuredInPart_;
+    return true;
+  }
   const size_t keptWorld = sameView ? std::min(lastList_.world.size(), lastWorldBoxes_.size()) : 0;
   const size_t keptUI = sameView ? std::min(lastList_.ui.size(), lastUIBoxes_.size()) : 0;
   // The canvas first: its texts are made here while a background that the
@@ -1383,17 +1394,41 @@ void SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp) {
     worldBoxes_.push_back(i < keptWorld && list.world[i] == lastList_.world[i]
                               ? lastWorldBoxes_[i]
                               : DrawWorldItem(list.world[i], list, vp, false));
+  return false;
 }
 
-bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty) {
+void SdlBackend::RememberList(const eng::DrawList& list, bool inPart) {
+  lastSerial_ = list.serial;
+  if (!inPart || list.background != lastList_.background || list.canvasWidth != lastList_.canvasWidth) {
+    lastList_ = list;
+    return;
+  }
+  for (const uint32_t i : list.patchedWorld) lastList_.world[i] = list.world[i];
+  lastList_.inMotion = list.inMotion;
+  lastList_.clockStopped = list.clockStopped;
+  lastList_.untilChange = list.untilChange;
+  lastList_.serial = list.serial;
+  assert(lastList_ == list && "a patched list changed more than its patched items");
+}
+
+bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty,
+                             bool inPart) {
   // Anything that moves every item at once needs the whole picture.
   if (!keepsPicture_ || !hasFrame_ || redrawNeeded_ || vp != lastViewport_ ||
       list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
       list.background != lastList_.background || list.canvasWidth != lastList_.canvasWidth ||
       list.canvasHeight != lastList_.canvasHeight || list.clips != lastList_.clips)
     return false;
-  CollectChanges(lastList_.world, lastWorldBoxes_, list.world, worldBoxes_, dirty);
-  CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty);
+  if (inPart) {
+    for (const uint32_t i : list.patchedWorld)
+      if (!(lastWorldBoxes_[i] == worldBoxes_[i] && lastList_.world[i] == list.world[i])) {
+        if (!lastWorldBoxes_[i].empty()) dirty.push_back(lastWorldBoxes_[i]);
+        if (!worldBoxes_[i].empty()) dirty.push_back(worldBoxes_[i]);
+      }
+  } else {
+    CollectChanges(lastList_.world, lastWorldBoxes_, list.world, worldBoxes_, dirty);
+    CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty);
+  }
   const long screen = static_cast<long>(vp.w) * vp.h;
   if (!MergeBoxes(dirty, screen)) return false;
   allBoxes_.assign(worldBoxes_.begin(), worldBoxes_.end());
@@ -1444,6 +1479,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   lastInMotion_ = list.inMotion;
   lastUntilChange_ = list.untilChange;
   if (!changed && !redrawNeeded_ && hasFrame_) {
+    lastSerial_ = list.serial;  // the same picture as the list drawn last
     CountFrame(0, 0, 0);
     lastUnchanged_ = true;
     ++unchangedFrames_;
@@ -1460,11 +1496,11 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   // them rasterised side by side before it is measured.
   if ((!hasFrame_ || rasterised_ >= 2) && rasterers_.empty()) PrepareMissing(list, vp);
   rasterised_ = 0;
-  MeasureFrame(list, vp);
+  const bool inPart = MeasureFrame(list, vp, list.patched);
   FinishPrepared();
   dirty_.clear();
   bool presentWhole = true;
-  if (!FindChanges(list, vp, dirty_)) {
+  if (!FindChanges(list, vp, dirty_, inPart)) {
     DrawFrame(list);
     ++fullRedraws_;
     CountFrame(1, 0, int64_t{vp.w} * vp.h);
@@ -1492,7 +1528,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
     SDL_RenderPresent(renderer_);
     lastPresent_ = SDL_GetPerformanceCounter();
   }
-  lastList_ = list;
+  RememberList(list, inPart);
   lastViewport_ = vp;
   lastWorldBoxes_.swap(worldBoxes_);
   lastUIBoxes_.swap(uiBoxes_);

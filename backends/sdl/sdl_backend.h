@@ -138,6 +138,8 @@ class SdlBackend final : public eng::Backend {
   // Frames drawn whole and frames drawn in parts.
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }
+  // Frames whose patched list was measured and compared in part.
+  int measuredInPart() const { return measuredInPart_; }
 
  private:
   mutable eng::Log log_;
@@ -193,8 +195,13 @@ class SdlBackend final : public eng::Backend {
   PixelBox DrawUIItem(const eng::UIItem& item, const DrawArea& vp, float canvasHeight, bool draw);
   // A whole sliced image over dst (viewport pixels); k is pixels per canvas pixel.
   PixelBox DrawSliced(const eng::UIItem& item, const SDL_FRect& dst, float k, const DrawArea& vp, bool draw);
-  // Fills worldBoxes_ and uiBoxes_ for the list.
-  void MeasureFrame(const eng::DrawList& list, const DrawArea& vp);
+  // Fills worldBoxes_ and uiBoxes_ for the list. `inPart`: the list patches
+  // lastList_ (DrawList::patched), so only its patched items are measured
+  // again; returns whether it was measured so.
+  bool MeasureFrame(const eng::DrawList& list, const DrawArea& vp, bool inPart = false);
+  // lastList_ becomes the list: only the patched items are copied when it
+  // was measured in part.
+  void RememberList(const eng::DrawList& list, bool inPart);
   // Starts rasterising the list's missing pictures on several threads at
   // once, for the frame's own measuring to take as they are done.
   void PrepareMissing(const eng::DrawList& list, const DrawArea& vp);
@@ -202,8 +209,9 @@ class SdlBackend final : public eng::Backend {
   SDL_Surface* TakePrepared(const PictureKey& key);
   // Waits for the look ahead's threads and frees what the frame did not take.
   void FinishPrepared();
-  // The boxes to redraw since the last frame; false when the whole picture must be.
-  bool FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty);
+  // The boxes to redraw since the last frame; false when the whole picture
+  // must be. `inPart`: as MeasureFrame returned.
+  bool FindChanges(const eng::DrawList& list, const DrawArea& vp, std::vector<PixelBox>& dirty, bool inPart);
   void DrawRegions(const eng::DrawList& list, const DrawArea& vp, const std::vector<PixelBox>& dirty);
   const PictureSource* Source(const std::string& picture);
   // `greyed`: the raster without its colours (a disabled button).
@@ -296,6 +304,7 @@ class SdlBackend final : public eng::Backend {
   bool wokeForChange_ = false;  // that sleep ended at the change the engine knew of
   bool hasFrame_ = false;
   eng::DrawList lastList_;
+  uint64_t lastSerial_ = 0;  // the serial of the list lastList_ equals
 
   // Partial redraws, where the target keeps its picture between frames.
   bool keepsPicture_ = false;
@@ -310,7 +319,7 @@ class SdlBackend final : public eng::Backend {
   // What the last DrawUnclipped covers with opaque pixels (empty: nothing
   // for sure).
   PixelBox cover_;
-  int fullRedraws_ = 0, partialRedraws_ = 0;
+  int fullRedraws_ = 0, partialRedraws_ = 0, measuredInPart_ = 0;
   struct FrameStats {
     uint64_t since = 0;
     int frames = 0, full = 0, parts = 0;

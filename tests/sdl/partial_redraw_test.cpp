@@ -164,6 +164,36 @@ TEST_F(PartialRedraw, GivesThePictureOfAWholeRedraw) {
   }
 }
 
+// A patched list names the only items that changed since the list numbered
+// one before it; the backend takes it at its word only when that list is the
+// one it drew last. Otherwise (a list it never saw) it compares every item.
+TEST_F(PartialRedraw, APatchedListIsTakenInPartOnlyAfterTheListItPatches) {
+  eng::DrawList first = Scene();
+  first.serial = 1;
+  eng::DrawList next = first;  // 2 patches 1: the first sprite moved
+  next.serial = 2;
+  next.patched = true;
+  next.patchedWorld = {0};
+  next.world[0].position.x += 0.37f;
+  eng::DrawList later = next;  // 4 patches 3, which moved the turned sprite too
+  later.serial = 4;
+  later.world[0].position.x += 0.2f;
+  later.world[2].rotation = -47;
+  SdlBackend stepwise(Offscreen());
+  stepwise.Render(first, true);
+  stepwise.Render(next, true);
+  EXPECT_EQ(stepwise.measuredInPart(), 1);
+  SdlBackend whole(Offscreen());
+  whole.Render(next, true);
+  EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0) << "following";
+  stepwise.Render(later, true);
+  EXPECT_EQ(stepwise.measuredInPart(), 1);
+  SdlBackend wholeLater(Offscreen());
+  wholeLater.Render(later, true);
+  EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), wholeLater.targetSurface()), 0) << "after a list not seen";
+  EXPECT_EQ(stepwise.partialRedraws(), 2);
+}
+
 // Keeps a copy of each frame's list so that it can be drawn whole afterwards.
 TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
   sdltest::BootedPlay play(1, 3, "PlayScene", 11);
@@ -218,6 +248,7 @@ TEST(PartialRedrawPlay, PatchedHintFramesMatchAWholeWalk) {
   for (int frame = 1; frame <= 540; ++frame) engine.Frame(checking);
   EXPECT_EQ(checking.differing, 0);
   EXPECT_GT(engine.patchedFrames(), 40u) << "the hint's wiggle is patched";
+  EXPECT_GT(stepwise.measuredInPart(), 40) << "the patched lists are compared in full";
   SdlBackend drawnWhole(o);
   drawnWhole.Render(checking.last, true);
   EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), drawnWhole.targetSurface()), 0);
