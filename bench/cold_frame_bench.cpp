@@ -39,18 +39,6 @@ class DiscardingBackend final : public eng::Backend {
   int changed_ = 0;
 };
 
-// Larger than any last-level cache here; touching every line of it evicts
-// what the frame used.
-void EvictCaches(std::vector<uint64_t>& buffer) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < buffer.size(); i += 8) {
-    sum += buffer[i];
-    buffer[i] = sum;
-  }
-  benchmark::DoNotOptimize(sum);
-  benchmark::ClobberMemory();
-}
-
 void BM_HintFrameEngine(benchmark::State& state) {
   const bool cold = state.range(0) != 0;
   HeadlessRunner run(bench::PlayLevel(1, 1));
@@ -72,11 +60,11 @@ void BM_HintFrameEngine(benchmark::State& state) {
   // As the app runs it: frames in which only the hint moves patch last
   // frame's list.
   run.engine().SetPatchClipFrames(state.range(1) != 0);
-  std::vector<uint64_t> buffer(cold ? (64u << 20) / sizeof(uint64_t) : 0, 1);
+  std::vector<uint64_t> buffer = bench::EvictionBuffer(cold);
   const int changedBefore = backend.changed();
   for (auto _ : state) {
     holdClock();
-    if (cold) EvictCaches(buffer);
+    if (cold) bench::EvictCaches(buffer);
     const auto start = std::chrono::steady_clock::now();
     run.engine().Frame(backend);
     const auto end = std::chrono::steady_clock::now();

@@ -3,8 +3,14 @@
 // surface through the software renderer (what a phone without a usable GPU
 // and the desktop fallback pay). /turned:1 rasterises turned pictures turned
 // and copies them; /turned:0 lets the renderer turn them on every draw.
+// /patch:1 runs as the app does, the frames in which only the hint moves
+// patching last frame's list; /cold:1 evicts the caches before each frame
+// (untimed), as the 16 ms between the game's frames do.
 // Reported per frame; drawn frames are partial redraws of the two cells.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
@@ -31,15 +37,39 @@ void BM_HintFrame(benchmark::State& state) {
     return;
   }
   // One whole loop of the clip first, so every raster it needs is made.
-  for (int i = 0; i < 90; ++i) run.engine().Frame(sdl);
-  const int partsBefore = sdl.partialRedraws();
-  for (auto _ : state) {
-    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;  // keep the game going
+  auto holdClock = [&run] {  // keeps the game going, the time shown as it is
+    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;
+  };
+  for (int i = 0; i < 90; ++i) {
+    holdClock();
     run.engine().Frame(sdl);
+  }
+  run.engine().SetPatchClipFrames(state.range(1) != 0);
+  std::vector<uint64_t> buffer = bench::EvictionBuffer(state.range(2) != 0);
+  const int partsBefore = sdl.partialRedraws();
+  const int inPartBefore = sdl.measuredInPart();
+  for (auto _ : state) {
+    holdClock();
+    if (!buffer.empty()) bench::EvictCaches(buffer);
+    const auto start = std::chrono::steady_clock::now();
+    run.engine().Frame(sdl);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.counters["partial"] =
       benchmark::Counter(sdl.partialRedraws() - partsBefore, benchmark::Counter::kAvgIterations);
+  state.counters["inPart"] =
+      benchmark::Counter(sdl.measuredInPart() - inPartBefore, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_HintFrame)->ArgName("turned")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HintFrame)
+    ->ArgNames({"turned", "patch", "cold"})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
