@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/box_collider.h"
+#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 
@@ -53,6 +54,7 @@ bool Animation::Play(std::string_view name) {
   lastEventTime_ = 0;
   playing_ = true;
   fresh_ = true;
+  engine().NoteAnimationPlaying(*this);
   return true;
 }
 

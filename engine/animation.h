@@ -16,6 +16,7 @@
 // - Only properties that have a curve are written.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +96,10 @@ class Animation : public ComponentOf<Animation> {
   float time_ = 0;
   float lastEventTime_ = 0;
   bool playing_ = false;
+  // Its place in the engine's list of animations, whose flag Play sets: the
+  // animation phase passes over the rest without reading them.
+  uint32_t slot_ = UINT32_MAX;
+  friend class Engine;
   bool fresh_ = false;
   bool inMotion_ = false;
   bool sentEvent_ = false;

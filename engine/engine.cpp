@@ -319,9 +319,14 @@ void Engine::AdvanceAnimations() {
   untilClipChange_ = std::numeric_limits<float>::infinity();
   if (animationsVersion_ != structureVersion_) {
     animations_.clear();
+    mayBePlaying_.clear();
     for (const auto& e : entities_)
       for (const auto& c : e->components_)
-        if (auto* a = As<Animation>(c.get())) animations_.emplace_back(e.get(), a);
+        if (auto* a = As<Animation>(c.get())) {
+          a->slot_ = static_cast<uint32_t>(animations_.size());
+          animations_.emplace_back(e.get(), a);
+          mayBePlaying_.push_back(a->isPlaying() ? 1 : 0);
+        }
     animationsVersion_ = structureVersion_;
   }
   animatedThisFrame_.clear();
@@ -339,14 +344,14 @@ void Engine::AdvanceAnimations() {
   const Entity* judged = nullptr;  // liveness is judged once per entity, before its clips
   bool judgedLive = false;
   for (size_t i = 0; i < animations_.size(); ++i) {
-    // Most clips stand (every jewel has one): asking a few ahead lets the
-    // trips to memory overlap when the caches are cold.
-    constexpr size_t kAhead = 8;
-    if (i + kAhead < animations_.size()) __builtin_prefetch(animations_[i + kAhead].second);
+    if (!mayBePlaying_[i]) continue;
     auto [entity, anim] = animations_[i];
     // A clip that does not play is not in motion (Stop says so) and
     // advancing it would do nothing, so its entity need not be judged.
-    if (!anim->isPlaying()) continue;
+    if (!anim->isPlaying()) {
+      mayBePlaying_[i] = 0;  // until it is played again
+      continue;
+    }
     if (entity != judged) {
       judged = entity;
       judgedLive = live(entity);
@@ -368,6 +373,10 @@ void Engine::AdvanceAnimations() {
     }
     return;
   }
+}
+
+void Engine::NoteAnimationPlaying(const Animation& a) {
+  if (a.slot_ < animations_.size() && animations_[a.slot_].second == &a) mayBePlaying_[a.slot_] = 1;
 }
 
 void Engine::Flush() {

@@ -181,6 +181,8 @@ class Engine {
   void RunStarts();
   void RunUpdates();
   void AdvanceAnimations();
+  friend class Animation;
+  void NoteAnimationPlaying(const Animation& a);
   void Flush();
   void ApplySceneLoad(bool boot = false);
   void ClickButtons();
@@ -263,6 +265,9 @@ class Engine {
   mutable std::vector<Entity*> roots_;
   uint64_t animationsVersion_ = 0;
   std::vector<std::pair<Entity*, Animation*>> animations_;
+  // Per animation: it may be playing (it was when the list was made, or has
+  // been played since). Most stand, and a flag here spares reading each.
+  std::vector<uint8_t> mayBePlaying_;
   mutable std::vector<const Entity*> uiRoots_;
   mutable std::vector<std::vector<uint32_t>> cullScratch_;  // one per nesting depth
   // The drawing components (sprites, texts, lights) of the entities the

@@ -232,6 +232,31 @@ TEST(AnimationCurves, OnlyAnEnabledComponentAdvancesAndByScaledTime) {
   EXPECT_FLOAT_EQ(a.anim->currentTime(), 0.5f) << "an inactive entity's clip stands still";
 }
 
+// The animation phase passes over clips that stand without reading them; a
+// clip played again, after it ended or was stopped, or made since the phase
+// last listed the animations, must still be advanced.
+TEST(AnimationCurves, AClipPlayedAgainAfterItEndedOrWasStoppedAdvances) {
+  eng::Engine engine;
+  Animated a(engine), b(engine);
+  a.anim->Play("Move");
+  Step(engine, 9);  // ended at t 1, then passed over
+  ASSERT_FALSE(a.anim->isPlaying());
+  a.anim->Play("Move");
+  Step(engine, 3);  // t 0.5
+  EXPECT_FLOAT_EQ(a.entity->localPosition.x, 4) << "played again after its end";
+  a.anim->Stop();
+  Step(engine, 2);
+  b.anim->Play("MoveLoop");
+  a.anim->Play("Move");
+  Step(engine, 2);  // t 0.25
+  EXPECT_FLOAT_EQ(a.entity->localPosition.x, 2) << "played again after a stop";
+  EXPECT_FLOAT_EQ(b.entity->localPosition.x, 2) << "played for the first time";
+  Animated c(engine);
+  c.anim->Play("Move");
+  Step(engine, 3);
+  EXPECT_FLOAT_EQ(c.entity->localPosition.x, 4) << "made and played since the last frame";
+}
+
 TEST(AnimationCurves, ColourOfADescendantAddressedByName) {
   eng::Engine engine;
   eng::Entity* gem = engine.Create("gem");
