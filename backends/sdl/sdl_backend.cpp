@@ -1032,10 +1032,12 @@ void SdlBackend::PlaceClips(const eng::DrawList& list, const DrawArea& vp) {
 
 PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
+  look_ = {};
   if (item.clip < 0) return DrawUnclipped(item, list, vp, draw);
   if (static_cast<size_t>(item.clip) >= clipRects_.size()) return {};
   const PixelBox bounds = clipBounds_[static_cast<size_t>(item.clip)];
   PixelBox box = DrawUnclipped(item, list, vp, false);
+  look_.clip = item.clip;
   box = {std::max(box.x0, bounds.x0), std::max(box.y0, bounds.y0), std::min(box.x1, bounds.x1),
          std::min(box.y1, bounds.y1), box.cuttable};
   if (box.empty()) return {};
@@ -1053,6 +1055,13 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
   const SDL_Rect whole{region_.x0, region_.y0, region_.x1 - region_.x0, region_.y1 - region_.y0};
   SDL_RenderSetClipRect(renderer_, &whole);
   return box;
+}
+
+void SdlBackend::NoteLook(const PictureSource* src, int w, int h, int turn, uint8_t flags, const SDL_Rect& at,
+                          const eng::Color& color) {
+  look_ = {src, w, h, turn, -1, flags, at.x, at.y, at.w, at.h,
+           uint32_t{Channel(color.r)} << 24 | uint32_t{Channel(color.g)} << 16 | uint32_t{Channel(color.b)} << 8 |
+               Channel(color.a)};
 }
 
 PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
@@ -1100,6 +1109,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
           Image* img = Picture(item.picture, static_cast<float>(rw), static_cast<float>(rh));
           if (!img) return {};
           const SDL_Rect at{l, t, rw, rh};
+          NoteLook(src, rw, rh, 0, 0, at, item.color);
           if (draw && !CopyDirect(*img, at, item.color)) {
             ApplyColor(*img, item.color);
             SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
@@ -1111,6 +1121,8 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // A one-to-one copy: safe to redraw in parts.
         const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(img->w) / 2)),
                           static_cast<int>(std::lround(cy - static_cast<float>(img->h) / 2)), img->w, img->h};
+        NoteLook(src, rw, rh, turn, static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0)), at,
+                 item.color);
         if (draw && !CopyDirect(*img, at, item.color)) {
           ApplyColor(*img, item.color);
           SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
@@ -1127,6 +1139,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{left, top, wholeW, wholeH};
+        NoteLook(src, wholeW, wholeH, 0, 0, at, item.color);
         const bool oneToOne = at.w == img->w && at.h == img->h;
         if (oneToOne && img->opaque && Channel(item.color.a) == 255) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
         if (draw && !(oneToOne && CopyDirect(*img, at, item.color))) {
@@ -1376,24 +1389,32 @@ bool SdlBackend::MeasureFrame(const eng::DrawList& list, const DrawArea& vp, boo
   // A patched list: the rest of it is last frame's, item for item, and need
   // not even be compared (a hint's wobble changes two items of hundreds).
   if (inPart && sameView && list.serial == lastSerial_ + 1 && lastSerial_ != 0 &&
-      lastWorldBoxes_.size() == list.world.size() && lastUIBoxes_.size() == list.ui.size()) {
+      lastWorldBoxes_.size() == list.world.size() && lastWorldLooks_.size() == list.world.size() &&
+      lastUIBoxes_.size() == list.ui.size()) {
     worldBoxes_.assign(lastWorldBoxes_.begin(), lastWorldBoxes_.end());
+    worldLooks_.assign(lastWorldLooks_.begin(), lastWorldLooks_.end());
     uiBoxes_.assign(lastUIBoxes_.begin(), lastUIBoxes_.end());
-    for (const uint32_t i : list.patchedWorld) worldBoxes_[i] = DrawWorldItem(list.world[i], list, vp, false);
+    for (const uint32_t i : list.patchedWorld) {
+      worldBoxes_[i] = DrawWorldItem(list.world[i], list, vp, false);
+      worldLooks_[i] = look_;
+    }
     ++measuredInPart_;
     return true;
   }
-  const size_t keptWorld = sameView ? std::min(lastList_.world.size(), lastWorldBoxes_.size()) : 0;
+  const size_t keptWorld =
+      sameView ? std::min({lastList_.world.size(), lastWorldBoxes_.size(), lastWorldLooks_.size()}) : 0;
   const size_t keptUI = sameView ? std::min(lastList_.ui.size(), lastUIBoxes_.size()) : 0;
   // The canvas first: its texts are made here while a background that the
   // look ahead is still rasterising comes later.
   for (size_t i = 0; i < list.ui.size(); ++i)
     uiBoxes_.push_back(i < keptUI && list.ui[i] == lastList_.ui[i] ? lastUIBoxes_[i]
                                                                    : DrawUIItem(list.ui[i], vp, list.canvasHeight, false));
-  for (size_t i = 0; i < list.world.size(); ++i)
-    worldBoxes_.push_back(i < keptWorld && list.world[i] == lastList_.world[i]
-                              ? lastWorldBoxes_[i]
-                              : DrawWorldItem(list.world[i], list, vp, false));
+  worldLooks_.clear();
+  for (size_t i = 0; i < list.world.size(); ++i) {
+    const bool kept = i < keptWorld && list.world[i] == lastList_.world[i];
+    worldBoxes_.push_back(kept ? lastWorldBoxes_[i] : DrawWorldItem(list.world[i], list, vp, false));
+    worldLooks_.push_back(kept ? lastWorldLooks_[i] : look_);
+  }
   return false;
 }
 
@@ -1420,11 +1441,16 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std:
       list.canvasHeight != lastList_.canvasHeight || list.clips != lastList_.clips)
     return false;
   if (inPart) {
-    for (const uint32_t i : list.patchedWorld)
-      if (!(lastWorldBoxes_[i] == worldBoxes_[i] && lastList_.world[i] == list.world[i])) {
-        if (!lastWorldBoxes_[i].empty()) dirty.push_back(lastWorldBoxes_[i]);
-        if (!worldBoxes_[i].empty()) dirty.push_back(worldBoxes_[i]);
+    for (const uint32_t i : list.patchedWorld) {
+      // Changed, but to the same pixels: nothing to redraw.
+      if (lastWorldBoxes_[i] == worldBoxes_[i] && lastList_.world[i] == list.world[i]) continue;
+      if (lastWorldBoxes_[i] == worldBoxes_[i] && worldLooks_[i].src && worldLooks_[i] == lastWorldLooks_[i]) {
+        ++changedButSame_;
+        continue;
       }
+      if (!lastWorldBoxes_[i].empty()) dirty.push_back(lastWorldBoxes_[i]);
+      if (!worldBoxes_[i].empty()) dirty.push_back(worldBoxes_[i]);
+    }
   } else {
     CollectChanges(lastList_.world, lastWorldBoxes_, list.world, worldBoxes_, dirty);
     CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty);
@@ -1531,6 +1557,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   RememberList(list, inPart);
   lastViewport_ = vp;
   lastWorldBoxes_.swap(worldBoxes_);
+  lastWorldLooks_.swap(worldLooks_);
   lastUIBoxes_.swap(uiBoxes_);
   hasFrame_ = true;
   redrawNeeded_ = false;

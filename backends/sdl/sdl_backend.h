@@ -140,6 +140,8 @@ class SdlBackend final : public eng::Backend {
   int partialRedraws() const { return partialRedraws_; }
   // Frames whose patched list was measured and compared in part.
   int measuredInPart() const { return measuredInPart_; }
+  // Changed items of those frames that were not redrawn: they drew the same pixels.
+  int changedButSame() const { return changedButSame_; }
 
  private:
   mutable eng::Log log_;
@@ -310,6 +312,22 @@ class SdlBackend final : public eng::Backend {
   bool keepsPicture_ = false;
   DrawArea lastViewport_;
   std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_, allBoxes_;
+  // What a world item drawn as a one-to-one copy puts on the screen: which
+  // raster, where, in what colour, under which clip. Two items with the same
+  // look draw the same pixels, however their turns and sizes differ below a
+  // step (a clip moving slowly changes its items without changing them).
+  struct Look {
+    const PictureSource* src = nullptr;  // null: not a copy, no look
+    int w = 0, h = 0, turn = 0, clip = -1;
+    uint8_t flags = 0;
+    int x = 0, y = 0, atW = 0, atH = 0;
+    uint32_t rgba = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look look_;  // of the world item measured or drawn last
+  void NoteLook(const PictureSource* src, int w, int h, int turn, uint8_t flags, const SDL_Rect& at,
+                const eng::Color& color);
+  std::vector<Look> worldLooks_, lastWorldLooks_;
   std::vector<SDL_Rect> windowRects_;
   // Clip shapes of the list being drawn, and the part of the viewport being
   // redrawn (the whole of it outside DrawRegions).
@@ -319,7 +337,7 @@ class SdlBackend final : public eng::Backend {
   // What the last DrawUnclipped covers with opaque pixels (empty: nothing
   // for sure).
   PixelBox cover_;
-  int fullRedraws_ = 0, partialRedraws_ = 0, measuredInPart_ = 0;
+  int fullRedraws_ = 0, partialRedraws_ = 0, measuredInPart_ = 0, changedButSame_ = 0;
   struct FrameStats {
     uint64_t since = 0;
     int frames = 0, full = 0, parts = 0;

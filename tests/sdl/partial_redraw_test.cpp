@@ -194,6 +194,38 @@ TEST_F(PartialRedraw, APatchedListIsTakenInPartOnlyAfterTheListItPatches) {
   EXPECT_EQ(stepwise.partialRedraws(), 2);
 }
 
+// An item of a patched list that changed below what a pixel shows (a turn
+// within the same degree, a fade within the same level, a move within the
+// same pixel) is not redrawn; one that shows is. Either way the picture is
+// the one the list draws whole.
+TEST_F(PartialRedraw, AChangeThatDrawsTheSamePixelsIsNotRedrawn) {
+  const Change changes[] = {
+      {"turned within a degree", [](eng::DrawList& l) { l.world[2].rotation += 0.3f; }, false},
+      {"faded within a level", [](eng::DrawList& l) { l.world[2].color.a -= 0.0005f; }, false},
+      {"moved within a pixel", [](eng::DrawList& l) { l.world[2].position.x += 0.0004f; }, false},
+      {"turned a degree", [](eng::DrawList& l) { l.world[2].rotation += 1; }, true},
+      {"faded", [](eng::DrawList& l) { l.world[2].color.a = 0.5f; }, true},
+      {"upright, moved a pixel", [](eng::DrawList& l) { l.world[0].position.x += 0.02f; }, true},
+  };
+  for (const Change& c : changes) {
+    eng::DrawList first = Scene();
+    first.serial = 1;
+    eng::DrawList next = first;
+    next.serial = 2;
+    next.patched = true;
+    next.patchedWorld = {0, 2};
+    c.apply(next);
+    SdlBackend stepwise(Offscreen());
+    stepwise.Render(first, true);
+    stepwise.Render(next, true);
+    SdlBackend whole(Offscreen());
+    whole.Render(next, true);
+    EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0) << c.what;
+    EXPECT_EQ(stepwise.partialRedraws(), c.partial ? 1 : 0) << c.what;
+    EXPECT_EQ(stepwise.changedButSame(), c.partial ? 0 : 1) << c.what;
+  }
+}
+
 // Keeps a copy of each frame's list so that it can be drawn whole afterwards.
 TEST(PartialRedrawPlay, ThePlaySceneDrawnInPartsMatchesAWholeRedraw) {
   sdltest::BootedPlay play(1, 3, "PlayScene", 11);
@@ -245,13 +277,19 @@ TEST(PartialRedrawPlay, PatchedHintFramesMatchAWholeWalk) {
     eng::Engine& engine_;
     SdlBackend& inner_;
   } checking(engine, stepwise);
-  for (int frame = 1; frame <= 540; ++frame) engine.Frame(checking);
+  // Through the hint's wiggle the picture is the one the frame's list draws
+  // whole, although its items that changed below a pixel are not redrawn.
+  for (int frame = 1; frame <= 540; ++frame) {
+    engine.Frame(checking);
+    if (frame < 400 || frame % 7 != 0) continue;
+    SdlBackend drawnWhole(o);
+    drawnWhole.Render(checking.last, true);
+    ASSERT_EQ(DifferingPixels(stepwise.targetSurface(), drawnWhole.targetSurface()), 0) << "frame " << frame;
+  }
   EXPECT_EQ(checking.differing, 0);
   EXPECT_GT(engine.patchedFrames(), 40u) << "the hint's wiggle is patched";
   EXPECT_GT(stepwise.measuredInPart(), 40) << "the patched lists are compared in full";
-  SdlBackend drawnWhole(o);
-  drawnWhole.Render(checking.last, true);
-  EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), drawnWhole.targetSurface()), 0);
+  EXPECT_GT(stepwise.changedButSame(), 0) << "every change of the wiggle showed";
 }
 
 }  // namespace
