@@ -1442,8 +1442,8 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std:
     return false;
   if (inPart) {
     for (const uint32_t i : list.patchedWorld) {
-      // Changed, but to the same pixels: nothing to redraw.
       if (lastWorldBoxes_[i] == worldBoxes_[i] && lastList_.world[i] == list.world[i]) continue;
+      // Changed, but to the same pixels: nothing to redraw.
       if (lastWorldBoxes_[i] == worldBoxes_[i] && worldLooks_[i].src && worldLooks_[i] == lastWorldLooks_[i]) {
         ++changedButSame_;
         continue;
