@@ -1057,9 +1057,8 @@ PixelBox SdlBackend::DrawWorldItem(const eng::WorldItem& item, const eng::DrawLi
   return box;
 }
 
-void SdlBackend::NoteLook(const PictureSource* src, int w, int h, int turn, uint8_t flags, const SDL_Rect& at,
-                          const eng::Color& color) {
-  look_ = {src, w, h, turn, -1, flags, at.x, at.y, at.w, at.h,
+void SdlBackend::NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::Color& color) {
+  look_ = {raster, -1, at.x, at.y, at.w, at.h,
            uint32_t{Channel(color.r)} << 24 | uint32_t{Channel(color.g)} << 16 | uint32_t{Channel(color.b)} << 8 |
                Channel(color.a)};
 }
@@ -1109,7 +1108,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
           Image* img = Picture(item.picture, static_cast<float>(rw), static_cast<float>(rh));
           if (!img) return {};
           const SDL_Rect at{l, t, rw, rh};
-          NoteLook(src, rw, rh, 0, 0, at, item.color);
+          NoteLook({src, rw, rh, 0, 0}, at, item.color);
           if (draw && !CopyDirect(*img, at, item.color)) {
             ApplyColor(*img, item.color);
             SDL_RenderCopy(renderer_, img->texture.get(), nullptr, &at);
@@ -1121,7 +1120,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // A one-to-one copy: safe to redraw in parts.
         const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(img->w) / 2)),
                           static_cast<int>(std::lround(cy - static_cast<float>(img->h) / 2)), img->w, img->h};
-        NoteLook(src, rw, rh, turn, static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0)), at,
+        NoteLook({src, rw, rh, turn, static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0))}, at,
                  item.color);
         if (draw && !CopyDirect(*img, at, item.color)) {
           ApplyColor(*img, item.color);
@@ -1139,7 +1138,7 @@ PixelBox SdlBackend::DrawUnclipped(const eng::WorldItem& item, const eng::DrawLi
         // Upright: a whole-pixel copy, which the software renderer does as a
         // plain blit when the raster already has the size.
         const SDL_Rect at{left, top, wholeW, wholeH};
-        NoteLook(src, wholeW, wholeH, 0, 0, at, item.color);
+        NoteLook({src, wholeW, wholeH, 0, 0}, at, item.color);
         const bool oneToOne = at.w == img->w && at.h == img->h;
         if (oneToOne && img->opaque && Channel(item.color.a) == 255) cover_ = {at.x, at.y, at.x + at.w, at.y + at.h};
         if (draw && !(oneToOne && CopyDirect(*img, at, item.color))) {
@@ -1444,7 +1443,7 @@ bool SdlBackend::FindChanges(const eng::DrawList& list, const DrawArea& vp, std:
     for (const uint32_t i : list.patchedWorld) {
       if (lastWorldBoxes_[i] == worldBoxes_[i] && lastList_.world[i] == list.world[i]) continue;
       // Changed, but to the same pixels: nothing to redraw.
-      if (lastWorldBoxes_[i] == worldBoxes_[i] && worldLooks_[i].src && worldLooks_[i] == lastWorldLooks_[i]) {
+      if (lastWorldBoxes_[i] == worldBoxes_[i] && worldLooks_[i].known() && worldLooks_[i] == lastWorldLooks_[i]) {
         ++changedButSame_;
         continue;
       }

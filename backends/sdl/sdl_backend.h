@@ -317,16 +317,15 @@ class SdlBackend final : public eng::Backend {
   // look draw the same pixels, however their turns and sizes differ below a
   // step (a clip moving slowly changes its items without changing them).
   struct Look {
-    const PictureSource* src = nullptr;  // null: not a copy, no look
-    int w = 0, h = 0, turn = 0, clip = -1;
-    uint8_t flags = 0;
-    int x = 0, y = 0, atW = 0, atH = 0;
+    PictureKey raster;  // no source: not a copy, no look
+    int clip = -1;
+    int x = 0, y = 0, w = 0, h = 0;
     uint32_t rgba = 0;
     bool operator==(const Look&) const = default;
+    bool known() const { return raster.source != nullptr; }
   };
   Look look_;  // of the world item measured or drawn last
-  void NoteLook(const PictureSource* src, int w, int h, int turn, uint8_t flags, const SDL_Rect& at,
-                const eng::Color& color);
+  void NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::Color& color);
   std::vector<Look> worldLooks_, lastWorldLooks_;
   std::vector<SDL_Rect> windowRects_;
   // Clip shapes of the list being drawn, and the part of the viewport being
