@@ -86,9 +86,10 @@ TEST_F(SdlAudio, TheDeviceSleepsWhileNothingIsHeard) {
   const int tone = out.AddClip(Constant("Tone", 5000, 10));
   auto running = [&](bool r) { return WaitUntil([&] { return out.state().deviceRunning == r; }); };
   EXPECT_TRUE(running(false)) << "an idle device kept running";
+  now = now + 20;
   out.PlayEffect(tone, 1);
   EXPECT_TRUE(running(true)) << "an effect did not open the device";
-  EXPECT_EQ(out.state().effectVolumes.size(), 1u);
+  EXPECT_EQ(out.state().effectVolumes.size(), 1u) << "an effect asked for after a sleep was aged by it";
   out.SetMuted(AudioSource::Effects, true);
   EXPECT_TRUE(running(false)) << "the device kept running with the effect muted";
   EXPECT_TRUE(out.state().effectVolumes.empty()) << "a device that slept kept its effects";
@@ -108,9 +109,9 @@ TEST_F(SdlAudio, TheDeviceSleepsWhileNothingIsHeard) {
   EXPECT_GE(out.state().musicSeconds, at) << "unmuted music started over";
   out.SetPaused(true);
   EXPECT_TRUE(running(false)) << "the device kept running while paused";
+  const double held = out.state().musicSeconds;
   now = now + 5;
-  EXPECT_GE(out.state().musicSeconds, at) << "paused music moved on by the clock";
-  EXPECT_LT(out.state().musicSeconds, at + 1);
+  EXPECT_EQ(out.state().musicSeconds, held) << "paused music moved on by the clock";
 }
 
 TEST_F(SdlAudio, WithoutADeviceItIsSilentAfterOneLogLine) {
