@@ -11,9 +11,9 @@
 // - PlayMusic replaces the music and loops it from its start; an empty clip
 //   leaves silence. Asked for while paused, it replaces the old music at
 //   once and starts on resume.
-// - PlayEffect starts an effect unless it is empty, paused or muted; beyond
-//   kEffectVoices the oldest gives way. The volume is clamped to [0, 1], NaN
-//   reading as 0.
+// - PlayEffect starts an effect unless its clip is empty, the mix is paused
+//   or effects are muted; beyond kEffectVoices the oldest gives way. The
+//   volume is clamped to [0, 1], NaN reading as 0.
 // - Muted music and muted effects run on silently and are heard from where
 //   they got to when unmuted. Paused, every voice holds its place.
 // - Skip(n) leaves the voices where Mix(n) would have (the limiter and

@@ -84,16 +84,27 @@ TEST_F(SdlAudio, TheDeviceSleepsWhileNothingIsHeard) {
   ASSERT_TRUE(out.deviceOpen()) << (out.log().lines().empty() ? "" : out.log().lines().front());
   const int loop = out.AddClip(Constant("Loop", 3000, 10));
   const int tone = out.AddClip(Constant("Tone", 5000, 10));
-  auto running = [&](bool r) { return WaitUntil([&] { return out.state().deviceRunning == r; }); };
-  EXPECT_TRUE(running(false)) << "an idle device kept running";
+  const int click = out.AddClip(Constant("Click", 5000, 0.01));
+  auto awake = [&] { return WaitUntil([&] { return out.state().deviceRunning; }); };
+  // Only the mix lets go of the device, after a stretch with nothing heard.
+  auto asleep = [&] {
+    return WaitUntil([&] {
+      const SdlAudioOut::State s = out.state();
+      return !s.deviceWanted && !s.deviceRunning;
+    });
+  };
+  EXPECT_TRUE(asleep()) << "an idle device kept running";
   now = now + 20;
   out.PlayEffect(tone, 1);
-  EXPECT_TRUE(running(true)) << "an effect did not open the device";
+  EXPECT_TRUE(awake()) << "an effect did not open the device";
   EXPECT_EQ(out.state().effectVolumes.size(), 1u) << "an effect asked for after a sleep was aged by it";
   out.SetMuted(AudioSource::Effects, true);
-  EXPECT_TRUE(running(false)) << "the device kept running with the effect muted";
+  EXPECT_TRUE(asleep()) << "the device kept running with the effect muted";
   EXPECT_TRUE(out.state().effectVolumes.empty()) << "a device that slept kept its effects";
   out.SetMuted(AudioSource::Effects, false);
+  out.PlayEffect(click, 1);
+  EXPECT_TRUE(out.state().deviceWanted) << "an effect did not ask for the device";
+  EXPECT_TRUE(asleep()) << "the device kept running after the effect";
 
   out.SetMuted(AudioSource::Music, true);
   out.PlayMusic(loop);
@@ -105,10 +116,10 @@ TEST_F(SdlAudio, TheDeviceSleepsWhileNothingIsHeard) {
       << "muted music did not follow the clock";
   EXPECT_FALSE(out.state().deviceRunning) << "muted music opened the device";
   out.SetMuted(AudioSource::Music, false);
-  EXPECT_TRUE(running(true)) << "unmuted music did not open the device";
+  EXPECT_TRUE(awake()) << "unmuted music did not open the device";
   EXPECT_GE(out.state().musicSeconds, at) << "unmuted music started over";
   out.SetPaused(true);
-  EXPECT_TRUE(running(false)) << "the device kept running while paused";
+  EXPECT_TRUE(asleep()) << "the device kept running while paused";
   const double held = out.state().musicSeconds;
   now = now + 5;
   EXPECT_EQ(out.state().musicSeconds, held) << "paused music moved on by the clock";
