@@ -123,8 +123,9 @@ CommandOutcome CommandLine::Parse(std::span<const char* const> args) const {
     if (arg == kHelp || arg == kShortHelp) return {Kind::Help, {}};
     if (arg == kVersion) return {Kind::Version, {}};
     if (!arg.starts_with("--") || arg.size() == 2) {
-      if (arg.size() > 1 && arg.starts_with("-")) return bad("unknown option " + Shown(arg));
-      return bad("unexpected argument " + Shown(arg));
+      // No program here takes words beside its options; "-x" is a mistyped option.
+      const bool option = arg.size() > 1 && arg.starts_with("-") && arg != "--";
+      return bad((option ? "unknown option " : "unexpected argument ") + Shown(arg));
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
