@@ -30,8 +30,11 @@ std::string FormatNumber(double value) {
 template <class Target>
 CommandOption MakeTextOption(std::string name, std::string value, std::string help, Target& target,
                              bool nonEmpty) {
-  return {std::move(name), std::move(value), std::move(help), nonEmpty ? "a text that is not empty" : "",
-          [&target, nonEmpty](std::string_view text) {
+  return {.name = std::move(name),
+          .value = std::move(value),
+          .help = std::move(help),
+          .expects = nonEmpty ? "a text that is not empty" : "",
+          .take = [&target, nonEmpty](std::string_view text) {
             if (nonEmpty && text.empty()) return false;
             target = std::string(text);
             return true;
@@ -41,7 +44,8 @@ CommandOption MakeTextOption(std::string name, std::string value, std::string he
 }  // namespace
 
 CommandOption FlagOption(std::string name, std::string help, bool& target) {
-  return {std::move(name), {}, std::move(help), {}, [&target](std::string_view) {
+  return {.name = std::move(name), .value = {}, .help = std::move(help), .expects = {},
+          .take = [&target](std::string_view) {
             target = true;
             return true;
           }};
@@ -60,8 +64,11 @@ CommandOption TextOption(std::string name, std::string value, std::string help,
 CommandOption SecondsOption(std::string name, std::string value, std::string help, double& target,
                             double maxSeconds) {
   assert(std::isfinite(maxSeconds) && maxSeconds > 0 && "SecondsOption: the bound must be a positive time");
-  return {std::move(name), std::move(value), std::move(help), "seconds from 0 to " + FormatNumber(maxSeconds),
-          [&target, maxSeconds](std::string_view text) {
+  return {.name = std::move(name),
+          .value = std::move(value),
+          .help = std::move(help),
+          .expects = "seconds from 0 to " + FormatNumber(maxSeconds),
+          .take = [&target, maxSeconds](std::string_view text) {
             double parsed = 0;
             if (!ParseWhole(text, parsed) || !std::isfinite(parsed) || parsed < 0 || parsed > maxSeconds)
               return false;
@@ -78,8 +85,11 @@ CommandOption ChoiceOption(std::string name, std::string value, std::string help
     if (i > 0) expects += i + 1 == allowed.size() ? " or " : ", ";
     expects += std::to_string(allowed[i]);
   }
-  return {std::move(name), std::move(value), std::move(help), std::move(expects),
-          [&target, allowed = std::move(allowed)](std::string_view text) {
+  return {.name = std::move(name),
+          .value = std::move(value),
+          .help = std::move(help),
+          .expects = std::move(expects),
+          .take = [&target, allowed = std::move(allowed)](std::string_view text) {
             int parsed = 0;
             if (!ParseWhole(text, parsed) || std::find(allowed.begin(), allowed.end(), parsed) == allowed.end())
               return false;

@@ -59,8 +59,11 @@ CommandOption ChoiceOption(std::string name, std::string value, std::string help
 template <class T, class Target>
 CommandOption WholeOption(std::string name, std::string value, std::string help, Target& target, T min,
                           T max = std::numeric_limits<T>::max()) {
-  CommandOption option{std::move(name), std::move(value), std::move(help),
-                       "a whole number from " + std::to_string(min) + " to " + std::to_string(max), {}};
+  CommandOption option{.name = std::move(name),
+                       .value = std::move(value),
+                       .help = std::move(help),
+                       .expects = "a whole number from " + std::to_string(min) + " to " + std::to_string(max),
+                       .take = {}};
   option.take = [&target, min, max](std::string_view text) {
     T parsed{};
     if (!ParseWhole(text, parsed) || parsed < min || parsed > max) return false;
