@@ -19,7 +19,7 @@ namespace scenes {
 std::string_view GameVersion();
 
 // The longest run a command line may ask of the headless runner: a day of
-// game time, minutes of processor time.
+// game time, long but sure to end (1e18 s would not).
 constexpr double kMaxRunSeconds = 24 * 60 * 60;
 
 eng::CommandOption AssetsOption(std::string& target);
