@@ -139,19 +139,19 @@ CommandOutcome CommandLine::Parse(std::span<const char* const> args) const {
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const std::optional<std::string_view> attached =
-        equals == std::string_view::npos ? std::nullopt : std::optional(arg.substr(equals + 1));
+    const bool joined = equals != std::string_view::npos;  // --opt=value
+    const std::string_view attached = joined ? arg.substr(equals + 1) : std::string_view();
     if (name == kHelp || name == kVersion) return bad(std::string(name) + " takes no value");
     const CommandOption* option = Find(name);
     if (!option) return bad("unknown option " + Shown(name));
     if (option->value.empty()) {
-      if (attached) return bad(option->name + " takes no value");
+      if (joined) return bad(option->name + " takes no value");
       option->take({});
       continue;
     }
     std::string_view value;
-    if (attached) {
-      value = *attached;
+    if (joined) {
+      value = attached;
     } else if (i + 1 < args.size() && args[i + 1]) {
       value = args[++i];
     } else {

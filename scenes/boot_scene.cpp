@@ -23,7 +23,7 @@ std::array<int, 3> PlayModes() {
 }
 
 BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options) {
-  const std::array<int, 3> modes = PlayModes();
+  [[maybe_unused]] const std::array<int, 3> modes = PlayModes();
   assert((!options.mode || std::find(modes.begin(), modes.end(), *options.mode) != modes.end()) &&
          "PlanBoot: the mode is none of PlayModes()");
   BootPlan plan;
