@@ -10,18 +10,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
+#include "engine/command_line.h"
 #include "engine/engine.h"
 #include "engine/resources.h"
 #include "engine/scene_registry.h"
-#include "engine/text_parse.h"
 #include "platform/advertising.h"
 #include "platform/background_audio_out.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
+#include "scenes/boot_options.h"
 #include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 #include "shell/game_services.h"
@@ -35,22 +35,8 @@ namespace {
 // first free and keep later blocks in its heap for good.
 constexpr int kOwnMappingBytes = 128 * 1024;
 
-constexpr const char* kOptions =
-    " [options]\n"
-    "  --assets DIR        game assets (default $FACET_ASSETS, else the source tree's assets)\n"
-    "  --prefs FILE        settings file (default in the user's data folder)\n"
-    "  --seed N            random seed (default: from the clock)\n"
-    "  --scene NAME        first scene (default: the start-up scene, or a play scene\n"
-    "                      when --mode or --level is given)\n"
-    "  --mode 0|1|10       open a play scene: 0 classic, 1 first world, 10 second world\n"
-    "  --level N           level to open in a play scene (default 1)\n"
-    "  --screenshot FILE   save a PNG of the screen after --after-frames frames and quit\n"
-    "  --after-frames N    frames before the screenshot (default 1)\n"
-    "  --frame-stats       log once a second how many frames were stepped and drawn\n"
-    "  --help              this text\n"
+constexpr const char* kExitStatus =
     "exit status: 0 done, 1 the game could not start, 2 bad usage (a level that does not exist)\n";
-
-std::string Usage(const std::string& program) { return "usage: " + program + kOptions; }
 
 struct Args {
   std::string program;
@@ -63,60 +49,28 @@ struct Args {
   bool frameStats = false;
 };
 
-// Returns 0 to run, otherwise the exit status (help: 0 through `help`).
-int ParseArgs(int argc, char** argv, Args& args, bool& help) {
-  args.program = scenes::ProgramName(argc > 0 ? argv[0] : nullptr, "facet");
-  const char* program = args.program.c_str();
-  const std::string usage = Usage(args.program);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view opt = argv[i];
-    if (opt == "--help" || opt == "-h") {
-      help = true;
-      return 0;
-    }
-    if (opt == "--frame-stats") {
-      args.frameStats = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "%s: %s needs a value or is unknown\n%s", program, argv[i], usage.c_str());
-      return 2;
-    }
-    const std::string_view value = argv[++i];
-    bool good = true;
-    if (opt == "--assets") {
-      args.assets = value;
-    } else if (opt == "--prefs") {
-      args.prefs = value;
-    } else if (opt == "--seed") {
-      uint64_t s = 0;
-      good = eng::ParseWhole(value, s);
-      args.seed = s;
-    } else if (opt == "--scene") {
-      args.boot.scene = std::string(value);
-      good = !value.empty();
-    } else if (opt == "--mode") {
-      int mode = 0;
-      good = eng::ParseWhole(value, mode) && (mode == 0 || mode == 1 || mode == 10);
-      args.boot.mode = mode;
-    } else if (opt == "--level") {
-      int level = 0;
-      good = eng::ParseWhole(value, level) && level >= 1;
-      args.boot.level = level;
-    } else if (opt == "--screenshot") {
-      args.screenshot = value;
-    } else if (opt == "--after-frames") {
-      good = eng::ParseWhole(value, args.afterFrames) && args.afterFrames >= 1;
-    } else {
-      std::fprintf(stderr, "%s: unknown option %s\n%s", program, argv[i - 1], usage.c_str());
-      return 2;
-    }
-    if (!good) {
-      std::fprintf(stderr, "%s: bad value for %s: %s\n%s", program, argv[i - 1], argv[i], usage.c_str());
-      return 2;
-    }
-  }
-  return 0;
+// Fills `args` and returns nothing to run, otherwise the exit status.
+std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
+  args.program = eng::ProgramName(argc > 0 ? argv[0] : nullptr, "facet");
+  eng::CommandLine line(args.program, std::string(scenes::GameVersion()));
+  line.SetFooter(kExitStatus);
+  line.Add({
+      scenes::AssetsOption(args.assets),
+      scenes::PrefsOption(args.prefs, "a file in the user's data folder"),
+      scenes::SeedOption(args.seed, "from the clock"),
+      scenes::SceneOption(args.boot.scene,
+                          "first scene (default: the start-up scene, or a play scene\n"
+                          "when --mode or --level is given)"),
+      scenes::ModeOption(args.boot),
+      scenes::LevelOption(args.boot),
+      eng::TextOption("--screenshot", "FILE", "save a PNG of the screen after --after-frames frames and quit",
+                      args.screenshot),
+      eng::WholeOption<long>("--after-frames", "N",
+                             "frames before the screenshot (default: " + std::to_string(args.afterFrames) + ")",
+                             args.afterFrames, 1),
+      eng::FlagOption("--frame-stats", "log once a second how many frames were stepped and drawn", args.frameStats),
+  });
+  return line.Read(argc, argv);
 }
 
 int Run(const Args& args) {
@@ -200,12 +154,7 @@ int Run(const Args& args) {
 int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   Args args;
-  bool help = false;
-  if (const int status = ParseArgs(argc, argv, args, help); status != 0) return status;
-  if (help) {
-    std::fputs(Usage(args.program).c_str(), stdout);
-    return 0;
-  }
+  if (const std::optional<int> status = ParseArgs(argc, argv, args)) return *status;
   const int status = Run(args);
   SDL_Quit();
   return status;

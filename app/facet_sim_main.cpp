@@ -1,6 +1,5 @@
 // facet-sim: the game without a window, stepped at a fixed 1/60 s from an
 // input script, ending with a JSON dump of its state (docs/headless.md).
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,40 +7,25 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/headless/script.h"
+#include "engine/command_line.h"
 #include "engine/resources.h"
-#include "engine/text_parse.h"
 #include "engine/scene_registry.h"
-#include "scenes/boot_scene.h"
 #include "platform/settings_store.h"
+#include "scenes/boot_options.h"
+#include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 
 namespace {
 
-constexpr const char* kOptions =
-    " [options]\n"
-    "  --assets DIR       game assets (default $FACET_ASSETS, else the source tree's assets)\n"
-    "  --prefs FILE       settings file, read and written (default: a fresh store in memory)\n"
-    "  --seed N           random seed (default 1)\n"
-    "  --scene NAME       scene to boot (default: the start-up scene, or a play scene\n"
-    "                     when --mode, --level or --jewels is given)\n"
-    "  --mode 0|1|10      open a play scene: 0 classic, 1 first world, 10 second world\n"
-    "  --level N          level of a play scene (default 1)\n"
-    "  --script FILE      input script (see docs/headless.md)\n"
-    "  --jewels FILE      jewel layout laid over the first dealt board (see docs/jewel-layout.md)\n"
-    "  --until SECONDS    run every frame that starts before this time (default 3)\n"
-    "  --dump FILE        write the final state as JSON; - for standard output\n"
-    "  --help             this text\n"
+constexpr const char* kExitStatus =
     "exit status: 0 done, 1 the run failed (unknown scene, unwritable dump), 2 bad usage or input\n"
     "(a script line that cannot be carried out, or a level that does not exist, counts as bad input)\n";
-
-std::string Usage(const std::string& program) { return "usage: " + program + kOptions; }
 
 struct Args {
   std::string program;
@@ -55,62 +39,32 @@ struct Args {
   std::string dump;
 };
 
-int BadUsage(const Args& args, const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%s", args.program.c_str(), problem.c_str(), Usage(args.program).c_str());
-  return 2;
-}
-
 // Bad input files: the message alone, without the usage text.
 int Fail(const Args& args, const std::string& problem) {
   std::fprintf(stderr, "%s: %s\n", args.program.c_str(), problem.c_str());
   return 2;
 }
 
-// Returns -1 to run, otherwise the exit status.
-int ParseArgs(int argc, char** argv, Args& args) {
-  args.program = scenes::ProgramName(argc > 0 ? argv[0] : nullptr, "facet-sim");
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view opt = argv[i];
-    if (opt == "--help" || opt == "-h") {
-      std::fputs(Usage(args.program).c_str(), stdout);
-      return 0;
-    }
-    if (!opt.starts_with("--")) return BadUsage(args, "unexpected argument " + std::string(opt));
-    if (i + 1 >= argc) return BadUsage(args, std::string(opt) + " needs a value or is unknown");
-    const std::string_view value = argv[++i];
-    bool good = true;
-    if (opt == "--assets") {
-      args.assets = value;
-    } else if (opt == "--prefs") {
-      args.prefs = value;
-    } else if (opt == "--seed") {
-      good = eng::ParseWhole(value, args.seed);
-    } else if (opt == "--scene") {
-      args.boot.scene = std::string(value);
-      good = !value.empty();
-    } else if (opt == "--mode") {
-      int mode = 0;
-      good = eng::ParseWhole(value, mode) && (mode == 0 || mode == 1 || mode == 10);
-      args.boot.mode = mode;
-    } else if (opt == "--level") {
-      int level = 0;
-      good = eng::ParseWhole(value, level) && level >= 1;
-      args.boot.level = level;
-    } else if (opt == "--script") {
-      args.script = value;
-    } else if (opt == "--jewels") {
-      args.jewels = value;
-      args.boot.jewels = true;
-    } else if (opt == "--until") {
-      good = eng::ParseWhole(value, args.until) && std::isfinite(args.until) && args.until >= 0;
-    } else if (opt == "--dump") {
-      args.dump = value;
-    } else {
-      return BadUsage(args, "unknown option " + std::string(opt));
-    }
-    if (!good) return BadUsage(args, "bad value for " + std::string(opt) + ": " + std::string(value));
-  }
-  return -1;
+// Fills `args` and returns nothing to run, otherwise the exit status.
+std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
+  args.program = eng::ProgramName(argc > 0 ? argv[0] : nullptr, "facet-sim");
+  eng::CommandLine line(args.program, std::string(scenes::GameVersion()));
+  line.SetFooter(kExitStatus);
+  line.Add({
+      scenes::AssetsOption(args.assets),
+      scenes::PrefsOption(args.prefs, "a fresh store in memory"),
+      scenes::SeedOption(args.seed),
+      scenes::SceneOption(args.boot.scene,
+                          "scene to boot (default: the start-up scene, or a play scene\n"
+                          "when --mode, --level or --jewels is given)"),
+      scenes::ModeOption(args.boot),
+      scenes::LevelOption(args.boot),
+      scenes::ScriptOption(args.script),
+      scenes::JewelsOption(args.jewels, &args.boot),
+      scenes::UntilOption(args.until),
+      eng::TextOption("--dump", "FILE", "write the final state as JSON; - for standard output", args.dump),
+  });
+  return line.Read(argc, argv);
 }
 
 // Scripts run to thousands of lines; a layout is 9 short ones.
@@ -211,6 +165,6 @@ int Run(const Args& args) {
 
 int main(int argc, char** argv) {
   Args args;
-  if (const int status = ParseArgs(argc, argv, args); status >= 0) return status;
+  if (const std::optional<int> status = ParseArgs(argc, argv, args)) return *status;
   return Run(args);
 }

@@ -1,5 +1,7 @@
 #include "scenes/boot_scene.h"
 
+#include <algorithm>
+#include <cassert>
 #include <climits>
 
 #include "board/grib_manager.h"
@@ -16,9 +18,16 @@ bool IsPlayScene(const std::string& name) {
 
 }  // namespace
 
+std::array<int, 3> PlayModes() {
+  return {kClassicMode, WorldProfile::Primary().LevelMode, WorldProfile::Secondary().LevelMode};
+}
+
 BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options) {
+  [[maybe_unused]] const std::array<int, 3> modes = PlayModes();
+  assert((!options.mode || std::find(modes.begin(), modes.end(), *options.mode) != modes.end()) &&
+         "PlanBoot: the mode is none of PlayModes()");
   BootPlan plan;
-  plan.level = options.level.value_or(1);
+  plan.level = options.level.value_or(kDefaultLevel);
   const bool wantsGame = options.mode || options.level || options.jewels;
   if (options.scene) {
     plan.scene = *options.scene;
@@ -56,13 +65,6 @@ std::string BootLevelProblem(const BootPlan& plan, const eng::Resources& assets)
   if (!GribManager::ReadLevelFile(assets, world.MapFolder, mapName, error))
     return (levelGame ? "level " + level + " cannot be played: " : std::string("classic play cannot start: ")) + error;
   return {};
-}
-
-std::string ProgramName(const char* argv0, std::string_view fallback) {
-  const std::string_view path = argv0 && *argv0 ? argv0 : fallback;
-  const size_t slash = path.find_last_of('/');
-  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return std::string(base.empty() ? fallback : base);
 }
 
 }  // namespace scenes

@@ -4,9 +4,9 @@
 // controllers come first in every case, from the registry's boot prelude.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/resources.h"
 #include "engine/scene_registry.h"
@@ -16,9 +16,17 @@ namespace scenes {
 // The first scene of the game, which no operation loads by name.
 constexpr const char* kStartScene = "LoadWaiting";
 
+// The modes a boot can ask for: classic play, then each world's level games
+// (0, 1 and 10).
+constexpr int kClassicMode = 0;
+std::array<int, 3> PlayModes();
+
+// The level a play scene opens when none is asked for.
+constexpr int kDefaultLevel = 1;
+
 struct BootOptions {
   std::optional<std::string> scene;  // --scene
-  std::optional<int> mode;           // --mode: 0, 1 or 10
+  std::optional<int> mode;           // --mode: one of PlayModes()
   std::optional<int> level;          // --level
   bool jewels = false;               // --jewels: a layout needs a board
 };
@@ -29,18 +37,15 @@ struct BootPlan {
   // is built.
   bool playState = false;
   int mode = 1;
-  int level = 1;
+  int level = kDefaultLevel;
 };
 
+// `options.mode`, when given, is one of PlayModes().
 BootPlan PlanBoot(const eng::SceneRegistry& registry, const BootOptions& options);
 
 // Why the planned play scene cannot be played (a level past the last one, a
 // level file missing or damaged in `assets`), as a sentence for the user;
 // empty when it can. Asked before the window opens.
 std::string BootLevelProblem(const BootPlan& plan, const eng::Resources& assets);
-
-// The command as the user typed it (argv[0] without its folder), for usage
-// lines and messages; `fallback` when there is none.
-std::string ProgramName(const char* argv0, std::string_view fallback);
 
 }  // namespace scenes

@@ -17,16 +17,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
+#include "engine/command_line.h"
 #include "engine/log.h"
-#include "engine/text_parse.h"
 #include "flow/timer.h"
 #include "match/game_controller.h"
+#include "scenes/boot_options.h"
 #include "scenes/boot_scene.h"
 #include "scenes/scenes.h"
 
@@ -189,53 +190,40 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
   return Save(run, assets, (out / shot.file).string(), width, height);
 }
 
-bool ParseInt(std::string_view text, int& out) { return eng::ParseWhole(text, out) && out > 0; }
-
-constexpr const char* kUsage =
-    "usage: facet-shots [--out DIR] [--assets DIR] [--width N] [--height N]\n"
-    "       facet-shots --scene NAME --shot FILE [--script FILE] [--jewels FILE] [--until SECONDS] [--prefs FILE]\n"
-    "                   [--seed N] [--assets DIR] [--width N] [--height N]";
+// A picture's side: a phone's screen fits many times over, memory for it does not run out.
+constexpr int kMaxSide = 8192;
+// A scene shot waits for its moment, never for long.
+constexpr double kMaxSceneSeconds = 60 * 60;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string assets = DefaultAssetsDir();
-  std::filesystem::path out = "docs/shots";
+  std::string outDir = "docs/shots";
   int width = 480, height = 800;
   SceneShot one;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view opt = argv[i];
-    if (opt == "--help") {
-      std::puts(kUsage);
-      return 0;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "facet-shots: %s needs a value\n", argv[i]);
-      return 2;
-    }
-    const std::string_view value = argv[++i];
-    bool good = true;
-    if (opt == "--out") out = std::string(value);
-    else if (opt == "--assets") assets = value;
-    else if (opt == "--width") good = ParseInt(value, width);
-    else if (opt == "--height") good = ParseInt(value, height);
-    else if (opt == "--scene") good = !(one.scene = value).empty();
-    else if (opt == "--script") one.script = value;
-    else if (opt == "--jewels") one.jewels = value;
-    else if (opt == "--prefs") one.prefs = value;
-    else if (opt == "--seed") good = eng::ParseWhole(value, one.seed);
-    else if (opt == "--until") good = eng::ParseWhole(value, one.until) && one.until >= 0 && one.until < 3600;
-    else if (opt == "--shot") good = !(one.shot = value).empty();
-    else good = false;
-    if (!good) {
-      std::fprintf(stderr, "facet-shots: bad option %s %s\n", argv[i - 1], argv[i]);
-      return 2;
-    }
-  }
+  eng::CommandLine line("facet-shots", std::string(scenes::GameVersion()));
+  line.SetSynopsis({"[--out DIR] [--assets DIR] [--width N] [--height N]", "--scene NAME --shot FILE [options]"});
+  line.Add({
+      eng::TextOption("--out", "DIR", "folder for the README's shots (default: " + outDir + ")", outDir),
+      scenes::AssetsOption(assets),
+      eng::WholeOption<int>("--width", "N", "picture width (default: " + std::to_string(width) + ")", width, 1, kMaxSide),
+      eng::WholeOption<int>("--height", "N", "picture height (default: " + std::to_string(height) + ")", height, 1,
+                            kMaxSide),
+      scenes::SceneOption(one.scene, "one shot of this scene instead, booted by name (with --shot)"),
+      eng::TextOption("--shot", "FILE", "the scene's PNG", one.shot, true),
+      scenes::ScriptOption(one.script),
+      scenes::JewelsOption(one.jewels),
+      scenes::UntilOption(one.until, kMaxSceneSeconds),
+      scenes::PrefsOption(one.prefs, "a fresh store in memory"),
+      scenes::SeedOption(one.seed),
+  });
+  if (const std::optional<int> status = line.Read(argc, argv)) return *status;
+  const std::filesystem::path out = outDir;
   if (!one.scene.empty() || !one.shot.empty()) {
     if (one.scene.empty() || one.shot.empty()) {
-      std::fprintf(stderr, "facet-shots: --scene and --shot go together\n%s\n", kUsage);
-      return 2;
+      std::fprintf(stderr, "facet-shots: --scene and --shot go together\n%s", line.Usage().c_str());
+      return eng::kUsageStatus;
     }
     return TakeScene(one, assets, width, height);
   }

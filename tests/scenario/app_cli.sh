@@ -47,6 +47,33 @@ for app in "$@"; do
   "$dir/my-$name" --no-such-option x 2>"$dir/err" >/dev/null
   [ $? -eq 2 ] || fail "$name: an unknown option must exit 2"
   grep -q "^my-$name: unknown option --no-such-option" "$dir/err" || fail "$name: error not named after the command"
+  "$dir/my-$name" --version >"$dir/out" 2>&1 || fail "$name: --version failed"
+  grep -q "^my-$name [0-9]*\.[0-9]*\.[0-9]*$" "$dir/out" || fail "$name: --version printed: $(cat "$dir/out")"
+
+  # The shared options read alike in every app, --opt=value too.
+  run --mode=10 --level=2001
+  [ $? -eq 2 ] || fail "$name: --level=2001 must be refused as --level 2001 is"
+  grep -q "the second world has levels 1 to 2000" "$dir/err" || fail "$name: --mode=10 not taken: $(cat "$dir/err")"
+  runPlain --mode 2
+  [ $? -eq 2 ] || fail "$name: mode 2 must exit 2"
+  grep -q "^$name: bad value for --mode: 2 (0, 1 or 10)$" "$dir/err" || fail "$name: unclear bad mode: $(cat "$dir/err")"
+  runPlain --level
+  [ $? -eq 2 ] || fail "$name: a missing value must exit 2"
+  grep -q "^$name: --level needs a value$" "$dir/err" || fail "$name: unclear missing value: $(cat "$dir/err")"
+  runPlain --seed 1x
+  [ $? -eq 2 ] || fail "$name: a bad seed must exit 2"
+  grep -q "^$name: bad value for --seed: 1x " "$dir/err" || fail "$name: unclear bad seed: $(cat "$dir/err")"
+done
+
+# A flag takes no value; facet's --after-frames is a whole number of frames.
+for app in "$@"; do
+  [ "$(basename "$app")" = facet ] || continue
+  "$app" --frame-stats=1 2>"$dir/err" >/dev/null
+  [ $? -eq 2 ] || fail "facet: --frame-stats=1 must exit 2"
+  grep -q "^facet: --frame-stats takes no value$" "$dir/err" || fail "facet: unclear flag error: $(cat "$dir/err")"
+  "$app" --after-frames 0 2>"$dir/err" >/dev/null
+  [ $? -eq 2 ] || fail "facet: --after-frames 0 must exit 2"
+  grep -q "^facet: bad value for --after-frames: 0 " "$dir/err" || fail "facet: unclear frames error: $(cat "$dir/err")"
 done
 
 # An existing level still plays (headless, so the run ends by itself).
