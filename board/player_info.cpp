@@ -5,7 +5,9 @@
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
+#include "core/stored_keys.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 
 PlayState& PLayerInfo::State(eng::Engine& engine) { return engine.runRegistry().Get<PlayState>(); }
 
@@ -24,7 +26,7 @@ void PLayerInfo::Start() {
   }
   if (textlv) textlv->text = "LEVEL " + std::to_string(MapPlayer.Level);
   if (auto* settings = engine().FindService<plat::SettingsStore>()) {
-    if (settings->GetInt("MaxLevel", 0) <= MapPlayer.Level) settings->SetInt("MaxLevel", MapPlayer.Level);
+    if (plat::ReadInt(*settings, KEY_MAX_LEVEL) <= MapPlayer.Level) plat::WriteInt(*settings, KEY_MAX_LEVEL, MapPlayer.Level);
   }
 }
 
