@@ -77,6 +77,7 @@ TEST_F(StoredKeys, ProgressSurvivesDamageToAnyStoredKey) {
       plat_test::WriteFile(path_, d.file);
       for (int opening = 0; opening < 2; ++opening) {
         SettingsStore store(path_, &log);
+        const SettingsStore::Batch oneWrite(store);  // an fsync per write would cost seconds here
         for (const WorldProfile* world : {&WorldProfile::Primary(), &WorldProfile::Secondary()}) {
           const std::vector<Player> list = OpenWorld(store, *world, log);
           ASSERT_EQ(list.size(), played.size());
