@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 
@@ -26,7 +26,8 @@ void PLayerInfo::Start() {
   }
   if (textlv) textlv->text = "LEVEL " + std::to_string(MapPlayer.Level);
   if (auto* settings = engine().FindService<plat::SettingsStore>()) {
-    if (plat::ReadInt(*settings, KEY_MAX_LEVEL) <= MapPlayer.Level) plat::WriteInt(*settings, KEY_MAX_LEVEL, MapPlayer.Level);
+    if (plat::ReadInt(*settings, KEY_MAX_LEVEL) <= MapPlayer.Level)
+      plat::WriteInt(*settings, KEY_MAX_LEVEL, MapPlayer.Level);
   }
 }
 

@@ -18,7 +18,6 @@
 
 #include "engine/stored_key.h"
 
-
 inline constexpr eng::StoredKey kStoredKeys[] = {
     // Each world's 2000 progress records; read by the progress loader, which
     // mends what it can and keeps a damaged text aside under "<key>.damaged".

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "platform/advertising.h"
 #include "platform/app_identity.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "platform/tween.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/stored_keys.h"
 #include "flow/ulti.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"
@@ -13,7 +14,6 @@
 #include "engine/field_visitor.h"
 #include "engine/sprite_renderer.h"
 #include "engine/text_mesh.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "progress/camera_movement.h"

@@ -178,12 +178,13 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
       if (!why.empty()) why += ", ";
       why += "malformed field " + eng::Quoted(badField, 24) + " in record " + std::to_string(firstBad);
     }
-    line = "progress \"" + std::string(KEY_DATA.name) + "\" unreadable (" + why + "): recovered " + std::to_string(recovered) +
-           " of " + std::to_string(kLevels) + " records, the rest reset to defaults";
+    line = "progress \"" + std::string(KEY_DATA.name) + "\" unreadable (" + why + "): recovered " +
+           std::to_string(recovered) + " of " + std::to_string(kLevels) + " records, the rest reset to defaults";
     if (clampedRecords > 0) line += ", " + std::to_string(clampedRecords) + " clamped into range";
   }
   if (present) {
-    const std::string original = stored ? std::string(text.substr(0, kMaxDamagedCopy)) : store_.ValueText(KEY_DATA.name);
+    const std::string original =
+        stored ? std::string(text.substr(0, kMaxDamagedCopy)) : store_.ValueText(KEY_DATA.name);
     store_.KeepDamagedCopy(KEY_DATA.name, original);
     line += "; original kept under \"" + plat::SettingsStore::DamagedKey(KEY_DATA.name, 0) + "\"";
     if (stored && text.size() > kMaxDamagedCopy) line += " (its first " + std::to_string(kMaxDamagedCopy) + " bytes)";

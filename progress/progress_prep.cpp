@@ -55,8 +55,8 @@ void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world,
     } else {
       if (plat::IsStored(store, dataKey)) {
         store.KeepDamagedCopy(dataKey.name, store.ValueText(dataKey.name));
-        log.Line("first-run mark " + Q(markKey.name) + " is " + std::string(MarkState(mark)) + " and " + Q(dataKey.name) +
-                 " holds no readable progress: world seeded, the old value kept under " +
+        log.Line("first-run mark " + Q(markKey.name) + " is " + std::string(MarkState(mark)) + " and " +
+                 Q(dataKey.name) + " holds no readable progress: world seeded, the old value kept under " +
                  Q(plat::SettingsStore::DamagedKey(dataKey.name, 0)));
       }
       plat::WriteText(store, dataKey, DefaultProgressText());

@@ -6,11 +6,11 @@
 
 #include "board/player_info.h"
 #include "core/records.h"
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "flow/timer.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "progress/player_utils.h"

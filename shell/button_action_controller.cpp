@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "board/player_info.h"
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/log.h"
 #include "platform/advertising.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "progress/map_state.h"

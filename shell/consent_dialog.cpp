@@ -2,13 +2,12 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/advertising.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
-#include "shell/load_waiting.h"
 #include "shell/consent_store.h"
 #include "shell/scene_names.h"
 #include "shell/sound_controller.h"

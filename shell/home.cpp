@@ -2,14 +2,13 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/app_identity.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "platform/url_opener.h"
-#include "shell/load_waiting.h"
 #include "shell/scene_names.h"
 #include "shell/sound_controller.h"
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "platform/audio_out.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "platform/sound_synth.h"

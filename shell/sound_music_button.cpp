@@ -1,9 +1,9 @@
 #include "shell/sound_music_button.h"
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
-#include "core/stored_keys.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "shell/button_action_controller.h"

@@ -132,7 +132,8 @@ TEST_F(SettingsDamage, PrivacyMarkAndConsentChoicesReadSafely) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    for (const eng::StoredKey* key : {&KEY_PRIVACY, &KEY_CONSENT_ADS, &KEY_CONSENT_NOTIFICATIONS, &KEY_CONSENT_ANALYTICS}) {
+    for (const eng::StoredKey* key :
+         {&KEY_PRIVACY, &KEY_CONSENT_ADS, &KEY_CONSENT_NOTIFICATIONS, &KEY_CONSENT_ANALYTICS}) {
       const bool consent = key != &KEY_PRIVACY;
       std::string line = c.line;
       if (!line.empty()) line.replace(line.find('K'), 1, key->name);
