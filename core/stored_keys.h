@@ -47,11 +47,15 @@ inline constexpr eng::StoredKey kStoredKeys[] = {
     {.name = "CONSENT_ANALYTICS", .min = 0, .max = 1},
 };
 
+// Never defined and not constexpr: reaching it stops the build.
+void NoSuchStoredKey();
+
 // The table's entry under `name`; a name missing from the table does not compile.
 consteval const eng::StoredKey& StoredKeyNamed(std::string_view name) {
   for (const eng::StoredKey& key : kStoredKeys)
     if (key.name == name) return key;
-  throw "no such stored key";
+  NoSuchStoredKey();
+  return kStoredKeys[0];
 }
 
 inline constexpr const eng::StoredKey& KEY_DATA = StoredKeyNamed("DATA");

@@ -26,12 +26,6 @@ struct StoredKey {
   int min = std::numeric_limits<int>::min();
   int max = std::numeric_limits<int>::max();
   std::string_view text = {};
-
-  // True when an integer range narrower than the type's own was given.
-  constexpr bool HasRange() const {
-    return type == StoredType::Int &&
-           (min != std::numeric_limits<int>::min() || max != std::numeric_limits<int>::max());
-  }
 };
 
 }  // namespace eng

@@ -35,7 +35,7 @@ void WriteText(SettingsStore& store, const eng::StoredKey& key, std::string_view
 
 // Quiet reads for a reader that reports damage itself (the progress loader):
 // the stored text without a copy, null when absent or another type; an Int
-// entry's read with its status.
+// entry's value as stored, with its status and no range check.
 const std::string* FindText(const SettingsStore& store, const eng::StoredKey& key);
 StoredValue<int> ReadIntStatus(const SettingsStore& store, const eng::StoredKey& key);
 
