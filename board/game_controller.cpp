@@ -3,6 +3,7 @@
 #include "board/grib_manager.h"
 #include "board/jewel_obj.h"
 #include "board/player_info.h"
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
@@ -11,6 +12,7 @@
 #include "flow/timer.h"
 #include "platform/app_identity.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "platform/url_opener.h"
 
 void GameController::Awake() { action.Register(engine(), this); }
@@ -47,7 +49,7 @@ void GameController::ReleaseBoard() {
 
 void GameController::GotoPlayStore() {
   auto* settings = engine().FindService<plat::SettingsStore>();
-  if (settings) settings->SetInt("RATED", 1);
+  if (settings) plat::WriteMark(*settings, KEY_RATED, true);
   if (auto* url = engine().FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
 }
 

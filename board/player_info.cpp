@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "flow/effect_spawner.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 
 PlayState& PLayerInfo::State(eng::Engine& engine) { return engine.runRegistry().Get<PlayState>(); }
 
@@ -24,7 +26,8 @@ void PLayerInfo::Start() {
   }
   if (textlv) textlv->text = "LEVEL " + std::to_string(MapPlayer.Level);
   if (auto* settings = engine().FindService<plat::SettingsStore>()) {
-    if (settings->GetInt("MaxLevel", 0) <= MapPlayer.Level) settings->SetInt("MaxLevel", MapPlayer.Level);
+    if (plat::ReadInt(*settings, KEY_MAX_LEVEL) <= MapPlayer.Level)
+      plat::WriteInt(*settings, KEY_MAX_LEVEL, MapPlayer.Level);
   }
 }
 

@@ -20,7 +20,6 @@ class PLayerInfo : public eng::BehaviourOf<PLayerInfo> {
   static unsigned char& MODE(eng::Engine& engine) { return State(engine).MODE; }
   static int& BACKGROUND(eng::Engine& engine) { return State(engine).BACKGROUND; }
   static PlayState& State(eng::Engine& engine);
-  static constexpr const char* KEY_CLASSIC_HISCORE = "classichightscore";
 
   int Score = 0;
   eng::Ref<eng::UIText> textlv;

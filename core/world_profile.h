@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "engine/stored_key.h"
+
 struct WorldProfile {
   unsigned char LevelMode;
   std::string_view MapSceneName;
   std::string_view PlaySceneName;
   std::string_view MapFolder;
-  std::string_view KEY_DATA;
-  std::string_view KEY_FRISTTIME;
+  const eng::StoredKey& KEY_DATA;  // entries of core/stored_keys.h
+  const eng::StoredKey& KEY_FRISTTIME;
   std::string_view StarName;
   float DefaultGameTime;
   float MapScrollOrigin;

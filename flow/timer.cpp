@@ -11,6 +11,7 @@
 #include "core/game_enums.h"
 #include "core/grid.h"
 #include "core/records.h"
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
@@ -18,6 +19,7 @@
 #include "match/game_controller.h"
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "progress/map_state.h"
 #include "progress/player_utils.h"
 #include "progress/world_lists.h"
@@ -25,8 +27,6 @@
 #include "shell/sound_controller.h"
 
 namespace {
-
-constexpr const char* kLevelShowRate = "LevelShowRate";
 
 // The state lives on the play controller so that every part can test it.
 int State(eng::Engine& engine) {
@@ -52,8 +52,10 @@ void ShowInterstitial(eng::Engine& engine) {
 }
 
 void CountFinishedLevel(eng::Engine& engine) {
-  if (auto* store = engine.FindService<plat::SettingsStore>())
-    store->SetInt(kLevelShowRate, store->GetInt(kLevelShowRate, 0) + 1);
+  if (auto* store = engine.FindService<plat::SettingsStore>()) {
+    const int finished = plat::ReadInt(*store, KEY_LEVEL_SHOW_RATE);
+    if (finished < KEY_LEVEL_SHOW_RATE.max) plat::WriteInt(*store, KEY_LEVEL_SHOW_RATE, finished + 1);
+  }
 }
 
 ButtonActionController& Buttons(eng::Engine& engine) {
@@ -254,7 +256,7 @@ void Timer::Sound(eng::UIImage* button) {
   SoundController* sound = Sounds(engine());
   const auto* store = engine().FindService<plat::SettingsStore>();
   if (!sound || !store) return;
-  if (store->GetInt("SOUND", 0) == 1) {
+  if (plat::ReadMark(*store, KEY_SOUND)) {
     sound->SoundOFF();
   } else {
     sound->SoundON();

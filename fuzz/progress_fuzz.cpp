@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const bool marked : {false, true}) {
     log.Clear();
     plat::SettingsStore store;
-    store.SetString(world.KEY_DATA, text);
-    if (marked) store.SetInt(world.KEY_FRISTTIME, 1);
+    store.SetString(world.KEY_DATA.name, text);
+    if (marked) store.SetInt(world.KEY_FRISTTIME.name, 1);
     PrepareProgressStore(store, world, log);
     const std::vector<Player> list = PlayerUtils(store, world).Load(log);
     FUZZ_CHECK(list.size() == 2000);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(p.Background >= 0 && p.Background <= 3);
       FUZZ_CHECK(p.HightScore >= 0);
     }
-    FUZZ_CHECK(!list[0].Locked || store.HasKey(plat::SettingsStore::DamagedKey(world.KEY_DATA, 0)) ||
+    FUZZ_CHECK(!list[0].Locked || store.HasKey(plat::SettingsStore::DamagedKey(world.KEY_DATA.name, 0)) ||
                PlayerUtils::ReadsAsProgress(text));
     // What Load wrote back (if anything) is read as the same records, silently.
     log.Clear();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -45,7 +46,7 @@ void Show(const eng::EntityRef& e, bool on) {
 }  // namespace
 
 void RateInStore(eng::Engine& engine) {
-  if (auto* store = engine.FindService<plat::SettingsStore>()) store->SetInt(KEY_RATED, 1);
+  if (auto* store = engine.FindService<plat::SettingsStore>()) plat::WriteMark(*store, KEY_RATED, true);
   if (auto* url = engine.FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
 }
 
@@ -78,7 +79,7 @@ void CameraMovement::Update() {
 void CameraMovement::setLastpos() {
   float h = 0;
   if (auto* store = engine().FindService<plat::SettingsStore>())
-    h = plat::ReadFinitePosition(*store, KEY_LASTPOS).value_or(0.0f);
+    h = plat::ReadFloat(*store, KEY_LASTPOS).value_or(0.0f);
   h = std::clamp(h, 0.0f, kCameraTop);
   entity().localPosition.y += h;
   const float target = World().MapScrollOrigin - h / distance;
@@ -94,8 +95,8 @@ void CameraMovement::SetPoint() {
   if (!marker) return;
   float x = kDefaultMarkerX, y = kDefaultMarkerY;
   if (auto* store = engine().FindService<plat::SettingsStore>()) {
-    x = plat::ReadFinitePosition(*store, KEY_LASTPOSX).value_or(kDefaultMarkerX);
-    y = plat::ReadFinitePosition(*store, KEY_LASTPOS).value_or(kDefaultMarkerY);
+    x = plat::ReadFloat(*store, KEY_LASTPOSX).value_or(kDefaultMarkerX);
+    y = plat::ReadFloat(*store, KEY_LASTPOS).value_or(kDefaultMarkerY);
   }
   marker->SetPosition({x, y, marker->position().z});
 }
@@ -172,10 +173,10 @@ void CameraMovement::ArcadeScene() {
 void CameraMovement::ShowRatePopup() {
   eng::Engine& e = engine();
   auto* store = e.FindService<plat::SettingsStore>();
-  const bool rated = store && plat::ReadIntOr(*store, KEY_RATED, 0) != 0;
+  const bool rated = store && plat::ReadMark(*store, KEY_RATED);
   if (!rated) {
     Show(RateObj, true);
-    if (store) store->SetInt(KEY_LEVEL_SHOW_RATE, 0);
+    if (store) plat::WriteInt(*store, KEY_LEVEL_SHOW_RATE, 0);
     if (eng::Entity* r = RateObj.get())
       if (eng::Entity* panel = r->child(0)) plat::ScaleTo(*panel, {kRateScale, kRateScale, 0}, kRateGrowSeconds);
   }

@@ -23,11 +23,6 @@ namespace eng {
 class Engine;
 }
 
-inline constexpr std::string_view KEY_LASTPOS = "LASTPOS";
-inline constexpr std::string_view KEY_LASTPOSX = "LASTPOSX";
-inline constexpr std::string_view KEY_RATED = "RATED";
-inline constexpr std::string_view KEY_LEVEL_SHOW_RATE = "LevelShowRate";
-
 // Marks the game as rated and opens its store page: every rate button's
 // action (the prompt's two, the play and home scenes' store buttons).
 void RateInStore(eng::Engine& engine);

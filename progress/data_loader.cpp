@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/stored_keys.h"
 #include "flow/ulti.h"
 #include "engine/animation.h"
 #include "engine/box_collider.h"
@@ -38,7 +39,7 @@ plat::SettingsStore* Store(eng::Engine& engine) { return engine.FindService<plat
 
 int ShowRateCount(eng::Engine& engine) {
   const plat::SettingsStore* store = Store(engine);
-  return store ? plat::ReadIntOr(*store, KEY_LEVEL_SHOW_RATE, 0) : 0;
+  return store ? plat::ReadInt(*store, KEY_LEVEL_SHOW_RATE) : 0;
 }
 
 void PlayIdle(const eng::EntityRef& marker) {
@@ -115,8 +116,8 @@ eng::Task DataLoader::MapButtonDrawer() {
       if (eng::Entity* button = listmap[static_cast<std::size_t>(moveIndex)].get())
         if (plat::SettingsStore* store = Store(e)) {
           const eng::Vec3 at = button->position();
-          store->SetFloat(KEY_LASTPOS, at.y);
-          store->SetFloat(KEY_LASTPOSX, at.x);
+          plat::WriteFloat(*store, KEY_LASTPOS, at.y);
+          plat::WriteFloat(*store, KEY_LASTPOSX, at.x);
         }
     } else {
       camera.ShowRatePopup();
@@ -261,10 +262,10 @@ void Map::OnPointerUp(bool inside) {
     if (eng::Entity* face = entity().child(0)) face->localScale = {0.5f, 0.5f, 1};
     const eng::Vec3 at = entity().position();
     if (auto* store = e.FindService<plat::SettingsStore>()) {
-      store->DeleteKey(KEY_LASTPOS);
-      store->DeleteKey(KEY_LASTPOSX);
-      store->SetFloat(KEY_LASTPOS, at.y);
-      store->SetFloat(KEY_LASTPOSX, at.x);
+      plat::Forget(*store, KEY_LASTPOS);
+      plat::Forget(*store, KEY_LASTPOSX);
+      plat::WriteFloat(*store, KEY_LASTPOS, at.y);
+      plat::WriteFloat(*store, KEY_LASTPOSX, at.x);
     }
     CameraMovement& camera = CameraMovement::mcamera(e);
     if (eng::Entity* marker = camera.StarPoint.get()) marker->SetPosition(at + eng::Vec3{0, 0, -0.2f});

@@ -14,6 +14,7 @@
 
 #include "engine/log.h"
 #include "engine/text_parse.h"
+#include "platform/settings_store_keys.h"
 #include "progress/progress_text.h"
 
 namespace {
@@ -94,7 +95,7 @@ PlayerUtils::PlayerUtils(plat::SettingsStore& store, const WorldProfile& world)
 void PlayerUtils::Save(const std::vector<Player>& list) {
   assert(data.empty() && "PlayerUtils::Save: make a new PlayerUtils for every save");
   for (const Player& record : list) data += record.ToSaveString();
-  store_.SetString(KEY_DATA, data);
+  plat::WriteText(store_, KEY_DATA, data);
 }
 
 bool PlayerUtils::ReadsAsProgress(std::string_view text) {
@@ -107,8 +108,8 @@ bool PlayerUtils::ReadsAsProgress(std::string_view text) {
 }
 
 std::vector<Player> PlayerUtils::Load(eng::Log& log) {
-  const bool present = store_.HasKey(KEY_DATA);
-  const std::string* stored = store_.FindString(KEY_DATA);
+  const bool present = plat::IsStored(store_, KEY_DATA);
+  const std::string* stored = plat::FindText(store_, KEY_DATA);
   const std::string_view text = stored ? std::string_view(*stored) : std::string_view();
   const std::size_t fieldsNeeded = static_cast<std::size_t>(kLevels) * 4;
   const std::size_t fieldsPresent = SplitFields(text, fieldsNeeded, dataSplit);
@@ -161,7 +162,7 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
 
   std::string line;
   if (recovered == kLevels) {
-    line = "progress \"" + KEY_DATA + "\" has " + std::to_string(clampedRecords) + " record" +
+    line = "progress \"" + std::string(KEY_DATA.name) + "\" has " + std::to_string(clampedRecords) + " record" +
            (clampedRecords == 1 ? "" : "s") + " out of range (first: level " + std::to_string(firstClamped) +
            "): clamped to 0-3 stars, scores from 0, backgrounds 0-3";
   } else {
@@ -177,20 +178,21 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
       if (!why.empty()) why += ", ";
       why += "malformed field " + eng::Quoted(badField, 24) + " in record " + std::to_string(firstBad);
     }
-    line = "progress \"" + KEY_DATA + "\" unreadable (" + why + "): recovered " + std::to_string(recovered) +
-           " of " + std::to_string(kLevels) + " records, the rest reset to defaults";
+    line = "progress \"" + std::string(KEY_DATA.name) + "\" unreadable (" + why + "): recovered " +
+           std::to_string(recovered) + " of " + std::to_string(kLevels) + " records, the rest reset to defaults";
     if (clampedRecords > 0) line += ", " + std::to_string(clampedRecords) + " clamped into range";
   }
   if (present) {
-    const std::string original = stored ? std::string(text.substr(0, kMaxDamagedCopy)) : store_.ValueText(KEY_DATA);
-    store_.KeepDamagedCopy(KEY_DATA, original);
-    line += "; original kept under \"" + plat::SettingsStore::DamagedKey(KEY_DATA, 0) + "\"";
+    const std::string original =
+        stored ? std::string(text.substr(0, kMaxDamagedCopy)) : store_.ValueText(KEY_DATA.name);
+    store_.KeepDamagedCopy(KEY_DATA.name, original);
+    line += "; original kept under \"" + plat::SettingsStore::DamagedKey(KEY_DATA.name, 0) + "\"";
     if (stored && text.size() > kMaxDamagedCopy) line += " (its first " + std::to_string(kMaxDamagedCopy) + " bytes)";
   }
   log.Line(line);
 
   std::string repaired;
   for (const Player& record : list) repaired += record.ToSaveString();
-  store_.SetString(KEY_DATA, repaired);
+  plat::WriteText(store_, KEY_DATA, repaired);
   return list;
 }

@@ -18,7 +18,7 @@ class PlayerUtils {
 
   PlayerUtils(plat::SettingsStore& store, const WorldProfile& world);
 
-  std::string KEY_DATA;
+  const eng::StoredKey& KEY_DATA;  // the world's entry of core/stored_keys.h
   std::string data;  // what Save has written so far
   std::vector<std::string> dataSplit;
   Player p;

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/stored_keys.h"
 #include "engine/log.h"
+#include "platform/settings_store_keys.h"
 #include "progress/player_utils.h"
 #include "progress/progress_text.h"
 
@@ -37,33 +39,33 @@ std::size_t CompleteRecordsLength(std::string_view text) {
 }  // namespace
 
 void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world, eng::Log& log) {
-  const std::string_view markKey = world.KEY_FRISTTIME;
-  const std::string_view dataKey = world.KEY_DATA;
-  const plat::StoredValue<int> mark = store.ReadInt(markKey);
-  const std::string* stored = store.FindString(dataKey);
+  const eng::StoredKey& markKey = world.KEY_FRISTTIME;
+  const eng::StoredKey& dataKey = world.KEY_DATA;
+  const plat::StoredValue<int> mark = plat::ReadIntStatus(store, markKey);
+  const std::string* stored = plat::FindText(store, dataKey);
 
   if (!mark.ok() || mark.value == 0) {
     // A progress text that reads is never replaced by defaults: a mark that
     // got lost (or was never written, by an older build) is mended instead,
     // and this is no first opening.
     if (stored && PlayerUtils::ReadsAsProgress(*stored)) {
-      log.Line("first-run mark " + Q(markKey) + " is " + std::string(MarkState(mark)) + " but " + Q(dataKey) +
+      log.Line("first-run mark " + Q(markKey.name) + " is " + std::string(MarkState(mark)) + " but " + Q(dataKey.name) +
                " holds progress: mark repaired, progress kept");
-      store.SetInt(markKey, 1);
+      plat::WriteMark(store, markKey, true);
     } else {
-      if (store.HasKey(dataKey)) {
-        store.KeepDamagedCopy(dataKey, store.ValueText(dataKey));
-        log.Line("first-run mark " + Q(markKey) + " is " + std::string(MarkState(mark)) + " and " + Q(dataKey) +
-                 " holds no readable progress: world seeded, the old value kept under " +
-                 Q(plat::SettingsStore::DamagedKey(dataKey, 0)));
+      if (plat::IsStored(store, dataKey)) {
+        store.KeepDamagedCopy(dataKey.name, store.ValueText(dataKey.name));
+        log.Line("first-run mark " + Q(markKey.name) + " is " + std::string(MarkState(mark)) + " and " +
+                 Q(dataKey.name) + " holds no readable progress: world seeded, the old value kept under " +
+                 Q(plat::SettingsStore::DamagedKey(dataKey.name, 0)));
       }
-      store.SetString(dataKey, DefaultProgressText());
-      store.SetInt(markKey, 1);
+      plat::WriteText(store, dataKey, DefaultProgressText());
+      plat::WriteMark(store, markKey, true);
       // Either world's first opening asks for a rating anew.
-      store.SetInt("RATED", 0);
+      plat::WriteMark(store, KEY_RATED, false);
       return;
     }
-    stored = store.FindString(dataKey);
+    stored = plat::FindText(store, dataKey);
   }
 
   // A Save writes 2000 records, always shorter than the seed; padding with
@@ -74,27 +76,27 @@ void PrepareProgressStore(plat::SettingsStore& store, const WorldProfile& world,
   const std::size_t complete = CompleteRecordsLength(text);
   if (complete == 0) {
     // Nothing to extend: the extension alone would lock level 1 too.
-    const bool present = store.HasKey(dataKey);
+    const bool present = plat::IsStored(store, dataKey);
     const std::string was = !present ? "absent" : !stored ? "not a text" : text.empty() ? "empty" : "cut inside its first record";
-    std::string line = "progress " + Q(dataKey) + " is " + was + " although " + Q(markKey) +
+    std::string line = "progress " + Q(dataKey.name) + " is " + was + " although " + Q(markKey.name) +
                        " is set: rebuilt from the default progress";
     if (present && !(stored && text.empty())) {
-      store.KeepDamagedCopy(dataKey, store.ValueText(dataKey));
-      line += ", the old value kept under " + Q(plat::SettingsStore::DamagedKey(dataKey, 0));
+      store.KeepDamagedCopy(dataKey.name, store.ValueText(dataKey.name));
+      line += ", the old value kept under " + Q(plat::SettingsStore::DamagedKey(dataKey.name, 0));
     }
     log.Line(line);
-    store.SetString(dataKey, DefaultProgressText());
-    store.SetInt(markKey, 1);
+    plat::WriteText(store, dataKey, DefaultProgressText());
+    plat::WriteMark(store, markKey, true);
     return;
   }
   if (complete < text.size()) {
-    store.KeepDamagedCopy(dataKey, text);
-    log.Line("progress " + Q(dataKey) + " ends inside a record: cut back to its " +
+    store.KeepDamagedCopy(dataKey.name, text);
+    log.Line("progress " + Q(dataKey.name) + " ends inside a record: cut back to its " +
              std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(complete), ',') / 4) +
-             " complete records, the cut text kept under " + Q(plat::SettingsStore::DamagedKey(dataKey, 0)));
+             " complete records, the cut text kept under " + Q(plat::SettingsStore::DamagedKey(dataKey.name, 0)));
     text.resize(complete);
   }
   text += ExtensionProgressText();
-  store.SetString(dataKey, text);
-  store.SetInt(markKey, 1);
+  plat::WriteText(store, dataKey, text);
+  plat::WriteMark(store, markKey, true);
 }

@@ -6,11 +6,13 @@
 
 #include "board/player_info.h"
 #include "core/records.h"
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "flow/timer.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "progress/player_utils.h"
 #include "progress/world_lists.h"
 
@@ -127,7 +129,7 @@ int LoseUI::getBestScore(int score) {
   if (record.HightScore < score) {
     record.HightScore = score;
     if (auto* store = engine().FindService<plat::SettingsStore>())
-      store->SetInt(PLayerInfo::KEY_CLASSIC_HISCORE, score);
+      plat::WriteInt(*store, KEY_CLASSIC_HISCORE, score);
   }
   return record.HightScore;
 }

@@ -3,8 +3,8 @@
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/advertising.h"
-#include "platform/consent.h"
 #include "platform/settings_store.h"
+#include "shell/consent_store.h"
 #include "shell/persistence.h"
 
 void AdmobGA::Awake() {
@@ -13,7 +13,7 @@ void AdmobGA::Awake() {
   if (!ads || ads->IsInitialized()) return;
   // A network never starts without the player's choices.
   plat::Consent consent;  // all off without a store
-  if (const auto* store = engine().FindService<plat::SettingsStore>()) consent = plat::ReadConsent(*store);
+  if (const auto* store = engine().FindService<plat::SettingsStore>()) consent = ReadConsent(*store);
   ads->SetConsent(consent);
   ads->Initialize();
 }

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "board/player_info.h"
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/log.h"
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "progress/map_state.h"
 #include "shell/scene_names.h"
 #include "shell/sound_controller.h"
@@ -46,7 +48,7 @@ void ButtonActionController::ClassicScene(int level) {
   Player p;
   p.Level = level;
   if (auto* store = engine().FindService<plat::SettingsStore>())
-    p.HightScore = store->GetInt(PLayerInfo::KEY_CLASSIC_HISCORE, 0);
+    p.HightScore = plat::ReadInt(*store, KEY_CLASSIC_HISCORE);
   PLayerInfo::MapPlayer(engine()) = p;
   // Classic play always runs in the primary world's play scene.
   engine().LoadScene(std::string(WorldProfile::Primary().PlaySceneName));
@@ -86,14 +88,14 @@ void ButtonActionController::BMusic(eng::UIImage* /*button*/) {
   // Only the stored choice flips; the player follows it at the next SetButtonState.
   auto* store = engine().FindService<plat::SettingsStore>();
   if (!store) return;
-  store->SetInt("MUSIC", store->GetInt("MUSIC", 0) == 1 ? 0 : 1);
+  plat::WriteMark(*store, KEY_MUSIC, !plat::ReadMark(*store, KEY_MUSIC));
 }
 
 void ButtonActionController::BSound(eng::UIImage* image) {
   auto* store = engine().FindService<plat::SettingsStore>();
   if (!store) return;
-  const bool wasOff = store->GetInt("SOUND", 0) == 1;
-  store->SetInt("SOUND", wasOff ? 0 : 1);
+  const bool wasOff = plat::ReadMark(*store, KEY_SOUND);
+  plat::WriteMark(*store, KEY_SOUND, !wasOff);
   if (image) image->overridePicture = ButtonPicture(wasOff ? 2 : 3);
 }
 

@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/advertising.h"
 #include "platform/settings_store.h"
-#include "shell/load_waiting.h"
+#include "platform/settings_store_keys.h"
+#include "shell/consent_store.h"
 #include "shell/scene_names.h"
 #include "shell/sound_controller.h"
 
 void ConsentDialog::Start() {
-  if (const auto* store = engine().FindService<plat::SettingsStore>()) choices_ = plat::ReadConsent(*store);
+  if (const auto* store = engine().FindService<plat::SettingsStore>()) choices_ = ReadConsent(*store);
   Show();
 }
 
@@ -51,8 +53,8 @@ void ConsentDialog::Confirm() {
   confirmed_ = true;
   if (SoundController* s = Sounds(engine())) s->Click();
   if (auto* store = engine().FindService<plat::SettingsStore>()) {
-    plat::StoreConsent(*store, choices_);
-    store->SetInt(LoadWaiting::KEY_PRIVACY, 1);
+    StoreConsent(*store, choices_);
+    plat::WriteMark(*store, KEY_PRIVACY, true);
   }
   if (auto* ads = engine().FindService<plat::Advertising>()) ads->SetConsent(choices_);
   engine().LoadScene(std::string(kHomeScene));

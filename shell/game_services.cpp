@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "board/player_info.h"
+#include "core/stored_keys.h"
+#include "platform/settings_store_keys.h"
 #include "progress/world_lists.h"
 
 GameServices GameServices::ForTests() {
@@ -29,7 +31,7 @@ void PreparePlayState(eng::Engine& engine, int mode, int level, plat::SettingsSt
   if (!PLayerInfo::IsLevelGame(engine)) {
     Player p;
     p.Level = std::max(1, level);
-    p.HightScore = settings.GetInt(PLayerInfo::KEY_CLASSIC_HISCORE, 0);
+    p.HightScore = plat::ReadInt(settings, KEY_CLASSIC_HISCORE);
     PLayerInfo::MapPlayer(engine) = p;
     return;
   }

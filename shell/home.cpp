@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/app_identity.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "platform/url_opener.h"
-#include "shell/load_waiting.h"
 #include "shell/scene_names.h"
 #include "shell/sound_controller.h"
 
@@ -50,12 +51,12 @@ void Home::ExitOK() { engine().Quit(); }
 
 void RatingMoreGame::GotoPlayStore() {
   ClickSound(engine());
-  if (auto* store = engine().FindService<plat::SettingsStore>()) store->SetInt("RATED", 1);
+  if (auto* store = engine().FindService<plat::SettingsStore>()) plat::WriteMark(*store, KEY_RATED, true);
   if (auto* url = engine().FindService<plat::UrlOpener>()) url->Open(plat::StorePageAddress());
 }
 
 void RatingMoreGame::PolicyScene() {
   ClickSound(engine());
-  if (auto* store = engine().FindService<plat::SettingsStore>()) store->SetInt(LoadWaiting::KEY_PRIVACY, 1);
+  if (auto* store = engine().FindService<plat::SettingsStore>()) plat::WriteMark(*store, KEY_PRIVACY, true);
   engine().LoadScene(std::string(kPrivacyScene));
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/settings_store.h"
@@ -26,10 +27,10 @@ eng::Task LoadWaiting::StartUp() {
   auto* store = engine().FindService<plat::SettingsStore>();
   // A text or a damaged value under the mark shows the consent again (the
   // reader logs it); any other integer than 0 means it was shown.
-  if (store && plat::ReadShownMark(*store, KEY_PRIVACY)) {
+  if (store && plat::ReadMark(*store, KEY_PRIVACY)) {
     engine().LoadScene(std::string(kHomeScene));
   } else {
-    if (store) store->SetInt(KEY_PRIVACY, 1);
+    if (store) plat::WriteMark(*store, KEY_PRIVACY, true);
     engine().LoadScene(std::string(kPrivacyScene));
   }
 }

@@ -11,7 +11,6 @@
 
 class LoadWaiting : public eng::BehaviourOf<LoadWaiting> {
  public:
-  static constexpr std::string_view KEY_PRIVACY = "PRIVACY";
   static constexpr int kFrames = 100;
   eng::Ref<eng::UIImage> loadbar;
 

@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
 #include "platform/audio_out.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "platform/sound_synth.h"
 #include "shell/persistence.h"
 
@@ -28,9 +30,9 @@ std::vector<int> AddClips(plat::AudioOut& out, const std::array<std::string_view
   return out.AddClipsLater(source, {names.begin(), names.end()}, synthesize);
 }
 
-bool StoredOff(const eng::Engine& engine, const char* key) {
+bool StoredOff(const eng::Engine& engine, const eng::StoredKey& key) {
   const auto* store = engine.FindService<plat::SettingsStore>();
-  return store && store->GetInt(key, 0) == 1;
+  return store && plat::ReadMark(*store, key);
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ void MusicController::Awake() {
   if (!shell::Persist(Music.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>()) MusicClips = AddClips(*out, kMusicNames, plat::SynthesizeMusic);
   // The stored choice holds from the first frame, whichever scene comes first.
-  if (StoredOff(engine(), "MUSIC")) MusicOFF();
+  if (StoredOff(engine(), KEY_MUSIC)) MusicOFF();
 }
 
 void MusicController::Describe(eng::FieldVisitor& out) const {
@@ -75,7 +77,7 @@ void SoundController::Awake() {
   if (!shell::Persist(Sound.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>())
     SoundClips = AddClips(*out, plat::kSoundEffectNames, plat::SynthesizeEffects);
-  if (StoredOff(engine(), "SOUND")) SoundOFF();
+  if (StoredOff(engine(), KEY_SOUND)) SoundOFF();
 }
 
 void SoundController::SoundON() {

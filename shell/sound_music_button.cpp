@@ -1,9 +1,11 @@
 #include "shell/sound_music_button.h"
 
+#include "core/stored_keys.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "engine/log.h"
 #include "platform/settings_store.h"
+#include "platform/settings_store_keys.h"
 #include "shell/button_action_controller.h"
 #include "shell/sound_controller.h"
 
@@ -16,13 +18,13 @@ eng::Picture ButtonPicture(eng::Engine& engine, int index) {
   return ButtonActionController::For(engine, false).ButtonPicture(index);
 }
 
-bool StoredOff(eng::Engine& engine, const char* key) {
+bool StoredOff(eng::Engine& engine, const eng::StoredKey& key) {
   const auto* store = engine.FindService<plat::SettingsStore>();
-  return store && store->GetInt(key, 0) == 1;
+  return store && plat::ReadMark(*store, key);
 }
 
-void Store(eng::Engine& engine, const char* key, int value) {
-  if (auto* store = engine.FindService<plat::SettingsStore>()) store->SetInt(key, value);
+void StoreOff(eng::Engine& engine, const eng::StoredKey& key, bool off) {
+  if (auto* store = engine.FindService<plat::SettingsStore>()) plat::WriteMark(*store, key, off);
 }
 
 }  // namespace
@@ -37,14 +39,14 @@ void SoundMusicButtonControll::Describe(eng::FieldVisitor& out) const {
 void SoundMusicButtonControll::SetButtonState() {
   MusicController* music = MusicController::Music.find(engine());
   SoundController* sound = Sounds(engine());
-  if (StoredOff(engine(), "MUSIC")) {
+  if (StoredOff(engine(), KEY_MUSIC)) {
     if (Music) Music->picture = ButtonPicture(engine(), 1);
     if (music) music->MusicOFF();
   } else {
     if (Music) Music->picture = ButtonPicture(engine(), 0);
     if (music) music->MusicON();
   }
-  if (StoredOff(engine(), "SOUND")) {
+  if (StoredOff(engine(), KEY_SOUND)) {
     if (Sound) Sound->overridePicture = ButtonPicture(engine(), 3);
     if (sound) sound->SoundOFF();
   } else {
@@ -55,14 +57,14 @@ void SoundMusicButtonControll::SetButtonState() {
 
 void SoundMusicButtonControll::BMusic() {
   MusicController* music = MusicController::Music.find(engine());
-  if (StoredOff(engine(), "MUSIC")) {
+  if (StoredOff(engine(), KEY_MUSIC)) {
     if (Music) Music->picture = ButtonPicture(engine(), 0);
-    Store(engine(), "MUSIC", 0);
+    StoreOff(engine(), KEY_MUSIC, false);
     engine().log().Line("MUSIC ON");
     if (music) music->MusicON();
   } else {
     if (Music) Music->picture = ButtonPicture(engine(), 1);
-    Store(engine(), "MUSIC", 1);
+    StoreOff(engine(), KEY_MUSIC, true);
     engine().log().Line("MUSIC OFF");
     if (music) music->MusicOFF();
   }
@@ -71,12 +73,12 @@ void SoundMusicButtonControll::BMusic() {
 
 void SoundMusicButtonControll::BSound() {
   SoundController* sound = Sounds(engine());
-  if (StoredOff(engine(), "SOUND")) {
-    Store(engine(), "SOUND", 0);
+  if (StoredOff(engine(), KEY_SOUND)) {
+    StoreOff(engine(), KEY_SOUND, false);
     if (Sound) Sound->overridePicture = ButtonPicture(engine(), 2);
     if (sound) sound->SoundON();
   } else {
-    Store(engine(), "SOUND", 1);
+    StoreOff(engine(), KEY_SOUND, true);
     if (Sound) Sound->overridePicture = ButtonPicture(engine(), 3);
     if (sound) sound->SoundOFF();
   }

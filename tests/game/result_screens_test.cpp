@@ -185,9 +185,9 @@ TEST_F(ResultScreens, WinSavesTheWholeListAndOpensTheNextLevel) {
     Show(win, 65000);
 
     EXPECT_EQ(WorldList((*engine), world).size(), 2000u);
-    const std::string text = store().GetString(world.KEY_DATA);
+    const std::string text = store().GetString(world.KEY_DATA.name);
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 8000) << "exactly 2000 records";
-    EXPECT_FALSE(store().HasKey(other.KEY_DATA)) << "the other world is untouched";
+    EXPECT_FALSE(store().HasKey(other.KEY_DATA.name)) << "the other world is untouched";
     const std::vector<Player> saved = Saved(world);
     const size_t won = static_cast<size_t>(c.level - 1);
     EXPECT_EQ(saved[won].Stars, 2);

@@ -237,7 +237,7 @@ TEST_F(ShellTest, SetButtonStateAppliesStoredChoices) {
 }
 
 TEST_F(ShellTest, MusicToggleLogsFlipsStoreAndClicksEachTime) {
-  store().SetInt("MUSIC", 2);  // counts as on
+  store().SetInt("MUSIC", 2);  // outside 0-1: counts as on, and each read says so
   SoundMusicButtonControll* control = Toggles();
   MusicController::Music(*engine).BG_menu();
 
@@ -250,7 +250,9 @@ TEST_F(ShellTest, MusicToggleLogsFlipsStoreAndClicksEachTime) {
   EXPECT_EQ(control->Music->picture, "m_on");
   EXPECT_FALSE(audio().IsMuted(plat::AudioSource::Music));
 
-  EXPECT_EQ(engine->log().lines(), (std::vector<std::string>{"MUSIC OFF", "MUSIC ON"}));
+  const std::string damaged = "setting \"MUSIC\" is 2, outside 0 to 1; read as 0";
+  EXPECT_EQ(engine->log().lines(), (std::vector<std::string>{damaged, damaged, "MUSIC OFF", "MUSIC ON"}))
+      << "read when the buttons start and when the toggle flips it";
   EXPECT_EQ(Played("effect:Click"), 2);
   EXPECT_EQ(audio().clipNames[static_cast<size_t>(audio().musicClip)], "MenuMusic") << "the track keeps running";
   EXPECT_EQ(Played("music:MenuMusic"), 1) << "toggling does not restart the track";

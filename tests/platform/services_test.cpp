@@ -65,22 +65,6 @@ TEST(RecordingAdvertising, RecordsConsentAndAnswersRewardedVideoAsTold) {
                                                    "SetConsent ads=0 notifications=0 analytics=0"}));
 }
 
-TEST(Consent, IsStoredAsOneForOnAndReadsAnythingElseAsOff) {
-  plat::SettingsStore settings;
-  EXPECT_EQ(plat::ReadConsent(settings), plat::Consent{}) << "every choice starts off";
-  plat::StoreConsent(settings, {true, true, false});
-  EXPECT_EQ(settings.GetInt("CONSENT_ADS"), 1);
-  EXPECT_EQ(settings.GetInt("CONSENT_NOTIFICATIONS"), 1);
-  EXPECT_EQ(settings.GetInt("CONSENT_ANALYTICS"), 0);
-  EXPECT_EQ(plat::ReadConsent(settings), (plat::Consent{true, true, false}));
-
-  // Hand-edited values: only 1 is on.
-  settings.SetInt("CONSENT_ADS", 2);
-  settings.SetString("CONSENT_NOTIFICATIONS", "1");
-  settings.SetInt("CONSENT_ANALYTICS", -1);
-  EXPECT_EQ(plat::ReadConsent(settings), plat::Consent{});
-}
-
 TEST(SilentAudioOut, RecordsWhatWouldBeHeard) {
   plat::SilentAudioOut audio;
   EXPECT_EQ(audio.AddClip({"MenuMusic", {0, 1}}), 0);

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/stored_keys.h"
 #include "engine/log.h"
+#include "engine/stored_key.h"
+#include "engine/text_parse.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
+#include "tests/platform/stored_key_damage.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -38,101 +42,108 @@ class SettingsDamage : public ::testing::Test {
   std::string path_ = dir_.File("settings.txt");
 };
 
-// Every stored key, each with the damage a hand edit or a bad disk can give it.
-// A good line for another key sits on both sides, and must survive.
-TEST_F(SettingsDamage, EveryStoredKeyReadsItsFallbackWhenDamaged) {
-  enum class Kind { Int, Float, Text };
-  struct Key {
-    const char* name;
-    Kind kind;
-  };
-  const Key keys[] = {
-      {"one", Kind::Int},          {"one1", Kind::Int},     {"DATA", Kind::Text},
-      {"DATA1", Kind::Text},       {"PRIVACY", Kind::Int},  {"CONSENT_ADS", Kind::Int},
-      {"CONSENT_NOTIFICATIONS", Kind::Int}, {"CONSENT_ANALYTICS", Kind::Int},
-      {"RATED", Kind::Int},        {"LevelShowRate", Kind::Int}, {"LASTPOS", Kind::Float},
-      {"LASTPOSX", Kind::Float},   {"MUSIC", Kind::Int},    {"SOUND", Kind::Int},
-      {"classichightscore", Kind::Int}, {"MaxLevel", Kind::Int},
-  };
-  struct Damage {
-    const char* name;
-    std::string line;       // with KEY for the key's name
-    ReadStatus status;      // what the typed read of the key's own kind reports
-    bool fileDamaged;       // the line itself cannot be read
-  };
-  for (const Key& key : keys) {
-    const char own = key.kind == Kind::Int ? 'i' : key.kind == Kind::Float ? 'f' : 's';
-    const std::vector<Damage> damages = {
-        {"text in place", "s\tKEY\tyes\n", key.kind == Kind::Text ? ReadStatus::Ok : ReadStatus::WrongType, false},
-        {"integer in place", "i\tKEY\t7\n", key.kind == Kind::Int ? ReadStatus::Ok : ReadStatus::WrongType, false},
-        {"float in place", "f\tKEY\t2.5\n", key.kind == Kind::Float ? ReadStatus::Ok : ReadStatus::WrongType, false},
-        {"out of range", std::string(1, own) + "\tKEY\t" + (own == 's' ? "bad\\q" : "1e99999999999") + "\n",
-         ReadStatus::Absent, true},
-        {"unknown type", "x\tKEY\t1\n", ReadStatus::Absent, true},
-        {"key without value", std::string(1, own) + "\tKEY\n", ReadStatus::Absent, true},
-    };
-    for (const Damage& d : damages) {
-      SCOPED_TRACE(std::string(key.name) + ": " + d.name);
-      std::string line = d.line;
-      line.replace(line.find("KEY"), 3, key.name);
-      log.Clear();
-      const SettingsStore store = Load(std::string(kHeader) + "i\taaa\t5\n" + line + "s\tzzz\tkept\n");
-      EXPECT_EQ(store.GetInt("aaa"), 5);
-      EXPECT_EQ(store.GetString("zzz"), "kept");
-      EXPECT_EQ(store.LoadReport().size(), d.fileDamaged ? 1u : 0u);
+// What a key reads as through its typed read, written out to compare.
+std::string ReadBack(const SettingsStore& store, const eng::StoredKey& key) {
+  switch (key.type) {
+    case eng::StoredType::Int: return std::to_string(plat::ReadInt(store, key));
+    case eng::StoredType::Float: {
+      const std::optional<float> v = plat::ReadFloat(store, key);
+      return v ? std::to_string(*v) : "none";
+    }
+    case eng::StoredType::Text: break;
+  }
+  return plat::ReadText(store, key);
+}
 
-      const ReadStatus got = key.kind == Kind::Int     ? store.ReadInt(key.name).status
-                             : key.kind == Kind::Float ? store.ReadFloat(key.name).status
-                                                       : store.ReadString(key.name).status;
-      EXPECT_EQ(got, d.status);
-      if (got != ReadStatus::Ok) {
-        // What the game's plain readers of the key's kind fall back to.
-        if (key.kind == Kind::Int) {
-          EXPECT_EQ(store.GetInt(key.name, -4), -4);
-          EXPECT_EQ(plat::ReadIntOr(store, key.name, -4), -4);
-        }
-        if (key.kind == Kind::Text) {
-          EXPECT_EQ(store.GetString(key.name, "fb"), "fb");
-        }
-        if (key.kind == Kind::Float) {
-          EXPECT_FALSE(plat::ReadFinitePosition(store, key.name).has_value());
-        }
+std::string Expected(const eng::StoredKey& key, plat_test::Reads reads, const std::string& goodText) {
+  using plat_test::Reads;
+  const std::string good = plat_test::GoodValue(key, goodText);
+  switch (reads) {
+    case Reads::Good: return key.type == eng::StoredType::Float ? std::to_string(std::stof(good)) : good;
+    case Reads::CutText: return good.substr(0, good.size() / 2);
+    case Reads::Empty: return "";
+    case Reads::Fallback: break;
+  }
+  switch (key.type) {
+    case eng::StoredType::Int: return std::to_string(key.fallback);
+    case eng::StoredType::Float: return "none";
+    case eng::StoredType::Text: break;
+  }
+  return std::string(key.text);
+}
+
+// Every entry of the key table, each with every damage its type can take: the
+// damaged key reads its documented fallback (told in one line naming it,
+// by the load or by the read), and every other key keeps its value.
+TEST_F(SettingsDamage, EveryStoredKeyReadsItsFallbackWhenDamaged) {
+  const std::string goodText = "True,1,2,3,False,0,0,0,";
+  for (const eng::StoredKey& key : kStoredKeys) {
+    for (const plat_test::KeyDamage& d : plat_test::DamagesOf(key, goodText)) {
+      SCOPED_TRACE(std::string(key.name) + ": " + d.name);
+      log.Clear();
+      const SettingsStore store = Load(d.file);
+      ASSERT_EQ(store.LoadReport().size(), d.loadReport ? 1u : 0u) << (log.lines().empty() ? "" : log.lines()[0]);
+      log.Clear();
+      EXPECT_EQ(ReadBack(store, key), Expected(key, d.reads, goodText));
+      ASSERT_EQ(log.lines().size(), d.readLogs ? 1u : 0u);
+      if (d.readLogs) {
+        EXPECT_NE(log.lines()[0].find(eng::Quoted(key.name)), std::string::npos) << log.lines()[0];
       }
+      for (const eng::StoredKey& other : kStoredKeys) {
+        if (&other == &key) continue;
+        EXPECT_EQ(ReadBack(store, other), Expected(other, plat_test::Reads::Good, goodText)) << other.name;
+      }
+      EXPECT_EQ(log.lines().size(), d.readLogs ? 1u : 0u) << "an undamaged key was reported";
     }
   }
 }
 
+// A file that cannot be read at all: every key reads its fallback, quietly,
+// and the file is left for the player to mend.
+TEST_F(SettingsDamage, UnreadableFileReadsEveryStoredKeyAsItsFallback) {
+  const std::string folder = dir_.File("folder");
+  fs::create_directories(folder);
+  SettingsStore store(folder, &log);
+  ASSERT_FALSE(store.Persistent());
+  log.Clear();
+  for (const eng::StoredKey& key : kStoredKeys)
+    EXPECT_EQ(ReadBack(store, key), Expected(key, plat_test::Reads::Fallback, "")) << key.name;
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// A shown-once mark counts any integer but 0; a consent choice, kept in 0-1,
+// reads only 1 as on.
 TEST_F(SettingsDamage, PrivacyMarkAndConsentChoicesReadSafely) {
   struct Case {
     const char* line;  // for "PRIVACY" and "CONSENT_ADS" alike
     bool shown;
     bool consent;
-    size_t logLines;  // per read
+    size_t shownLogLines, consentLogLines;  // per read
   };
   const Case cases[] = {
-      {"", false, false, 0},                   // absent: not shown, off, quietly
-      {"i\tK\t1\n", true, true, 0},
-      {"i\tK\t0\n", false, false, 0},
-      {"i\tK\t-3\n", true, false, 0},          // any integer but 0 was shown; only 1 is consent
-      {"i\tK\t2\n", true, false, 0},
-      {"s\tK\t1\n", false, false, 1},          // text: not shown, off, one line
-      {"f\tK\t1\n", false, false, 1},
-      {"i\tK\tyes\n", false, false, 0},        // unreadable line: reported by the load
+      {"", false, false, 0, 0},                // absent: not shown, off, quietly
+      {"i\tK\t1\n", true, true, 0, 0},
+      {"i\tK\t0\n", false, false, 0, 0},
+      {"i\tK\t-3\n", true, false, 0, 1},       // any integer but 0 was shown; a choice outside 0-1 is off
+      {"i\tK\t2\n", true, false, 0, 1},
+      {"s\tK\t1\n", false, false, 1, 1},       // text: not shown, off, one line
+      {"f\tK\t1\n", false, false, 1, 1},
+      {"i\tK\tyes\n", false, false, 0, 0},     // unreadable line: reported by the load
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    for (const char* key : {"PRIVACY", "CONSENT_ADS", "CONSENT_NOTIFICATIONS", "CONSENT_ANALYTICS"}) {
+    for (const eng::StoredKey* key :
+         {&KEY_PRIVACY, &KEY_CONSENT_ADS, &KEY_CONSENT_NOTIFICATIONS, &KEY_CONSENT_ANALYTICS}) {
+      const bool consent = key != &KEY_PRIVACY;
       std::string line = c.line;
-      if (!line.empty()) line.replace(line.find('K'), 1, key);
+      if (!line.empty()) line.replace(line.find('K'), 1, key->name);
       const SettingsStore store = Load(std::string(kHeader) + line);
       log.Clear();
-      EXPECT_EQ(plat::ReadShownMark(store, key), c.shown) << key;
-      EXPECT_EQ(log.lines().size(), c.logLines) << key;
-      log.Clear();
-      EXPECT_EQ(plat::ReadConsentChoice(store, key), c.consent) << key;
-      ASSERT_EQ(log.lines().size(), c.logLines) << key;
-      if (c.logLines) {
-        EXPECT_NE(log.lines()[0].find(key), std::string::npos) << log.lines()[0];
+      EXPECT_EQ(plat::ReadMark(store, *key), consent ? c.consent : c.shown) << key->name;
+      const size_t lines = consent ? c.consentLogLines : c.shownLogLines;
+      ASSERT_EQ(log.lines().size(), lines) << key->name;
+      if (lines) {
+        EXPECT_NE(log.lines()[0].find(key->name), std::string::npos) << log.lines()[0];
       }
     }
   }
@@ -153,7 +164,7 @@ TEST_F(SettingsDamage, MapPositionIsAbsentUnlessAFiniteNumber) {
     SCOPED_TRACE(c.value);
     const SettingsStore store = Load(std::string(kHeader) + c.value);
     log.Clear();
-    const std::optional<float> got = plat::ReadFinitePosition(store, "LASTPOS");
+    const std::optional<float> got = plat::ReadFloat(store, KEY_LASTPOS);
     EXPECT_EQ(got, c.read);
     EXPECT_EQ(log.lines().size(), c.read || !*c.value ? 0u : 1u);
   }

@@ -89,7 +89,7 @@ class MapScenario : public ::testing::Test {
     }
     list[stars.size()].Locked = false;
     PlayerUtils(run.settings(), world).Save(list);
-    run.settings().SetInt(world.KEY_FRISTTIME, 1);
+    run.settings().SetInt(world.KEY_FRISTTIME.name, 1);
   }
 };
 
