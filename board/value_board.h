@@ -32,7 +32,8 @@ struct ValueSlot {
 };
 
 // What the rules read: the slot at (x, y), off-board positions reading as
-// a hole without a cell or jewel.
+// a hole without a cell or jewel. A ValueBoard answers a reference, the
+// live board a value; readers bind `const ValueSlot&` to either.
 template <class B>
 concept SlotSource = requires(const B& b, int x, int y) {
   { b.at(x, y) } -> std::convertible_to<ValueSlot>;

@@ -15,7 +15,7 @@ int FallTarget(const B& b, int x, int y) {
   if (!OnBoard(x, y)) return y;
   int target = y;
   for (int row = y - 1; row >= 0; --row) {
-    const ValueSlot s = b.at(x, row);
+    const ValueSlot& s = b.at(x, row);
     if (s.code <= 0 || !s.cell) continue;
     if (s.cellEffect == kLockOverlay) break;
     if (s.HasJewel()) continue;
@@ -42,7 +42,7 @@ int FirstRefillRow(const B& b, int x) {
 // A cell the refill gives a jewel: a level cell with its cell and no jewel.
 template <SlotSource B>
 bool NeedsRefill(const B& b, int x, int y) {
-  const ValueSlot s = b.at(x, y);
+  const ValueSlot& s = b.at(x, y);
   return s.code > 0 && s.cell && !s.HasJewel();
 }
 

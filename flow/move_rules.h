@@ -18,7 +18,7 @@ std::vector<BoardPos> SwapNeighbours(const B& b, int x, int y) {
   std::vector<BoardPos> out;
   const BoardPos around[4] = {{x, y + 1}, {x, y - 1}, {x + 1, y}, {x - 1, y}};
   for (const BoardPos p : around) {
-    const ValueSlot s = b.at(p.x, p.y);
+    const ValueSlot& s = b.at(p.x, p.y);
     if (s.cell && s.cellEffect == kNoOverlay) out.push_back(p);
   }
   return out;

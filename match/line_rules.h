@@ -22,7 +22,7 @@ void ScanEach(const B& b, BoardPos scanner, BoardPos from, int type, int dx, int
   for (int x = from.x + dx, y = from.y + dy; OnBoard(x, y); x += dx, y += dy) {
     if (dx != 0 && x == scanner.x) break;
     if (dy != 0 && y == scanner.y) break;
-    const ValueSlot s = b.at(x, y);
+    const ValueSlot& s = b.at(x, y);
     // A jewel under ice or a lock never joins a neighbour's line; without
     // a cell there is no overlay.
     if (!s.HasJewel() || s.jewel != type || (s.cell && s.cellEffect != kNoOverlay)) break;
