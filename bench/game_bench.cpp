@@ -6,6 +6,9 @@
 // other. A whole 250 s level headless should take under 100 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <memory>
+
 #include "backends/headless/runner.h"
 #include "bench/play_level.h"
 #include "board/player_info.h"
@@ -45,21 +48,43 @@ BENCHMARK(BM_QuietFrame)
     ->Unit(benchmark::kMicrosecond);
 
 // Frames of real play: a move every 1.2 s, lines, falls, refills, cascades
-// and powers. Reported per frame.
+// and powers. Reported per frame. The game is started again every
+// kPlayFrames frames (not timed): this level's play stalls after about a
+// minute, the finder's move refused again and again, and frames of a still
+// board would hide what a played one costs.
+constexpr int kPlayFrames = 2400;
+
+std::unique_ptr<HeadlessRunner> StartPlaying(bool draw) {
+  auto run = std::make_unique<HeadlessRunner>(bench::PlayLevel(1, 9));
+  run->backend().KeepDrawLists(draw);
+  run->Boot();
+  run->RunUntil(2.5);
+  return run;
+}
+
 void BM_PlayingFrame(benchmark::State& state) {
-  HeadlessRunner run(bench::PlayLevel(1, 9));
-  run.backend().KeepDrawLists(state.range(0) == kDraw);
-  run.Boot();
-  run.RunUntil(2.5);
-  int frame = 0, moves = 0;
+  const bool draw = state.range(0) == kDraw;
+  std::unique_ptr<HeadlessRunner> run = StartPlaying(draw);
+  int frame = 0, moves = 0, games = 1;
+  int64_t score = 0;
   for (auto _ : state) {
-    if (Timer* t = Timer::timer.find(run.engine())) t->GameTime = 200;
-    if (++frame % 72 == 0 && GameController::action(run.engine()).GameState == PLAYING)
-      moves += QueueFinderMove(run) ? 1 : 0;
-    run.Frames(1);
+    if (frame == kPlayFrames) {
+      state.PauseTiming();
+      score += PLayerInfo::Info(run->engine()).Score;
+      run = StartPlaying(draw);
+      frame = 0;
+      ++games;
+      state.ResumeTiming();
+    }
+    if (Timer* t = Timer::timer.find(run->engine())) t->GameTime = 200;
+    if (++frame % 72 == 0 && GameController::action(run->engine()).GameState == PLAYING)
+      moves += QueueFinderMove(*run) ? 1 : 0;
+    run->Frames(1);
   }
+  score += PLayerInfo::Info(run->engine()).Score;
   state.counters["moves"] = moves;
-  state.counters["score"] = PLayerInfo::Info(run.engine()).Score;
+  // Points per game: a figure that drops says the frames stopped playing.
+  state.counters["score"] = static_cast<double>(score) / games;
 }
 BENCHMARK(BM_PlayingFrame)->ArgName("draw")->Arg(kHeadless)->Arg(kDraw)->Unit(benchmark::kMicrosecond);
 

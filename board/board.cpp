@@ -33,23 +33,27 @@ Grid<int> Board::Codes() const {
   return g;
 }
 
+ValueSlot Board::Value(int x, int y) const {
+  ValueSlot v;
+  if (!OnBoard(x, y)) return v;
+  const Slot& s = slots_[x][y];
+  v.code = s.code;
+  if (const CellObj* c = s.cell.get()) {
+    v.cell = true;
+    v.cellType = c->cell.CellType;
+    v.cellEffect = c->cell.CellEffect;
+  }
+  if (const JewelObj* j = s.jewel.get()) {
+    v.jewel = j->jewel.JewelType;
+    v.power = j->jewel.JewelPower;
+  }
+  return v;
+}
+
 ValueBoard Board::Values() const {
   ValueBoard b;
   for (int x = 0; x < kColumns; ++x)
-    for (int y = 0; y < kRows; ++y) {
-      const Slot& s = slots_[x][y];
-      ValueSlot& v = b.slot[x][y];
-      v.code = s.code;
-      if (const CellObj* c = s.cell.get()) {
-        v.cell = true;
-        v.cellType = c->cell.CellType;
-        v.cellEffect = c->cell.CellEffect;
-      }
-      if (const JewelObj* j = s.jewel.get()) {
-        v.jewel = j->jewel.JewelType;
-        v.power = j->jewel.JewelPower;
-      }
-    }
+    for (int y = 0; y < kRows; ++y) b.slot[x][y] = Value(x, y);
   return b;
 }
 

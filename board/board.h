@@ -18,6 +18,7 @@
 
 class CellObj;
 class JewelObj;
+class LiveValues;
 
 namespace eng {
 class Engine;
@@ -39,7 +40,14 @@ class Board {
   eng::EntityRef Crash(int x, int y) const;
   int Code(int x, int y) const { return OnBoard(x, y) ? slots_[x][y].code : 0; }
   Grid<int> Codes() const;
-  // A snapshot for the rules.
+  // One slot as the rules read it, from the cell and jewel standing there
+  // now (a hole without a cell or jewel off the board).
+  ValueSlot Value(int x, int y) const;
+  // The rules' view of the live board (see LiveValues below): for queries
+  // that read a few cells, such as the jewels' line queries.
+  LiveValues Live() const;
+  // A copy of every slot's Value: for a search that reads each cell many
+  // times over, or a deal that writes into it.
   ValueBoard Values() const;
 
   // Jewels.
@@ -78,6 +86,21 @@ class Board {
   };
   Grid<Slot> slots_{};
 };
+
+// The rules' SlotSource over the live board: each read asks the board, so
+// no change to a jewel's type or power, or to a cell's layers or overlay,
+// can leave a reader behind. It holds the board, not values.
+class LiveValues {
+ public:
+  explicit LiveValues(const Board& board) : board_(&board) {}
+  ValueSlot at(int x, int y) const { return board_->Value(x, y); }
+
+ private:
+  const Board* board_;
+};
+static_assert(SlotSource<LiveValues>);
+
+inline LiveValues Board::Live() const { return LiveValues(*this); }
 
 // A read-only view of one of the board's grids under its old name:
 // `view[x][y]` reads the slot (none off the board), `Grid<int> g = view`

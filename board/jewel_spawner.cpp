@@ -56,7 +56,7 @@ void JewelSpawner::Awake() {
 
 int JewelSpawner::ColourCount() const { return PLayerInfo::IsLevelGame(engine()) ? 6 : 7; }
 
-int JewelSpawner::StartRow(int x) const { return rules::DealStartRow(Board::Of(engine()).Values(), x); }
+int JewelSpawner::StartRow(int x) const { return rules::DealStartRow(Board::Of(engine()).Live(), x); }
 
 JewelObj* JewelSpawner::At(int x, int y) const { return Board::Of(engine()).Jewel(x, y); }
 
@@ -146,7 +146,7 @@ eng::Entity* JewelSpawner::Instantiate(int x, int y, int type) {
 }
 
 int JewelSpawner::randomjewel(int x, int y) {
-  return rules::DealColour(Board::Of(engine()).Values(), x, y, ColourCount(), random());
+  return rules::DealColour(Board::Of(engine()).Live(), x, y, ColourCount(), random());
 }
 
 void JewelSpawner::RemakeGrib() {

@@ -1,7 +1,12 @@
 // The board as plain values: what the rules (the line scan, the fall, the
-// move finder, the deal) read and what their tests build from a layout. A
-// snapshot, not a view: Board::Values() makes one from the live board.
+// move finder, the deal) read and what their tests build from a layout.
+// The rules take any SlotSource: a ValueBoard (a copy, which a whole-board
+// search reads many times over and the deal writes into) or the play
+// scene's live board read slot by slot (Board::Live(), for the queries
+// that look at a few cells).
 #pragma once
+
+#include <concepts>
 
 #include "core/grid.h"
 #include "core/records.h"
@@ -20,6 +25,18 @@ struct ValueSlot {
   int cellEffect = 0;   // a CellOverlay; kNoOverlay without a cell
   int jewel = kNoJewel; // JewelType of the jewel standing here
   int power = 0;
+
+  bool HasJewel() const { return jewel != kNoJewel; }
+  // A level cell whose cell is locked: what stops a fall and a deal.
+  bool Locked() const { return code > 0 && cell && cellEffect == kLockOverlay; }
+};
+
+// What the rules read: the slot at (x, y), off-board positions reading as
+// a hole without a cell or jewel. A ValueBoard answers a reference, the
+// live board a value; readers bind `const ValueSlot&` to either.
+template <class B>
+concept SlotSource = requires(const B& b, int x, int y) {
+  { b.at(x, y) } -> std::convertible_to<ValueSlot>;
 };
 
 struct ValueBoard {
@@ -31,12 +48,8 @@ struct ValueBoard {
     return OnBoard(x, y) ? slot[x][y] : kOff;
   }
   bool HasCode(int x, int y) const { return at(x, y).code > 0; }
-  bool HasJewel(int x, int y) const { return at(x, y).jewel != kNoJewel; }
-  // A level cell whose cell is locked: what stops a fall and a deal.
-  bool Locked(int x, int y) const {
-    const ValueSlot& s = at(x, y);
-    return s.code > 0 && s.cell && s.cellEffect == kLockOverlay;
-  }
+  bool HasJewel(int x, int y) const { return at(x, y).HasJewel(); }
+  bool Locked(int x, int y) const { return at(x, y).Locked(); }
 
   // A board of cells made from level codes, without jewels.
   static ValueBoard FromCodes(const Grid<int>& codes);

@@ -1,5 +1,5 @@
-// Gravity over a value board: where a jewel comes to rest and which cells
-// the refill fills.
+// Gravity over the board's values: where a jewel comes to rest and which
+// cells the refill fills.
 #pragma once
 
 #include "board/value_board.h"
@@ -10,23 +10,45 @@ namespace rules {
 // it reaches without passing a lock. Gaps in the outline are fallen
 // through; cells holding a jewel are passed over, so a column settles in
 // one pass from the bottom up. (x, y) itself when nothing is free below.
-int FallTarget(const ValueBoard& b, int x, int y);
+template <SlotSource B>
+int FallTarget(const B& b, int x, int y) {
+  if (!OnBoard(x, y)) return y;
+  int target = y;
+  for (int row = y - 1; row >= 0; --row) {
+    const ValueSlot& s = b.at(x, row);
+    if (s.code <= 0 || !s.cell) continue;
+    if (s.cellEffect == kLockOverlay) break;
+    if (s.HasJewel()) continue;
+    target = row;
+  }
+  return target;
+}
 
 // The highest locked row of column x, -1 when it has no lock.
-int HighestLock(const ValueBoard& b, int x);
+template <SlotSource B>
+int HighestLock(const B& b, int x) {
+  for (int y = kRows - 1; y >= 0; --y)
+    if (b.at(x, y).Locked()) return y;
+  return -1;
+}
 
 // The first row the refill fills in column x: cells below a lock are never
 // refilled from above.
-inline int FirstRefillRow(const ValueBoard& b, int x) { return HighestLock(b, x) + 1; }
+template <SlotSource B>
+int FirstRefillRow(const B& b, int x) {
+  return HighestLock(b, x) + 1;
+}
 
 // A cell the refill gives a jewel: a level cell with its cell and no jewel.
-inline bool NeedsRefill(const ValueBoard& b, int x, int y) {
+template <SlotSource B>
+bool NeedsRefill(const B& b, int x, int y) {
   const ValueSlot& s = b.at(x, y);
-  return s.code > 0 && s.cell && s.jewel == kNoJewel;
+  return s.code > 0 && s.cell && !s.HasJewel();
 }
 
 // Nothing left for gravity or the refill to do: no jewel that would fall and
 // no refillable cell without a jewel. Cells below a lock wait for the lock.
+// It reads every cell many times over: ask it of a copy.
 bool GravitySettled(const ValueBoard& b);
 
 }  // namespace rules

@@ -15,7 +15,7 @@ void JewelObj::getNewPosition() {
   Board& board = Board::Of(engine());
   const int x = X(), y = Y();
   if (!OnBoard(x, y)) return;
-  const int target = rules::FallTarget(board.Values(), x, y);
+  const int target = rules::FallTarget(board.Live(), x, y);
   board.Move(*this, {x, target});
   if (target != y) StartTask(Ulti::IEDrop(&entity(), jewel.JewelPosition, GameController::DROP_SPEED));
 }

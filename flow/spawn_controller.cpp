@@ -63,10 +63,10 @@ void SpawnController::Spawn() {
   for (int x = 0; x < kColumns; ++x) {
     int counter = 0;
     // Cells below a lock are never refilled from above.
-    for (int y = rules::FirstRefillRow(board.Values(), x); y < kRows; ++y) {
+    for (int y = rules::FirstRefillRow(board.Live(), x); y < kRows; ++y) {
       // A pause landing in this frame comes after it: the refill still runs.
       if (gc->IsOver()) continue;
-      if (!rules::NeedsRefill(board.Values(), x, y)) continue;
+      if (!rules::NeedsRefill(board.Live(), x, y)) continue;
       eng::Entity* e = spawner->JewelInstantiate(x, y);
       if (!e) continue;
       JewelObj* j = e->Get<JewelObj>();

@@ -37,14 +37,14 @@ void Supporter::Update() {
 
 std::vector<eng::Vec2> Supporter::getListPos(int x, int y) {
   std::vector<eng::Vec2> out;
-  for (const BoardPos p : rules::SwapNeighbours(Board::Of(engine()).Values(), x, y)) out.push_back(AsVec(p));
+  for (const BoardPos p : rules::SwapNeighbours(Board::Of(engine()).Live(), x, y)) out.push_back(AsVec(p));
   return out;
 }
 
 JewelObj* Supporter::MoveChecker(int x, int y, JewelObj* candidate) {
   if (!candidate) return nullptr;
   const Board& board = Board::Of(engine());
-  const ValueBoard values = board.Values();
+  const LiveValues values = board.Live();
   vtmplist.clear();
   for (const BoardPos p : rules::SwapNeighbours(values, x, y)) vtmplist.push_back(AsVec(p));
   const std::optional<BoardPos> partner =
