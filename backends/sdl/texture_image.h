@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "backends/sdl/dirty_regions.h"
-#include "engine/math.h"
 
 struct TextureDeleter {
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }

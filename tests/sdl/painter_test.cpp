@@ -83,8 +83,8 @@ TEST_F(PainterTest, MeasuresItemsAsTheyAreDrawn) {
   EXPECT_EQ(parts.painter.World(list.world[0], list, parts.area, look), (PixelBox{200, 360, 280, 440}));
   EXPECT_TRUE(look.known());
   EXPECT_EQ(look.raster.source, parts.pictures.Source("square"));
-  EXPECT_EQ((SDL_Rect{look.x, look.y, look.w, look.h}.w), 80);
-  EXPECT_EQ(look.x, 200);
+  EXPECT_EQ((PixelBox{look.x, look.y, look.x + look.w, look.y + look.h}), (PixelBox{200, 360, 280, 440}));
+  EXPECT_EQ(look.rgba, 0xFFFFFFFFu);
 
   list.world[0].rotation = 30;
   Look turned;
