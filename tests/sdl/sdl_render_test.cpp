@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -750,6 +751,29 @@ TEST_F(SdlRender, DeferredWindowDrawsPicturesRasterisedBeforeItOpened) {
   EXPECT_TRUE(Near(PixelAt(shot, 240 - 60, 400), kBlue)) << ToString(PixelAt(shot, 240 - 60, 400));
   EXPECT_TRUE(Near(PixelAt(shot, 240, 300), kBackgroundRgb)) << ToString(PixelAt(shot, 240, 300));
   SDL_FreeSurface(shot);
+}
+
+// Where there are no threads (the web) the first frame's look ahead
+// rasterises on the caller's thread: the frame takes the same pictures.
+TEST_F(SdlRender, TheFirstFrameLooksAheadWithOrWithoutThreads) {
+  eng::DrawList list = sdltest::EmptyList();
+  list.world.push_back(sdltest::Sprite("square", {-1, 0}, {0, 0, 1, 1}));
+  list.world.push_back(sdltest::Sprite("halves", {1.5f, 0}));
+  SdlBackend::Options threaded = Offscreen();
+  SdlBackend::Options onCaller = Offscreen();
+  onCaller.lookAheadThreads = 0;
+  SdlBackend a(threaded), b(onCaller);
+  ASSERT_TRUE(a.ok() && b.ok()) << a.error() << b.error();
+  a.Render(list, true);
+  b.Render(list, true);
+  EXPECT_EQ(a.preparedTaken(), 2);
+  EXPECT_EQ(b.preparedTaken(), 2);
+  EXPECT_FALSE(b.lookingAhead());
+  const SDL_Surface* sa = a.targetSurface();
+  const SDL_Surface* sb = b.targetSurface();
+  ASSERT_EQ(sa->pitch, sb->pitch);
+  EXPECT_EQ(std::memcmp(sa->pixels, sb->pixels, static_cast<size_t>(sa->pitch) * sa->h), 0);
+  EXPECT_TRUE(Near(PixelAt(sb, 240 - 60, 400), sdltest::kBlue)) << ToString(PixelAt(sb, 240 - 60, 400));
 }
 
 }  // namespace

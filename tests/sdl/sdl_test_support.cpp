@@ -103,6 +103,16 @@ eng::DrawList EmptyList() {
   return list;
 }
 
+SoftwareTarget::SoftwareTarget(int w, int h) {
+  surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
+}
+
+SoftwareTarget::~SoftwareTarget() {
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (surface) SDL_FreeSurface(surface);
+}
+
 eng::WorldItem Sprite(const std::string& picture, eng::Vec2 position, eng::Color color) {
   eng::WorldItem w;
   w.kind = eng::WorldItem::Kind::Sprite;

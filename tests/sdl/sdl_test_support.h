@@ -62,6 +62,17 @@ constexpr Rgb kBackgroundRgb{51, 51, 51};
 // 480x800 viewport has 80 pixels per world unit.
 eng::DrawList EmptyList();
 eng::WorldItem Sprite(const std::string& picture, eng::Vec2 position, eng::Color color = {});
+
+// An ARGB memory surface and SDL's software renderer drawing into it: what
+// the backend's parts draw with when they are tested without a window.
+struct SoftwareTarget {
+  explicit SoftwareTarget(int w = 480, int h = 800);
+  ~SoftwareTarget();
+  SoftwareTarget(const SoftwareTarget&) = delete;
+  SoftwareTarget& operator=(const SoftwareTarget&) = delete;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
 eng::UIItem Image(const std::string& picture, eng::Rect rect, eng::Color color = {});
 
 }  // namespace sdltest

@@ -1,0 +1,132 @@
+// The picture cache: SVG sources read once, and textures of their rasters
+// at the pixel sizes they are drawn at (upright, greyed, mirrored, turned in
+// whole degrees, or sliced in nine). Pictures are <assetsDir>/art/<name>.svg.
+//
+// A missing or broken picture is logged once and yields null; the caller
+// draws nothing for it. Textures are made with the renderer given by Attach;
+// before that only a look ahead may run.
+//
+// The look ahead rasterises a frame's missing pictures side by side before
+// the frame needs them: BeginLookAhead, then every Picture call of a measure
+// only notes what is missing (and returns null), then StartLookAhead hands
+// the notes to worker threads, or with no threads rasterises them at once on
+// the caller's. Picture then takes a raster from there, waiting for it if it
+// is not done yet; FinishLookAhead joins the threads and frees what no
+// Picture took. Not thread safe otherwise: one caller.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "backends/sdl/dirty_regions.h"
+#include "backends/sdl/lru_cache.h"
+#include "backends/sdl/picture_key.h"
+#include "backends/sdl/sliced_picture.h"
+#include "backends/sdl/texture_image.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+
+struct PictureCacheOptions {
+  std::string assetsDir = "assets";
+  size_t textureCacheLimit = 1024;  // upright rasters; sliced ones apart, as many
+  size_t turnedCacheLimit = 512;
+  size_t turnedCachePixels = size_t{1} << 22;
+  // Worker threads of a look ahead; 0 rasterises its pictures on the
+  // caller's thread (where there are no threads: the web).
+  size_t lookAheadThreads = 8;
+};
+
+class PictureCache {
+ public:
+  using Options = PictureCacheOptions;
+  using Image = TextureImage;
+
+  PictureCache(Options options, eng::Log& log);
+  ~PictureCache();
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
+
+  // The renderer textures are made for; `streaming`: it draws in software
+  // into a surface that keeps its picture, so rasters become streaming
+  // textures that the painter may copy itself (TextureImage::direct).
+  void Attach(SDL_Renderer* renderer, bool streaming);
+  // Every texture goes (the device was reset); sources stay.
+  void Forget();
+
+  // The picture's source, read on first use; null when missing or broken.
+  const PictureSource* Source(const std::string& picture);
+  // The picture drawn pixelWidth by pixelHeight pixels: rounded down to a
+  // step of a few pixels, or exact when both are whole. `greyed`: without
+  // its colours (a disabled button). `keepRaster`: the image keeps its
+  // raster too, to be turned from.
+  Image* Picture(const std::string& picture, float pixelWidth, float pixelHeight, bool greyed = false,
+                 bool keepRaster = false);
+  // The picture drawn w by h pixels, mirrored as asked, then turned `turn`
+  // degrees clockwise about its centre, in a raster just holding it: the
+  // upright raster at that size, turned (turn_raster.h). Null during a look
+  // ahead's notes.
+  Image* Turned(const PictureSource& src, const std::string& picture, int w, int h, int turn, bool flipX,
+                bool flipY);
+  // The nine pieces of a sliced picture in one raster (see sliced_picture.h).
+  Image* Sliced(const std::string& picture, const eng::SliceBorder& slice, const sliced::Axis& x,
+                const sliced::Axis& y, bool greyed);
+
+  void BeginLookAhead();
+  void StartLookAhead();
+  void FinishLookAhead();
+  // Between BeginLookAhead and StartLookAhead: pictures are only noted.
+  bool collecting() const { return collecting_; }
+  // Between StartLookAhead (with two pictures or more) and FinishLookAhead.
+  bool lookingAhead() const { return !jobs_.empty() && !collecting_; }
+  // Rasters taken from a look ahead, ever.
+  int preparedTaken() const { return preparedTaken_; }
+  // Pictures rasterised since the last call.
+  int TakeRasterised() { return std::exchange(rasterised_, 0); }
+
+  size_t count() const { return pictures_.size() + sliced_.size(); }
+  // Pixels of every upright and sliced raster together.
+  size_t pixels() const;
+  size_t turnedCount() const { return turned_.size(); }
+  size_t turnedPixels() const { return turned_.cost(); }
+  // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
+  static int TurnStep(double degrees);
+
+ private:
+  // A texture of a raster (taken over and freed, or kept in the image with
+  // `keepRaster`; null gives no texture and a report for the picture).
+  Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster = false);
+  SDL_Surface* TakePrepared(const PictureKey& key);
+
+  Options options_;
+  eng::Log& log_;
+  SDL_Renderer* renderer_ = nullptr;
+  bool streaming_ = false;
+  std::unordered_map<std::string, PictureSource> sources_;
+  std::set<std::string> reported_;  // pictures already logged as missing or broken
+  LruCache<Image, PictureKey, PictureKeyHash> pictures_;
+  LruCache<Image, PictureKey, PictureKeyHash> turned_;
+  LruCache<Image> sliced_;  // keyed by picture, border and piece sizes
+
+  struct RasterJob {
+    PictureKey key;
+    const std::string* svg = nullptr;
+    int w = 0, h = 0;
+    SDL_Surface* surface = nullptr;
+  };
+  bool collecting_ = false;
+  std::vector<RasterJob> jobs_;
+  std::unique_ptr<std::atomic<bool>[]> jobDone_;
+  std::atomic<size_t> nextJob_{0};
+  std::vector<std::thread> rasterers_;
+  int preparedTaken_ = 0;
+  int rasterised_ = 0;
+};

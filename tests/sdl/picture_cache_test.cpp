@@ -1,0 +1,149 @@
+// The picture cache alone, on SDL's software renderer: no window.
+#include "backends/sdl/picture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sdl_test_support.h"
+
+namespace {
+
+class PictureCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_.SetEcho(false);
+    ASSERT_NE(target_.renderer, nullptr) << SDL_GetError();
+  }
+  PictureCache::Options Options(size_t threads = 8) const {
+    PictureCache::Options o;
+    o.assetsDir = assets_.dir();
+    o.lookAheadThreads = threads;
+    return o;
+  }
+  sdltest::TempAssets assets_;
+  sdltest::SoftwareTarget target_;
+  eng::Log log_;
+};
+
+// The pixels of a streaming texture, row by row.
+std::vector<uint32_t> Pixels(const TextureImage& img) {
+  std::vector<uint32_t> out;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!img.direct || SDL_LockTexture(img.texture.get(), nullptr, &pixels, &pitch) != 0) return out;
+  for (int y = 0; y < img.h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
+    out.insert(out.end(), row, row + img.w);
+  }
+  SDL_UnlockTexture(img.texture.get());
+  return out;
+}
+
+TEST_F(PictureCacheTest, RastersAreKeptPerSizeStepAndLook) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  TextureImage* stepped = cache.Picture("halves", 37.4f, 38.6f);
+  ASSERT_NE(stepped, nullptr);
+  EXPECT_EQ(stepped->w, 36) << "animated sizes share steps";
+  EXPECT_EQ(stepped->h, 36);
+  EXPECT_EQ(cache.Picture("halves", 39.5f, 36.2f), stepped);
+  TextureImage* whole = cache.Picture("halves", 37, 37);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->w, 37) << "a size at rest is drawn exactly";
+  TextureImage* greyed = cache.Picture("halves", 37, 37, true);
+  ASSERT_NE(greyed, nullptr);
+  EXPECT_NE(greyed, whole);
+  EXPECT_EQ(cache.count(), 3u);
+  EXPECT_EQ(cache.TakeRasterised(), 3);
+  EXPECT_EQ(cache.TakeRasterised(), 0);
+  EXPECT_EQ(cache.pixels(), size_t{36 * 36 + 2 * 37 * 37});
+  EXPECT_TRUE(whole->direct) << "streaming, for the painter's own copies";
+  const TextureImage* square = cache.Picture("square", 37, 37);
+  ASSERT_NE(square, nullptr);
+  EXPECT_TRUE(square->opaque);
+  EXPECT_EQ(square->inked, (PixelBox{0, 0, 37, 37}));
+
+  const PictureSource* src = cache.Source("halves");
+  ASSERT_NE(src, nullptr);
+  TextureImage* turned = cache.Turned(*src, "halves", 40, 20, 90, false, false);
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->w, 20) << "a quarter turn stands the raster up";
+  EXPECT_EQ(turned->h, 40);
+  EXPECT_EQ(cache.Turned(*src, "halves", 40, 20, 90, false, false), turned);
+  EXPECT_NE(cache.Turned(*src, "halves", 40, 20, 90, true, false), turned) << "mirrored is another look";
+  EXPECT_EQ(cache.turnedCount(), 2u);
+  EXPECT_EQ(cache.turnedPixels(), size_t{2 * 40 * 20});
+
+  EXPECT_EQ(cache.count(), 5u) << "the turned ones come from an upright raster";
+  cache.Forget();
+  EXPECT_EQ(cache.count(), 0u);
+  EXPECT_EQ(cache.turnedCount(), 0u);
+  EXPECT_NE(cache.Picture("halves", 37, 37), nullptr) << "sources outlive the device";
+}
+
+TEST_F(PictureCacheTest, AMissingOrBrokenPictureIsToldOnceAndDrawsNothing) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  for (const char* name : {"nowhere", "sizeless", "../escape"}) {
+    EXPECT_EQ(cache.Picture(name, 10, 10), nullptr) << name;
+    EXPECT_EQ(cache.Picture(name, 20, 20), nullptr) << name;
+  }
+  ASSERT_EQ(log_.lines().size(), 3u);
+  EXPECT_NE(log_.lines()[0].find("missing"), std::string::npos) << log_.lines()[0];
+  EXPECT_NE(log_.lines()[1].find("no size"), std::string::npos) << log_.lines()[1];
+  EXPECT_NE(log_.lines()[2].find("refused"), std::string::npos) << log_.lines()[2];
+}
+
+// A look ahead notes a measure's missing pictures, then rasterises them on
+// threads, or with none on the caller's: either way the frame takes the
+// same rasters it would have made itself.
+TEST_F(PictureCacheTest, ALookAheadWithOrWithoutThreadsGivesTheRastersTheFrameWouldMake) {
+  PictureCache plain(Options(), log_);
+  plain.Attach(target_.renderer, true);
+  for (const size_t threads : {size_t{8}, size_t{0}}) {
+    SCOPED_TRACE(threads);
+    PictureCache cache(Options(threads), log_);
+    cache.Attach(target_.renderer, true);
+    cache.BeginLookAhead();
+    EXPECT_TRUE(cache.collecting());
+    EXPECT_EQ(cache.Picture("halves", 64, 64), nullptr) << "only noted";
+    EXPECT_EQ(cache.Picture("bands", 48, 32), nullptr);
+    EXPECT_EQ(cache.Picture("halves", 64, 64), nullptr) << "noted once";
+    cache.StartLookAhead();
+    EXPECT_TRUE(cache.lookingAhead());
+    TextureImage* a = cache.Picture("halves", 64, 64);
+    TextureImage* b = cache.Picture("bands", 48, 32);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(cache.preparedTaken(), 2);
+    cache.FinishLookAhead();
+    EXPECT_FALSE(cache.lookingAhead());
+    const std::vector<uint32_t> pa = Pixels(*a), pb = Pixels(*b);
+    ASSERT_FALSE(pa.empty());
+    EXPECT_EQ(pa, Pixels(*plain.Picture("halves", 64, 64)));
+    EXPECT_EQ(pb, Pixels(*plain.Picture("bands", 48, 32)));
+  }
+  // One picture is not worth a thread: nothing is started.
+  PictureCache single(Options(), log_);
+  single.Attach(target_.renderer, true);
+  single.BeginLookAhead();
+  single.Picture("halves", 64, 64);
+  single.StartLookAhead();
+  EXPECT_FALSE(single.lookingAhead());
+  EXPECT_NE(single.Picture("halves", 64, 64), nullptr);
+  EXPECT_EQ(single.preparedTaken(), 0);
+}
+
+// The backend can go while a look ahead runs (a window that failed to open).
+TEST_F(PictureCacheTest, ALookAheadNeverTakenEndsWithTheCache) {
+  PictureCache cache(Options(), log_);
+  cache.BeginLookAhead();
+  cache.Picture("halves", 300, 300);
+  cache.Picture("bands", 300, 300);
+  cache.StartLookAhead();
+  EXPECT_TRUE(cache.lookingAhead());
+}
+
+}  // namespace
