@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/compat/charconv.h"
 #include "json_value.h"
 
 namespace {
@@ -74,7 +74,7 @@ TEST(JsonWriterEscaping, EveryByteValueReadsBackAsValidJson) {
 template <class T>
 T ReadBack(const std::string& text) {
   T v{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  const auto [end, ec] = eng::FromChars(text.data(), text.data() + text.size(), v);
   EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
   return v;
 }
