@@ -11,6 +11,7 @@
 
 #include "engine/compat/charconv.h"
 #include "json_value.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ TEST(JsonWriterLayout, CompleteOnlyWhenEveryContainerIsClosed) {
 
 #ifndef NDEBUG
 TEST(JsonWriterDeathTest, MisuseIsAProgrammerError) {
+#if GTEST_HAS_DEATH_TEST
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -240,6 +242,9 @@ TEST(JsonWriterDeathTest, MisuseIsAProgrammerError) {
         w.Null().Null();
       },
       "single top-level value");
+#else
+  FACET_SKIP_WITHOUT_DEATH_TESTS();
+#endif
 }
 #endif
 
