@@ -1,16 +1,17 @@
 // Strict text parsing for the game's own file formats and command lines.
 // A number must be the whole text: no spaces, no sign other than '-', no
-// locale (std::from_chars); on failure `out` is left as it was. Words are
+// locale (eng::FromChars); on failure `out` is left as it was. Words are
 // split at spaces, tabs, carriage returns, vertical tabs and form feeds.
 // Quoted() is how outside text enters a message: escaped and cut short.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "engine/compat/charconv.h"
 
 namespace eng {
 
@@ -18,7 +19,7 @@ template <class T>
 bool ParseWhole(std::string_view text, T& out) {
   T value{};
   const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  const auto [ptr, ec] = eng::FromChars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) return false;
   out = value;
   return true;

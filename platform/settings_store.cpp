@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/compat/charconv.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/text_parse.h"
@@ -71,7 +71,7 @@ bool Unescape(std::string_view text, std::string& out) {
 std::string FormatFloat(float value) {
   // Shortest text that reads back to the same float, independent of locale.
   char buf[64];
-  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  auto [ptr, ec] = eng::ToChars(buf, buf + sizeof buf, value);
   if (ec != std::errc{}) return "0";
   return std::string(buf, ptr);
 }

@@ -1,9 +1,10 @@
 #include "tools/level_report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "engine/compat/charconv.h"
 
 namespace levels {
 namespace {
@@ -20,7 +21,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 template <class T>
 bool Number(std::string_view s, T& out) {
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  const auto [end, ec] = eng::FromChars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
 }
 

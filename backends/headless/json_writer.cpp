@@ -1,8 +1,9 @@
 #include "backends/headless/json_writer.h"
 
 #include <cassert>
-#include <charconv>
 #include <cmath>
+
+#include "engine/compat/charconv.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ size_t Utf8Length(std::string_view s, size_t i) {
 template <class T>
 void AppendChars(std::string& out, T value) {
   char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  const auto [end, ec] = eng::ToChars(buf, buf + sizeof buf, value);
   assert(ec == std::errc() && "JsonWriter: number buffer too small");
   out.append(buf, end);
 }

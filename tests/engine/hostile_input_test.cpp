@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/text_parse.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -59,7 +60,6 @@ class HostileFiles : public ::testing::Test {
 TEST_F(HostileFiles, ResourcesReadOnlyRegularFilesInsideTheRootWithinTheLimit) {
   const fs::path maps = base / "root" / "Maps";
   fs::create_symlink("/dev/zero", maps / "zero.txt");
-  ASSERT_EQ(::mkfifo((maps / "fifo.txt").c_str(), 0600), 0);
   fs::create_symlink(base / "secret.txt", maps / "out.txt");
   fs::create_symlink(maps / "1.txt", maps / "in.txt");
   fs::create_directories(maps / "dir.txt");
@@ -70,8 +70,8 @@ TEST_F(HostileFiles, ResourcesReadOnlyRegularFilesInsideTheRootWithinTheLimit) {
     const char* why;  // "" when the read succeeds
   };
   const Case cases[] = {
-      {"Maps/zero", "outside the assets"},  {"Maps/fifo", "pipe"},     {"Maps/out", "outside the assets"},
-      {"Maps/dir", "directory"}, {"Maps/big", "larger than 4096"}, {"Maps/in", ""},
+      {"Maps/zero", "outside the assets"}, {"Maps/out", "outside the assets"}, {"Maps/dir", "directory"},
+      {"Maps/big", "larger than 4096"},    {"Maps/in", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -88,6 +88,16 @@ TEST_F(HostileFiles, ResourcesReadOnlyRegularFilesInsideTheRootWithinTheLimit) {
   }
 }
 
+TEST_F(HostileFiles, ResourcesRefuseAPipe) {
+  FACET_SKIP_ON_WASM("no FIFOs in its file system");
+  ASSERT_EQ(::mkfifo((base / "root" / "Maps" / "fifo.txt").c_str(), 0600), 0);
+  eng::Resources res((base / "root").string());
+  res.SetLog(&log);
+  EXPECT_FALSE(res.LoadText("Maps/fifo", 4096).has_value());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("pipe"), std::string::npos) << log.lines()[0];
+}
+
 TEST_F(HostileFiles, ReadRegularFileReportsInsteadOfThrowing) {
   EXPECT_EQ(eng::ReadRegularFile(base.string(), 100).status, eng::FileText::Status::NotAFile);
   EXPECT_EQ(eng::ReadRegularFile((base / "none").string(), 100).status, eng::FileText::Status::Missing);
@@ -101,6 +111,7 @@ TEST_F(HostileFiles, ReadRegularFileReportsInsteadOfThrowing) {
 // An engine held in a static is destroyed after statics made later, such as
 // the slot pool it hands its entities' slots back to.
 TEST(SlotPoolDeathTest, EngineInAStaticIsTornDownSafelyAtExit) {
+#if GTEST_HAS_DEATH_TEST
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the pool is made after the engine
   EXPECT_EXIT(
       {
@@ -109,6 +120,9 @@ TEST(SlotPoolDeathTest, EngineInAStaticIsTornDownSafelyAtExit) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+#else
+  FACET_SKIP_WITHOUT_DEATH_TESTS();
+#endif
 }
 
 }  // namespace

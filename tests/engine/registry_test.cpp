@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/instance.h"
 #include "engine/registry.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -85,7 +86,11 @@ TEST_F(Registries, ARequiredInstanceThatIsMissingStopsWithItsName) {
   eng::Engine engine(&scenes);
   ASSERT_TRUE(engine.Boot("B"));
   EXPECT_EQ(Board::board.find(engine), nullptr);
+#if GTEST_HAS_DEATH_TEST
   EXPECT_DEATH(Board::board(engine), "Board.board is required");
+#else
+  FACET_SKIP_WITHOUT_DEATH_TESTS();
+#endif
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 
 #include "platform/audio_out.h"
 #include "platform/background_audio_out.h"
+#include "tests/wasm/skip.h"
 
 namespace {
+
+constexpr const char* kNoThreads = "the build is unthreaded (the browser's main thread, no SharedArrayBuffer)";
 
 // An audible output that records what it is asked to play, by clip name.
 class Recorder final : public plat::AudioOut {
@@ -66,6 +69,7 @@ struct Fixture {
 };
 
 TEST(BackgroundAudioOut, EffectsAreMadeBeforeMusicWhateverTheOrderAskedIn) {
+  FACET_SKIP_ON_WASM(kNoThreads);
   Fixture f;
   const std::vector<int> music = f.out.AddClipsLater(plat::AudioSource::Music, {"Menu", "Play"}, f.gate.Maker({"Menu", "Play"}));
   const std::vector<int> effects = f.out.AddClipsLater(plat::AudioSource::Effects, {"Click"}, f.gate.Maker({"Click"}));
@@ -86,6 +90,7 @@ TEST(BackgroundAudioOut, EffectsAreMadeBeforeMusicWhateverTheOrderAskedIn) {
 }
 
 TEST(BackgroundAudioOut, AnEffectAskedForEarlyPlaysOnlyIfMadeWithinItsWait) {
+  FACET_SKIP_ON_WASM(kNoThreads);
   struct Case {
     double madeAfter;
     bool heard;
@@ -104,6 +109,7 @@ TEST(BackgroundAudioOut, AnEffectAskedForEarlyPlaysOnlyIfMadeWithinItsWait) {
 }
 
 TEST(BackgroundAudioOut, MusicAskedForEarlyStartsWhenMadeUnlessReplaced) {
+  FACET_SKIP_ON_WASM(kNoThreads);
   Fixture f;
   const std::vector<int> ready = f.out.AddClipsLater(plat::AudioSource::Effects, {"Tick"}, f.gate.Maker({"Tick"}));
   const std::vector<int> music = f.out.AddClipsLater(plat::AudioSource::Music, {"Menu", "Play"}, f.gate.Maker({"Menu", "Play"}));
@@ -118,6 +124,7 @@ TEST(BackgroundAudioOut, MusicAskedForEarlyStartsWhenMadeUnlessReplaced) {
 }
 
 TEST(BackgroundAudioOut, ABadMakerIsPaddedAndAQuietOutputMakesNothing) {
+  FACET_SKIP_ON_WASM(kNoThreads);
   Fixture f;
   const std::vector<int> ids = f.out.AddClipsLater(plat::AudioSource::Effects, {"A", "B"}, [] {
     return std::vector<plat::AudioClip>{{"A", {1}}};

@@ -22,6 +22,7 @@
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ bool NoChildrenLeft() {
 }
 
 TEST(DesktopUrlOpener, HandsTheAddressToXdgOpenAsOneArgument) {
+  FACET_SKIP_ON_WASM("the desktop opener forks xdg-open; the page will open addresses itself");
   TempDir dir;
   std::string out = dir.File("args.txt");
   std::string canary = dir.File("shell-ran");
@@ -163,6 +165,7 @@ TEST(DesktopUrlOpener, HandsTheAddressToXdgOpenAsOneArgument) {
 }
 
 TEST(DesktopUrlOpener, MissingXdgOpenIsLoggedNotFatal) {
+  FACET_SKIP_ON_WASM("the desktop opener forks xdg-open; the page will open addresses itself");
   TempDir dir;  // empty: nothing on PATH
   PathOverride path(dir.Path().string());
   plat::DesktopUrlOpener opener;
@@ -183,6 +186,7 @@ TEST(ApplicationIdentifier, IsAReverseDomainNameTheStoreAddressCanCarry) {
 
 // A desktop has nothing for market: addresses; xdg-open then exits non-zero.
 TEST(DesktopUrlOpener, AnAddressNothingOpensIsLoggedOnceAndOpenDoesNotWait) {
+  FACET_SKIP_ON_WASM("the desktop opener forks xdg-open; the page will open addresses itself");
   TempDir dir;
   std::string started = dir.File("started");
   std::string script = dir.File("xdg-open");

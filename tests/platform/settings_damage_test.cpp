@@ -18,6 +18,7 @@
 #include "platform/settings_store_keys.h"
 #include "tests/platform/stored_key_damage.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -197,27 +198,32 @@ TEST_F(SettingsDamage, FileCutInsideATextKeepsEveryLineBeforeAndTheTextsHead) {
   EXPECT_EQ(ReadFile(path_ + ".damaged"), whole.substr(0, whole.size() - 500));
 }
 
-TEST_F(SettingsDamage, UnreadableFileIsNeverWrittenOver) {
-  // Each path exists but cannot be read as a settings file.
+// `path` exists but cannot be read as a settings file.
+void ExpectNeverWrittenOver(const std::string& path, eng::Log& log) {
+  SettingsStore store(path, &log);
+  ASSERT_EQ(store.LoadReport().size(), 1u);
+  EXPECT_NE(store.LoadReport()[0].find("nothing will be saved"), std::string::npos) << store.LoadReport()[0];
+  EXPECT_FALSE(store.Persistent());
+  store.SetInt("one", 1);
+  store.SetString("DATA", "False,0,0,0,");
+  EXPECT_EQ(store.GetInt("one"), 1) << "the game plays on in memory";
+  EXPECT_EQ(log.lines().size(), 1u) << "said once, not at every write";
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_FALSE(fs::exists(path + ".damaged"));
+}
+
+TEST_F(SettingsDamage, UnreadableFolderIsNeverWrittenOver) {
   const std::string folder = dir_.File("folder");
   fs::create_directories(folder + "/inner");
+  ExpectNeverWrittenOver(folder, log);
+  EXPECT_TRUE(fs::is_directory(folder + "/inner"));
+}
+
+TEST_F(SettingsDamage, UnreadablePipeIsNeverWrittenOver) {
+  FACET_SKIP_ON_WASM("no FIFOs in its file system");
   const std::string fifo = dir_.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {folder, fifo}) {
-    SCOPED_TRACE(path);
-    log.Clear();
-    SettingsStore store(path, &log);
-    ASSERT_EQ(store.LoadReport().size(), 1u);
-    EXPECT_NE(store.LoadReport()[0].find("nothing will be saved"), std::string::npos) << store.LoadReport()[0];
-    EXPECT_FALSE(store.Persistent());
-    store.SetInt("one", 1);
-    store.SetString("DATA", "False,0,0,0,");
-    EXPECT_EQ(store.GetInt("one"), 1) << "the game plays on in memory";
-    EXPECT_EQ(log.lines().size(), 1u) << "said once, not at every write";
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::exists(path + ".damaged"));
-  }
-  EXPECT_TRUE(fs::is_directory(folder + "/inner"));
+  ExpectNeverWrittenOver(fifo, log);
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 

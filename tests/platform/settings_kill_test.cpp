@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "platform/settings_store.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int DamageMark(const std::string& bytes) {
 }
 
 TEST(SettingsKill, KilledSavesLeaveTheOldOrTheNewStore) {
+  FACET_SKIP_ON_WASM("no processes to fork and kill");
   plat_test::TempDir dir;
   const std::string path = dir.File("settings.txt");
   std::mt19937 rng(20240611);

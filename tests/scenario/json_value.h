@@ -2,7 +2,6 @@
 // allow, so a document that reads back is valid JSON.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +10,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "engine/compat/charconv.h"
 
 namespace scenario_test {
 
@@ -122,7 +123,7 @@ class JsonReader {
     }
     v.type = Json::Type::Number;
     v.text = std::string(s_.substr(start, i_ - start));
-    const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), v.number);
+    const auto [end, ec] = eng::FromChars(v.text.data(), v.text.data() + v.text.size(), v.number);
     return ec == std::errc() && end == v.text.data() + v.text.size();
   }
   bool Hex4(uint32_t& out) {

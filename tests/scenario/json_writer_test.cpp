@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/compat/charconv.h"
 #include "json_value.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(JsonWriterEscaping, EveryByteValueReadsBackAsValidJson) {
 template <class T>
 T ReadBack(const std::string& text) {
   T v{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  const auto [end, ec] = eng::FromChars(text.data(), text.data() + text.size(), v);
   EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
   return v;
 }
@@ -215,6 +216,7 @@ TEST(JsonWriterLayout, CompleteOnlyWhenEveryContainerIsClosed) {
 
 #ifndef NDEBUG
 TEST(JsonWriterDeathTest, MisuseIsAProgrammerError) {
+#if GTEST_HAS_DEATH_TEST
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -240,6 +242,9 @@ TEST(JsonWriterDeathTest, MisuseIsAProgrammerError) {
         w.Null().Null();
       },
       "single top-level value");
+#else
+  FACET_SKIP_WITHOUT_DEATH_TESTS();
+#endif
 }
 #endif
 
