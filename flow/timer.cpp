@@ -242,7 +242,9 @@ void Timer::Next() {
   const int level = PLayerInfo::MapPlayer(engine()).Level;
   Buttons(engine()).SelectMap(PLayerInfo::Profile(engine()).LevelMode);
   // The map loads after this frame, so it sees the index set here.
-  MapState::StarPointMoveIndex(engine()) = level > 1998 ? -1 : level;
+  // The index is the next level's button (level - 1 + 1); after the last
+  // level there is none.
+  MapState::StarPointMoveIndex(engine()) = level >= PlayerUtils::kLevels ? -1 : level;
 }
 
 void Timer::Music(eng::UIImage* button) { Buttons(engine()).BMusic(button); }
@@ -288,7 +290,7 @@ void Timer::CompleteMethod(bool completed, const std::string& /*advertiser*/) {
     const int index = current.Level - 1;
     if (index >= 0 && index < static_cast<int>(list.size())) {
       current.Locked = false;
-      current.Stars = 1;
+      current.Stars = std::max(current.Stars, 1);  // a skip never takes stars away
       list[static_cast<size_t>(index)] = current;
       PlayerUtils(*store, world).Save(list);
     } else {
