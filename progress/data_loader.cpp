@@ -41,6 +41,14 @@ int ShowRateCount(eng::Engine& engine) {
   return store ? plat::ReadIntOr(*store, KEY_LEVEL_SHOW_RATE, 0) : 0;
 }
 
+// The prompt would open: enough finished games and not rated yet. Once the
+// player has rated, the build ends as if no prompt were due.
+bool RatePromptDue(eng::Engine& engine) {
+  const plat::SettingsStore* store = Store(engine);
+  const bool rated = store && plat::ReadIntOr(*store, KEY_RATED, 0) != 0;
+  return !rated && ShowRateCount(engine) >= RateThreshold(engine);
+}
+
 void PlayIdle(const eng::EntityRef& marker) {
   eng::Entity* m = marker.get();
   eng::Entity* pin = m ? m->child(0) : nullptr;
@@ -106,11 +114,11 @@ eng::Task DataLoader::MapButtonDrawer() {
 
   CameraMovement& camera = CameraMovement::mcamera(e);
   const int moveIndex = MapState::StarPointMoveIndex(e);
-  const bool rateDue = ShowRateCount(e) >= RateThreshold(e);
+  const bool rateDue = RatePromptDue(e);
   if (moveIndex >= 0 && moveIndex < kLevels) {
     StarPointMove();
     co_await eng::WaitSeconds(1.0);
-    if (ShowRateCount(e) < RateThreshold(e)) {
+    if (!RatePromptDue(e)) {
       camera.PopUpShow(MyData()[static_cast<std::size_t>(moveIndex)]);
       if (eng::Entity* button = listmap[static_cast<std::size_t>(moveIndex)].get())
         if (plat::SettingsStore* store = Store(e)) {

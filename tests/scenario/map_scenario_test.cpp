@@ -321,8 +321,8 @@ TEST_F(MapScenario, StarPointMoveIndexAtTheEndMovesNothing) {
 // From a won level through the win screen's next button to the map.
 class NextLevel : public MapScenario {
  protected:
-  // Plays level 5 of the primary world to a win and presses next.
-  static void WinLevelFiveAndGoNext(HeadlessRunner& run) {
+  // Plays a level of the primary world to a win and presses next.
+  static void WinLevelFiveAndGoNext(HeadlessRunner& run, int level = 5) {
     ASSERT_TRUE(run.Boot());
     run.RunUntil(2);
     Timer::timer(run.engine()).Win();
@@ -333,12 +333,12 @@ class NextLevel : public MapScenario {
     ASSERT_TRUE(run.LoadScript("5.1 click WinUI/Panel/Next\n", error)) << error;
     run.RunUntil(5.3);
     ASSERT_EQ(run.engine().sceneName(), "MapScene");
-    EXPECT_EQ(MapState::StarPointMoveIndex(run.engine()), 5);
+    EXPECT_EQ(MapState::StarPointMoveIndex(run.engine()), level);
   }
-  static HeadlessRunner::Options Level5() {
+  static HeadlessRunner::Options Level5(int level = 5) {
     HeadlessRunner::Options o;
     o.mode = 1;
-    o.level = 5;
+    o.level = level;
     o.logEcho = false;
     return o;
   }
@@ -369,6 +369,20 @@ TEST_F(NextLevel, TheMarkerGlidesToTheNextLevelAndItsPopupOpens) {
   EXPECT_EQ(run.engine().sceneName(), "PlayScene");
   EXPECT_EQ(PLayerInfo::MapPlayer(run.engine()).Level, 6);
   EXPECT_EQ(PLayerInfo::MODE(run.engine()), 1);
+}
+
+TEST_F(NextLevel, AfterLevel1999TheMarkerGlidesToTheLastLevel) {
+  HeadlessRunner run(Level5(1999));
+  StoreProgress(run, WorldProfile::Primary(), std::vector<int>(1998, 2));
+  WinLevelFiveAndGoNext(run, 1999);
+  const double start = 5.3;
+  run.RunUntil(start + kAfterMove + 0.6);
+  ASSERT_TRUE(Camera(run).isPopup);
+  EXPECT_EQ(PopupText(run, 6), "2000");
+  const eng::Vec3 last = Button(run, 2000)->position();
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), last.xy());
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), last.y);
+  EXPECT_EQ(Picture(Button(run, 2000), 0), "map_button_open");
 }
 
 TEST_F(NextLevel, WhenTheRateIsDueThePromptOpensInsteadAndItsButtonsWorkAtItsScale) {
@@ -403,33 +417,40 @@ TEST_F(NextLevel, WhenTheRateIsDueThePromptOpensInsteadAndItsButtonsWorkAtItsSca
   EXPECT_EQ(rate->child(0)->localScale, (eng::Vec3{0, 0, 0}));
 }
 
-TEST_F(NextLevel, OnceRatedTheMarkerStillMovesButNoPopupOpens) {
+// Once rated, a due count no longer changes how the build ends: the next
+// level's popup opens and is remembered, and a map from home bobs its marker.
+TEST_F(NextLevel, OnceRatedTheNextLevelsPopupStillOpensAndIsRemembered) {
   HeadlessRunner run(Level5());
   StoreProgress(run, WorldProfile::Primary(), {3, 3, 3, 3});
   run.settings().SetInt("RATED", 1);
-  run.settings().SetInt("LevelShowRate", 4);
+  run.settings().SetInt("LevelShowRate", 4);  // the win makes it 5
   WinLevelFiveAndGoNext(run);
   const double start = 5.3;
   run.RunUntil(start + kAfterMove + 1);  // the glide has ended
-  EXPECT_FALSE(Camera(run).isPopup);
+  ASSERT_TRUE(Camera(run).isPopup);
+  EXPECT_EQ(PopupText(run, 6), "06");
   EXPECT_FALSE(Camera(run).RateObj->activeSelf());
-  EXPECT_EQ(Camera(run).StarPoint->position().xy(), Button(run, 6)->position().xy());
-  EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5) << "no longer reset";
-  EXPECT_FALSE(run.settings().HasKey("LASTPOS"));
-  EXPECT_TRUE(DataLoader::enableclick(run.engine()));
+  const eng::Vec3 six = Button(run, 6)->position();
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), six.xy());
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), six.y);
+  EXPECT_EQ(run.settings().GetFloat("LASTPOSX", -99), six.x);
+  EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5) << "still counted, not reset";
+  EXPECT_EQ(run.settings().GetInt("RATED"), 1);
 }
 
-TEST_F(MapScenario, FromTheHomeSceneOnceRatedTheMarkerDoesNotBob) {
+TEST_F(MapScenario, FromTheHomeSceneOnceRatedTheMarkerBobs) {
   HeadlessRunner run(Map());
   MapState::StarPointMoveIndex(run.engine()) = -1;
   StoreProgress(run, WorldProfile::Primary(), {1});
   run.settings().SetInt("RATED", 1);
-  run.settings().SetInt("LevelShowRate", 3);
+  run.settings().SetInt("LevelShowRate", 5);
   ASSERT_TRUE(run.Boot());
   run.RunUntil(kAfterMove);
-  EXPECT_FALSE(Camera(run).StarPoint->child(0)->Get<eng::Animation>()->isPlaying());
+  EXPECT_TRUE(Camera(run).StarPoint->child(0)->Get<eng::Animation>()->isPlaying());
   EXPECT_FALSE(Camera(run).RateObj->activeSelf());
   EXPECT_TRUE(DataLoader::enableclick(run.engine()));
+  EXPECT_FALSE(Camera(run).fade->blocking);
+  EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5);
 }
 
 TEST_F(MapScenario, ALevelWithoutAFileSaysSoAndPlaysNothing) {
