@@ -116,7 +116,7 @@ void Timer::Tick() {
 double Timer::UntilShownChange() const {
   // The whole seconds shown, then the bar's next screen pixel.
   const double left = GameTime;
-  double until = left - (std::ceil(left) - 1);
+  double until = left - std::floor(left);
   if (Timebar && _time > 0) {
     const double pixels = engine().FillExtentPixels(*Timebar);
     if (pixels >= 1) {

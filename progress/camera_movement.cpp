@@ -62,6 +62,10 @@ void CameraMovement::Awake() { mcamera.Register(engine(), this); }
 
 void CameraMovement::Start() {
   if (auto* ads = engine().FindService<plat::Advertising>()) ads->HideBanner();
+  // Read once for both uses, so a damaged value is reported once.
+  remembered_ = {};
+  if (auto* store = engine().FindService<plat::SettingsStore>())
+    remembered_ = {plat::ReadFinitePosition(*store, KEY_LASTPOSX), plat::ReadFinitePosition(*store, KEY_LASTPOS)};
   setLastpos();
   SetPoint();
 }
@@ -76,10 +80,7 @@ void CameraMovement::Update() {
 }
 
 void CameraMovement::setLastpos() {
-  float h = 0;
-  if (auto* store = engine().FindService<plat::SettingsStore>())
-    h = plat::ReadFinitePosition(*store, KEY_LASTPOS).value_or(0.0f);
-  h = std::clamp(h, 0.0f, kCameraTop);
+  const float h = std::clamp(remembered_.y.value_or(0.0f), 0.0f, kCameraTop);
   entity().localPosition.y += h;
   const float target = World().MapScrollOrigin - h / distance;
   if (eng::ScrollView* view = scroll.get()) {
@@ -92,12 +93,8 @@ void CameraMovement::setLastpos() {
 void CameraMovement::SetPoint() {
   eng::Entity* marker = StarPoint.get();
   if (!marker) return;
-  float x = kDefaultMarkerX, y = kDefaultMarkerY;
-  if (auto* store = engine().FindService<plat::SettingsStore>()) {
-    x = plat::ReadFinitePosition(*store, KEY_LASTPOSX).value_or(kDefaultMarkerX);
-    y = plat::ReadFinitePosition(*store, KEY_LASTPOS).value_or(kDefaultMarkerY);
-  }
-  marker->SetPosition({x, y, marker->position().z});
+  marker->SetPosition({remembered_.x.value_or(kDefaultMarkerX), remembered_.y.value_or(kDefaultMarkerY),
+                       marker->position().z});
 }
 
 void CameraMovement::CameraPosUpdate() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,10 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
  private:
   static constexpr float distance = 0.009990171f;  // map units per scroll-view unit
   Player map_;
+  // "LASTPOSX" and "LASTPOS" as read when the scene started; none when absent or unreadable.
+  struct {
+    std::optional<float> x, y;
+  } remembered_;
 };
 
 class MapMove : public eng::BehaviourOf<MapMove> {

@@ -286,9 +286,9 @@ TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbs
     EXPECT_NEAR(Camera(run).scroll->position(), origin - c.camera / 0.009990171f, 0.01);
     EXPECT_EQ(Camera(run).StarPoint->position().xy(), c.marker);
     const auto& lines = run.engine().log().lines();
-    const bool logged = std::any_of(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.find("LASTPOS") != std::string::npos; });
-    EXPECT_EQ(logged, c.logged);
+    const auto told = std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.find("\"LASTPOS\"") != std::string::npos; });
+    EXPECT_EQ(told, c.logged ? 1 : 0) << "one line for a damaged value";
   }
 }
 
