@@ -34,7 +34,7 @@ constexpr float kButtonFaceScale = 0.5f;
 constexpr float kMapBottom = -kCameraOrthoSize;
 constexpr float kMapTop = CameraMovement::kCameraTop + kCameraOrthoSize;
 constexpr float kTileHeight = 14.0f * kTileScale;
-constexpr float kDistance = 0.009990171f;  // map units per scroll-view unit
+constexpr float kDistance = CameraMovement::kDistance;
 constexpr eng::Color kDim{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.6f};
 constexpr eng::Color kCaption{0.8f, 0.85f, 1, 1};
 

@@ -6,12 +6,16 @@
 
 #include "engine/engine.h"
 #include "engine/scene_registry.h"
+#include "progress/camera_movement.h"
 
 namespace scenes {
 
 // Where the map's things stand (world units).
 namespace map_layout {
-constexpr float kCameraOrthoSize = 4.4f;  // 8.8 units of map on the screen's height
+// Half the screen's 800 canvas units in map units: a drag moves the map
+// exactly as far as the finger, at every screen size (canvas and camera both
+// span the viewport's height).
+constexpr float kCameraOrthoSize = 400 * CameraMovement::kDistance;
 constexpr float kCameraX = 0.07f;         // the path's middle
 constexpr float kTileScale = 0.56f;       // a 10 x 14 tile shows 5.6 x 7.84 units
 constexpr float kTileZ = 5.0f;

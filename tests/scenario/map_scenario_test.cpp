@@ -250,6 +250,45 @@ TEST_F(MapScenario, DragAndWheelScrollTheWholeMapClampedAtBothEnds) {
   EXPECT_NEAR(anchored, 33834.5, 0.01);
 }
 
+// What lay under the finger stays under it while the map is dragged: the
+// camera's view and the scroll distance agree, whatever the screen's size.
+TEST_F(MapScenario, ADragMovesTheMapExactlyAsFarAsTheFinger) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{480, 800}, Size{720, 1200}, Size{1080, 2340}, Size{320, 480}}) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    HeadlessRunner run(Map());
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    run.settings().SetFloat("LASTPOS", 100);
+    ASSERT_TRUE(run.Boot());
+    run.RunUntil(kBuilt);
+    eng::Engine& e = run.engine();
+    const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+    eng::InputState in;
+    in.screenWidth = size.w;
+    in.screenHeight = size.h;
+    auto step = [&](float y, bool pressed, bool released) {
+      in.pointerPosition = {w * 0.3f, y};
+      in.pointerPressed = pressed;
+      in.pointerHeld = !released;
+      in.pointerReleased = released;
+      e.Step(1.0 / 60.0, in);
+    };
+    const eng::Vec2 level = Button(run, 300)->position().xy();
+    float y = h * 0.8f;
+    step(y, true, false);
+    for (int i = 0; i < 4; ++i) step(y -= h * 0.03f, false, false);  // past the drag threshold
+    const eng::Vec2 before = e.WorldToScreen(level);
+    const float fingerBefore = y;
+    for (int i = 0; i < 10; ++i) step(y -= h * 0.04f, false, false);
+    const eng::Vec2 after = e.WorldToScreen(level);
+    EXPECT_GT(fingerBefore - y, h * 0.3f);
+    EXPECT_NEAR(after.y - before.y, y - fingerBefore, 0.05f * h / 800) << "the map slid behind or ahead of the finger";
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+  }
+}
+
 TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbsent) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
