@@ -158,7 +158,11 @@ void DataLoader::insmap(eng::Vec2 pos, int index) {
   listmap[static_cast<std::size_t>(index)] = button;
   const std::string number = std::to_string(index + 1);
   if (eng::Entity* label = button->child(1))
-    if (auto* text = label->Get<eng::TextMesh>()) text->text = number;
+    if (auto* text = label->Get<eng::TextMesh>()) {
+      text->text = number;
+      const float size = numberSize[std::min(number.size(), numberSize.size()) - 1];
+      if (size > 0) text->characterSize = size;
+    }
   button->SetName(number);
   if (Map* m = button->Get<Map>()) {
     m->index = index;
@@ -257,7 +261,7 @@ void Map::OnPointerDown() {
   CameraMovement::setstate(e) = true;
   CameraMovement::movement(e) = false;
   if (DataLoader::enableclick(e))
-    if (eng::Entity* face = entity().child(0)) face->localScale = {0.55f, 0.55f, 1};
+    if (eng::Entity* face = entity().child(0)) face->localScale = {faceScale * 1.1f, faceScale * 1.1f, 1};
 }
 
 void Map::OnPointerUp(bool inside) {
@@ -266,7 +270,7 @@ void Map::OnPointerUp(bool inside) {
   // A release off the button is no release on it: only the press state ends.
   if (inside && DataLoader::enableclick(e) && !CameraMovement::movement(e)) {
     if (SoundController* s = Sounds(e)) s->Click();
-    if (eng::Entity* face = entity().child(0)) face->localScale = {0.5f, 0.5f, 1};
+    if (eng::Entity* face = entity().child(0)) face->localScale = {faceScale, faceScale, 1};
     const eng::Vec3 at = entity().position();
     if (auto* store = e.FindService<plat::SettingsStore>()) {
       store->DeleteKey(KEY_LASTPOS);

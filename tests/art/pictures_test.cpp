@@ -556,7 +556,7 @@ TEST(Panels, AreOpaqueWhereTextSits) {
     int w, h, plateTop;  // the plate's top edge, under any ribbon or crown
   };
   for (const Case c : {Case{"ui_panel", 400, 420, 3}, Case{"map_popup", 400, 460, 40},
-                       Case{"map_rate_panel", 400, 460, 60}}) {
+                       Case{"map_rate_panel", 400, 460, 60}, Case{"ui_header", 480, 110, -24}}) {
     const Image image = mustRender(c.name, c.w, c.h);
     int seeThrough = 0;
     for (int y = c.plateTop + 32; y < c.h - 32; ++y)

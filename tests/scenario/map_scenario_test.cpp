@@ -186,7 +186,7 @@ TEST_F(MapScenario, ATapOpensThePopupAndRemembersTheButtonTheBackKeyClosesItThen
   EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), at.y);
   EXPECT_EQ(run.settings().GetFloat("LASTPOSX", -99), at.x);
   EXPECT_EQ(Camera(run).StarPoint->position(), at + eng::Vec3(0, 0, -0.2f));
-  EXPECT_EQ(Button(run, 7)->child(0)->localScale, (eng::Vec3{0.5f, 0.5f, 1}));
+  EXPECT_EQ(Button(run, 7)->child(0)->localScale.x, scenes::map_layout::kButtonFaceScale);
   EXPECT_FALSE(DataLoader::enableclick(run.engine()));
   EXPECT_TRUE(Camera(run).fade->blocking);
 
@@ -221,7 +221,7 @@ TEST_F(MapScenario, PressScrollAndReleaseOnTheSameButtonIsNoTapAndTheFaceStaysPr
   run.RunUntil(3);
   EXPECT_FALSE(Camera(run).isPopup);
   EXPECT_FALSE(run.settings().HasKey("LASTPOS"));
-  EXPECT_EQ(Button(run, 1)->child(0)->localScale, (eng::Vec3{0.55f, 0.55f, 1}));
+  EXPECT_FLOAT_EQ(Button(run, 1)->child(0)->localScale.x, scenes::map_layout::kButtonFaceScale * 1.1f) << "held down, the face grows";
   EXPECT_FALSE(CameraMovement::movement(run.engine()));
 }
 
