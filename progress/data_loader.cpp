@@ -160,8 +160,9 @@ void DataLoader::insmap(eng::Vec2 pos, int index) {
   if (eng::Entity* label = button->child(1))
     if (auto* text = label->Get<eng::TextMesh>()) {
       text->text = number;
-      const float size = numberSize[std::min(number.size(), numberSize.size()) - 1];
-      if (size > 0) text->characterSize = size;
+      const NumberStyle& style = numberStyle[std::min(number.size(), numberStyle.size()) - 1];
+      if (style.size > 0) text->characterSize = style.size;
+      label->localScale.x = style.width;
     }
   button->SetName(number);
   if (Map* m = button->Get<Map>()) {

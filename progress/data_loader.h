@@ -45,9 +45,14 @@ class DataLoader : public eng::BehaviourOf<DataLoader> {
   eng::Ref<eng::UIImage> processbar;
   eng::Ref<eng::UIInputBlocker> fade;
   std::vector<eng::Picture> MapSprite;
-  // The number's characterSize by its digits (1 to 4), so that a long number
-  // fits the face; 0 keeps the template's.
-  std::array<float, 4> numberSize{};
+  // The number's look by its digits (1 to 4), so that a long number fits the
+  // face: its characterSize (0 keeps the template's) and its width (the
+  // number's x scale; below 1 condenses it).
+  struct NumberStyle {
+    float size = 0;
+    float width = 1;
+  };
+  std::array<NumberStyle, 4> numberStyle{};
   bool secondary = false;
 
   void Awake() override;

@@ -35,10 +35,10 @@ constexpr float kMapBottom = -kCameraOrthoSize;
 constexpr float kMapTop = CameraMovement::kCameraTop + kCameraOrthoSize;
 constexpr float kTileHeight = 14.0f * kTileScale;
 constexpr float kDistance = CameraMovement::kDistance;
-// The number's capital height by its digits, 1 to 4: the widest still fits
-// inside the face (a render test measures every number).
-constexpr std::array<float, 4> kNumberSizes{0.13f, 0.13f, 0.11f, 0.085f};
-constexpr float kNumberY = 0.055f;  // above the stars
+// The number's capital height and width by its digits, 1 to 4: the widest
+// still fits inside the face (a render test measures every number).
+constexpr std::array<DataLoader::NumberStyle, 4> kNumberStyles{{{0.12f, 1}, {0.12f, 1}, {0.1f, 0.88f}, {0.085f, 0.85f}}};
+constexpr float kNumberY = 0.03f;  // above the stars
 constexpr float kTopBarHeight = 64;  // canvas units
 constexpr eng::Color kDim{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.6f};
 constexpr eng::Color kCaption{0.8f, 0.85f, 1, 1};
@@ -60,9 +60,9 @@ Entity* ButtonTemplate(eng::Engine& e) {
   Entity* number = e.Create("Number", t);
   number->localPosition = {0, kNumberY, -0.01f};
   auto* text = number->Add<eng::TextMesh>();
-  text->characterSize = kNumberSizes[0];
+  text->characterSize = kNumberStyles[0].size;
   text->color = {1, 1, 1, 1};
-  const Vec3 at[3] = {{-0.085f, -0.078f, -0.02f}, {0, -0.1f, -0.02f}, {0.085f, -0.078f, -0.02f}};
+  const Vec3 at[3] = {{-0.085f, -0.085f, -0.02f}, {0, -0.108f, -0.02f}, {0.085f, -0.085f, -0.02f}};
   for (int s = 0; s < 3; ++s) {
     Entity* star = Sprite(e, "Star" + std::to_string(s + 1), t, "star_empty", at[s]);
     star->localScale = {kButtonStarScale, kButtonStarScale, 1};
@@ -259,7 +259,7 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   auto* loader = e.Create("DataLoader")->Add<DataLoader>();
   loader->secondary = secondary;
   loader->map = ButtonTemplate(e);
-  loader->numberSize = kNumberSizes;
+  loader->numberStyle = kNumberStyles;
   loader->mapParent = mapParent;
   loader->fade = blocker;
   loader->MapSprite = {"map_button_locked", "map_button_open", "map_button_won", "star_gold", "star_empty"};

@@ -204,6 +204,94 @@ TEST_F(MapScenario, ATapOpensThePopupAndRemembersTheButtonTheBackKeyClosesItThen
   EXPECT_EQ(run.engine().sceneName(), "HomeScene") << "the second back key goes home";
 }
 
+// The buttons as a player meets them: no two overlap, and a tap anywhere on
+// a button's face opens that button's level, never a neighbour's.
+class EveryButton : public MapScenario, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryButton, StandsClearAndATapOnItsFaceOpensIt) {
+  using namespace scenes::map_layout;
+  // What the button's pictures reach, per unit of scale: the won medal's
+  // points 64 of its 70 half-units (of a 1.4-unit picture), a star's 34 of 40
+  // (of a 0.8-unit picture).
+  constexpr float kFaceReach = 0.7f * 64 / 70, kStarReach = 0.4f * 34 / 40;
+  {
+    const bool secondary = GetParam();
+    HeadlessRunner run(Map(secondary));
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    StoreProgress(run, secondary ? WorldProfile::Secondary() : WorldProfile::Primary(), std::vector<int>(1999, 2));
+    ASSERT_TRUE(run.Boot());
+    run.RunUntil(kBuilt);
+    eng::Engine& e = run.engine();
+    std::vector<eng::Vec2> at(2000);
+    for (int level = 1; level <= 2000; ++level) {
+      eng::Entity* b = Button(run, level);
+      ASSERT_NE(b, nullptr);
+      at[static_cast<std::size_t>(level - 1)] = b->position().xy();
+      if (level > 1) continue;
+      // Every part of a button within its radius.
+      EXPECT_LE(kFaceReach * b->child(0)->lossyScale().x * 1.1f, kButtonRadius + 0.02f) << "held down";
+      EXPECT_LE(kFaceReach * b->child(0)->lossyScale().x, kButtonRadius);
+      for (int star = 2; star <= 4; ++star) {
+        const eng::Entity* s = b->child(star);
+        EXPECT_LE(eng::Vec2::Distance(s->position().xy(), at[0]) + kStarReach * s->lossyScale().x, kButtonRadius);
+      }
+    }
+    int closePairs = 0;
+    for (std::size_t i = 0; i < at.size(); ++i)
+      for (std::size_t j = i + 1; j < at.size(); ++j)
+        if (eng::Vec2::Distance(at[i], at[j]) < 2 * kButtonRadius) {
+          ++closePairs;
+          ADD_FAILURE() << "levels " << i + 1 << " and " << j + 1 << " overlap, "
+                        << eng::Vec2::Distance(at[i], at[j]) << " apart";
+        }
+    EXPECT_EQ(closePairs, 0);
+
+    // A real tap at every button's centre (pressed and released in one frame,
+    // which the input path takes as a tap).
+    eng::InputState in;
+    in.pointerPressed = in.pointerReleased = true;
+    eng::Entity& camera = Camera(run).entity();
+    int wrong = 0;
+    for (int level = 1; level <= 2000; ++level) {
+      const eng::Vec2 c = at[static_cast<std::size_t>(level - 1)];
+      camera.localPosition.y = c.y;
+      in.pointerPosition = e.WorldToScreen(c);
+      e.Step(1.0 / 60.0, in);
+      if (!Camera(run).isPopup || Camera(run).shown().Level != level) {
+        if (++wrong <= 10) ADD_FAILURE() << "a tap on level " << level << " opened " << Camera(run).shown().Level;
+      }
+      if (Camera(run).isPopup) Camera(run).UnfreezeMap();
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Points all over the faces of the most crowded buttons belong to them.
+    std::vector<std::pair<float, int>> crowded;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      float nearest = 1e9f;
+      for (std::size_t j = 0; j < at.size(); ++j)
+        if (j != i) nearest = std::min(nearest, eng::Vec2::Distance(at[i], at[j]));
+      crowded.emplace_back(nearest, static_cast<int>(i));
+    }
+    std::sort(crowded.begin(), crowded.end());
+    const float reach = kFaceReach * kButtonFaceScale;
+    for (std::size_t k = 0; k < 40; ++k) {
+      const int i = crowded[k].second;
+      const eng::BoxCollider2D* own = Button(run, i + 1)->Get<eng::BoxCollider2D>();
+      int off = 0;
+      for (int gx = -4; gx <= 4; ++gx)
+        for (int gy = -4; gy <= 4; ++gy) {
+          const eng::Vec2 p = at[static_cast<std::size_t>(i)] + eng::Vec2{gx * reach / 4, gy * reach / 4};
+          if (eng::Vec2::Distance(p, at[static_cast<std::size_t>(i)]) > reach) continue;
+          off += e.OverlapPoint(p) != own;
+        }
+      EXPECT_EQ(off, 0) << "points on level " << i + 1 << "'s face that open another level or none";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWorlds, EveryButton, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "MapScene1" : "MapScene"; });
+
 TEST_F(MapScenario, PressScrollAndReleaseOnTheSameButtonIsNoTapAndTheFaceStaysPressed) {
   HeadlessRunner run(Map());
   MapState::StarPointMoveIndex(run.engine()) = -1;
