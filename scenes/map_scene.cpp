@@ -213,7 +213,7 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
 
   BuildBackground(e);
   Entity* mapParent = e.Create("mapParent");
-  // A button's pictures reach 0.55 units from its place.
+  // A button's pictures reach kButtonRadius from its place.
   mapParent->Add<eng::CullGroup>(0.8f);
   BuildDecorations(e);
 
