@@ -40,6 +40,7 @@ constexpr float kDistance = CameraMovement::kDistance;
 constexpr std::array<DataLoader::NumberStyle, 4> kNumberStyles{{{0.12f, 1}, {0.12f, 1}, {0.1f, 0.88f}, {0.085f, 0.85f}}};
 constexpr float kNumberY = 0.03f;  // above the stars
 constexpr float kTopBarHeight = 64;  // canvas units
+constexpr float kTopBarCap = 400;     // canvas units above the play area's top
 constexpr eng::Color kDim{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.6f};
 constexpr eng::Color kCaption{0.8f, 0.85f, 1, 1};
 
@@ -241,6 +242,11 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   // Over the scroll view, a bar with the way home: the buttons pass under
   // it, never under the home button alone, and a press on it is no tap on
   // the map.
+  // On a phone taller than the play area the bar's colour goes on up to the
+  // screen's top edge, so that no button shows, or takes a tap, above it.
+  Entity* cap = ui::Rect(e, nullptr, "TopBarCap", {0.5f, 0}, {0, -kTopBarCap / 2 + 1}, {480, kTopBarCap});
+  cap->Add<eng::UIFill>(eng::Color{12 / 255.0f, 16 / 255.0f, 48 / 255.0f, 1});  // ui_header's top
+  cap->Add<eng::UIInputBlocker>(true);
   eng::UIImage* bar = ui::Image(e, nullptr, "TopBar", "ui_header", {0.5f, 0}, {0, kTopBarHeight / 2 - 4},
                                 {480, kTopBarHeight + 8});
   bar->entity().Add<eng::UIInputBlocker>(true);
