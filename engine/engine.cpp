@@ -445,7 +445,7 @@ Vec2 Engine::ScreenToCanvas(Vec2 screen) const {
 
 BoxCollider2D* Engine::OverlapPoint(Vec2 p) const {
   BoxCollider2D* best = nullptr;
-  float bestZ = 0;
+  float bestZ = 0, bestDist = 0;
   uint64_t bestSerial = 0;
   for (const auto& e : entities_) {
     if (e->destroyed_ || e->isTemplate()) continue;
@@ -456,9 +456,14 @@ BoxCollider2D* Engine::OverlapPoint(Vec2 p) const {
     const float cx = pos.x + col->offset.x * s.x, cy = pos.y + col->offset.y * s.y;
     const float hw = std::fabs(col->size.x * s.x) / 2, hh = std::fabs(col->size.y * s.y) / 2;
     if (p.x < cx - hw || p.x > cx + hw || p.y < cy - hh || p.y > cy + hh) continue;
-    if (!best || pos.z < bestZ || (pos.z == bestZ && e->serial_ > bestSerial)) {
+    // Front-most first; at one depth the nearest centre, so that of targets
+    // whose boxes overlap the one under the finger wins; then the later made.
+    const float dist = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+    if (!best || pos.z < bestZ ||
+        (pos.z == bestZ && (dist < bestDist || (dist == bestDist && e->serial_ > bestSerial)))) {
       best = col;
       bestZ = pos.z;
+      bestDist = dist;
       bestSerial = e->serial_;
     }
   }

@@ -129,8 +129,8 @@ class Engine {
   Vec2 ScreenToCanvas(Vec2 screen) const;
 
   // The collider containing a world point: never a disabled collider or one
-  // on an inactive entity; with overlaps, the front-most (smallest z, then
-  // the one created last).
+  // on an inactive entity; with overlaps, the front-most (smallest z), at one
+  // depth the one whose centre is nearest the point, then the one created last.
   BoxCollider2D* OverlapPoint(Vec2 world) const;
   Rect CanvasRect(const Entity& uiEntity) const;
   // Screen pixels along a filled image's fill direction: its fill is shown

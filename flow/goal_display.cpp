@@ -75,7 +75,9 @@ void GoalDisplay::ShowTime(bool levelGame) {
     return;
   }
   const float left = std::max(0.0f, timer->GameTime);
-  const int seconds = static_cast<int>(std::ceil(left));
+  // Whole seconds, cut as the win screen cuts its time bonus: the clock never
+  // shows a second the win screen does not count.
+  const int seconds = static_cast<int>(std::trunc(left));
   if (seconds != shownTimeText_) {
     shownTimeText_ = seconds;
     TimeText->text = std::to_string(seconds);

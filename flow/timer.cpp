@@ -118,7 +118,7 @@ void Timer::Tick() {
 double Timer::UntilShownChange() const {
   // The whole seconds shown, then the bar's next screen pixel.
   const double left = GameTime;
-  double until = left - (std::ceil(left) - 1);
+  double until = left - std::floor(left);
   if (Timebar && _time > 0) {
     const double pixels = engine().FillExtentPixels(*Timebar);
     if (pixels >= 1) {
@@ -244,7 +244,9 @@ void Timer::Next() {
   const int level = PLayerInfo::MapPlayer(engine()).Level;
   Buttons(engine()).SelectMap(PLayerInfo::Profile(engine()).LevelMode);
   // The map loads after this frame, so it sees the index set here.
-  MapState::StarPointMoveIndex(engine()) = level > 1998 ? -1 : level;
+  // The index is the next level's button (level - 1 + 1); after the last
+  // level there is none.
+  MapState::StarPointMoveIndex(engine()) = level >= PlayerUtils::kLevels ? -1 : level;
 }
 
 void Timer::Music(eng::UIImage* button) { Buttons(engine()).BMusic(button); }
@@ -290,7 +292,7 @@ void Timer::CompleteMethod(bool completed, const std::string& /*advertiser*/) {
     const int index = current.Level - 1;
     if (index >= 0 && index < static_cast<int>(list.size())) {
       current.Locked = false;
-      current.Stars = 1;
+      current.Stars = std::max(current.Stars, 1);  // a skip never takes stars away
       list[static_cast<size_t>(index)] = current;
       PlayerUtils(*store, world).Save(list);
     } else {

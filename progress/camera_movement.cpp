@@ -63,6 +63,10 @@ void CameraMovement::Awake() { mcamera.Register(engine(), this); }
 
 void CameraMovement::Start() {
   if (auto* ads = engine().FindService<plat::Advertising>()) ads->HideBanner();
+  // Read once for both uses, so a damaged value is reported once.
+  remembered_ = {};
+  if (auto* store = engine().FindService<plat::SettingsStore>())
+    remembered_ = {plat::ReadFloat(*store, KEY_LASTPOSX), plat::ReadFloat(*store, KEY_LASTPOS)};
   setLastpos();
   SetPoint();
 }
@@ -77,10 +81,7 @@ void CameraMovement::Update() {
 }
 
 void CameraMovement::setLastpos() {
-  float h = 0;
-  if (auto* store = engine().FindService<plat::SettingsStore>())
-    h = plat::ReadFloat(*store, KEY_LASTPOS).value_or(0.0f);
-  h = std::clamp(h, 0.0f, kCameraTop);
+  const float h = std::clamp(remembered_.y.value_or(0.0f), 0.0f, kCameraTop);
   entity().localPosition.y += h;
   const float target = World().MapScrollOrigin - h / distance;
   if (eng::ScrollView* view = scroll.get()) {
@@ -93,12 +94,8 @@ void CameraMovement::setLastpos() {
 void CameraMovement::SetPoint() {
   eng::Entity* marker = StarPoint.get();
   if (!marker) return;
-  float x = kDefaultMarkerX, y = kDefaultMarkerY;
-  if (auto* store = engine().FindService<plat::SettingsStore>()) {
-    x = plat::ReadFloat(*store, KEY_LASTPOSX).value_or(kDefaultMarkerX);
-    y = plat::ReadFloat(*store, KEY_LASTPOS).value_or(kDefaultMarkerY);
-  }
-  marker->SetPosition({x, y, marker->position().z});
+  marker->SetPosition({remembered_.x.value_or(kDefaultMarkerX), remembered_.y.value_or(kDefaultMarkerY),
+                       marker->position().z});
 }
 
 void CameraMovement::CameraPosUpdate() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
   static constexpr float kCameraTop = 664.296f;  // the last button's height
   static constexpr float kDefaultMarkerY = -3.2f;
   static constexpr float kDefaultMarkerX = -0.16f;
+  // Map units per scroll-view unit: the camera moves this far for each canvas
+  // unit the content scrolls.
+  static constexpr float kDistance = 0.009990171f;
 
   // Class-wide press state of the level buttons, per running map scene:
   // `setstate` a button is held, `movement` the map scrolled meanwhile.
@@ -78,8 +82,12 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
   const Player& shown() const { return map_; }
 
  private:
-  static constexpr float distance = 0.009990171f;  // map units per scroll-view unit
+  static constexpr float distance = kDistance;
   Player map_;
+  // "LASTPOSX" and "LASTPOS" as read when the scene started; none when absent or unreadable.
+  struct {
+    std::optional<float> x, y;
+  } remembered_;
 };
 
 class MapMove : public eng::BehaviourOf<MapMove> {

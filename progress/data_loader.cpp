@@ -42,6 +42,14 @@ int ShowRateCount(eng::Engine& engine) {
   return store ? plat::ReadInt(*store, KEY_LEVEL_SHOW_RATE) : 0;
 }
 
+// The prompt would open: enough finished games and not rated yet. Once the
+// player has rated, the build ends as if no prompt were due.
+bool RatePromptDue(eng::Engine& engine) {
+  const plat::SettingsStore* store = Store(engine);
+  const bool rated = store && plat::ReadMark(*store, KEY_RATED);
+  return !rated && ShowRateCount(engine) >= RateThreshold(engine);
+}
+
 void PlayIdle(const eng::EntityRef& marker) {
   eng::Entity* m = marker.get();
   eng::Entity* pin = m ? m->child(0) : nullptr;
@@ -107,11 +115,11 @@ eng::Task DataLoader::MapButtonDrawer() {
 
   CameraMovement& camera = CameraMovement::mcamera(e);
   const int moveIndex = MapState::StarPointMoveIndex(e);
-  const bool rateDue = ShowRateCount(e) >= RateThreshold(e);
+  const bool rateDue = RatePromptDue(e);
   if (moveIndex >= 0 && moveIndex < kLevels) {
     StarPointMove();
     co_await eng::WaitSeconds(1.0);
-    if (ShowRateCount(e) < RateThreshold(e)) {
+    if (!RatePromptDue(e)) {
       camera.PopUpShow(MyData()[static_cast<std::size_t>(moveIndex)]);
       if (eng::Entity* button = listmap[static_cast<std::size_t>(moveIndex)].get())
         if (plat::SettingsStore* store = Store(e)) {
@@ -151,7 +159,12 @@ void DataLoader::insmap(eng::Vec2 pos, int index) {
   listmap[static_cast<std::size_t>(index)] = button;
   const std::string number = std::to_string(index + 1);
   if (eng::Entity* label = button->child(1))
-    if (auto* text = label->Get<eng::TextMesh>()) text->text = number;
+    if (auto* text = label->Get<eng::TextMesh>()) {
+      text->text = number;
+      const NumberStyle& style = numberStyle[std::min(number.size(), numberStyle.size()) - 1];
+      if (style.size > 0) text->characterSize = style.size;
+      label->localScale.x = style.width;
+    }
   button->SetName(number);
   if (Map* m = button->Get<Map>()) {
     m->index = index;
@@ -250,7 +263,7 @@ void Map::OnPointerDown() {
   CameraMovement::setstate(e) = true;
   CameraMovement::movement(e) = false;
   if (DataLoader::enableclick(e))
-    if (eng::Entity* face = entity().child(0)) face->localScale = {0.55f, 0.55f, 1};
+    if (eng::Entity* face = entity().child(0)) face->localScale = {faceScale * 1.1f, faceScale * 1.1f, 1};
 }
 
 void Map::OnPointerUp(bool inside) {
@@ -259,7 +272,7 @@ void Map::OnPointerUp(bool inside) {
   // A release off the button is no release on it: only the press state ends.
   if (inside && DataLoader::enableclick(e) && !CameraMovement::movement(e)) {
     if (SoundController* s = Sounds(e)) s->Click();
-    if (eng::Entity* face = entity().child(0)) face->localScale = {0.5f, 0.5f, 1};
+    if (eng::Entity* face = entity().child(0)) face->localScale = {faceScale, faceScale, 1};
     const eng::Vec3 at = entity().position();
     if (auto* store = e.FindService<plat::SettingsStore>()) {
       plat::Forget(*store, KEY_LASTPOS);

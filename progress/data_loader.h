@@ -5,6 +5,7 @@
 // `Map` is a level button: it shows its record and tells a tap from a scroll.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,14 @@ class DataLoader : public eng::BehaviourOf<DataLoader> {
   eng::Ref<eng::UIImage> processbar;
   eng::Ref<eng::UIInputBlocker> fade;
   std::vector<eng::Picture> MapSprite;
+  // The number's look by its digits (1 to 4), so that a long number fits the
+  // face: its characterSize (0 keeps the template's) and its width (the
+  // number's x scale; below 1 condenses it).
+  struct NumberStyle {
+    float size = 0;
+    float width = 1;
+  };
+  std::array<NumberStyle, 4> numberStyle{};
   bool secondary = false;
 
   void Awake() override;
@@ -71,6 +80,7 @@ class Map : public eng::BehaviourOf<Map> {
  public:
   int index = -1;  // level - 1: the record is entry `index` of the world's list
   bool secondary = false;
+  float faceScale = 0.5f;  // the face's scale at rest; held down it grows a tenth
 
   // The record object of the world's list, not a copy.
   Player& map() const;

@@ -1,5 +1,6 @@
 #include "progress/result_screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,17 +72,11 @@ int WinUI::getBestScore(int score) {
 
 int WinUI::getGameStar(int score) {
   Player& record = PLayerInfo::MapPlayer(engine());
-  if (score >= kThreeStars) {
-    record.Stars = 3;
-    return 3;
-  }
-  if (score >= kTwoStars) {
-    // A better result from before is kept.
-    if (record.Stars <= 1) record.Stars = 2;
-    return 2;
-  }
-  record.Stars = 1;
-  return 1;
+  const int stars = score >= kThreeStars ? 3 : score >= kTwoStars ? 2 : 1;
+  // The stars of this game; the record keeps the best game's (a replay never
+  // takes away stars the player earned).
+  record.Stars = std::max(record.Stars, stars);
+  return stars;
 }
 
 eng::Task WinUI::StarAnimation(int count) {

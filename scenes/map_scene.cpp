@@ -2,6 +2,7 @@
 // the tuning values a scene file would hold.
 #include "scenes/map_scene.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -30,11 +31,16 @@ using eng::Vec2;
 using eng::Vec3;
 using namespace map_layout;
 
-constexpr float kButtonFaceScale = 0.5f;
 constexpr float kMapBottom = -kCameraOrthoSize;
 constexpr float kMapTop = CameraMovement::kCameraTop + kCameraOrthoSize;
 constexpr float kTileHeight = 14.0f * kTileScale;
-constexpr float kDistance = 0.009990171f;  // map units per scroll-view unit
+constexpr float kDistance = CameraMovement::kDistance;
+// The number's capital height and width by its digits, 1 to 4: the widest
+// still fits inside the face (a render test measures every number).
+constexpr std::array<DataLoader::NumberStyle, 4> kNumberStyles{{{0.12f, 1}, {0.12f, 1}, {0.1f, 0.88f}, {0.085f, 0.85f}}};
+constexpr float kNumberY = 0.03f;  // above the stars
+constexpr float kTopBarHeight = 64;  // canvas units
+constexpr float kTopBarCap = 400;     // canvas units above the play area's top
 constexpr eng::Color kDim{5 / 255.0f, 6 / 255.0f, 12 / 255.0f, 0.6f};
 constexpr eng::Color kCaption{0.8f, 0.85f, 1, 1};
 
@@ -45,21 +51,22 @@ Entity* Sprite(eng::Engine& e, std::string name, Entity* parent, eng::Picture pi
   return s;
 }
 
-// Child 0 the face, 1 the number, 2-4 the stars (an arc under the face).
+// Child 0 the face, 1 the number, 2-4 the stars (an arc along the face's
+// lower rim, below the number). All within kButtonRadius.
 Entity* ButtonTemplate(eng::Engine& e) {
   Entity* t = e.CreateTemplate("Level");
-  t->Add<eng::BoxCollider2D>(Vec2{0.72f, 0.72f});
-  t->Add<Map>();
+  t->Add<eng::BoxCollider2D>(Vec2{kButtonTouchSize, kButtonTouchSize});
+  t->Add<Map>()->faceScale = kButtonFaceScale;
   Sprite(e, "Face", t, "map_button_open", {})->localScale = {kButtonFaceScale, kButtonFaceScale, 1};
   Entity* number = e.Create("Number", t);
-  number->localPosition = {0, 0.01f, -0.01f};
+  number->localPosition = {0, kNumberY, -0.01f};
   auto* text = number->Add<eng::TextMesh>();
-  text->characterSize = 0.2f;
+  text->characterSize = kNumberStyles[0].size;
   text->color = {1, 1, 1, 1};
-  const Vec3 at[3] = {{-0.24f, -0.33f, -0.02f}, {0, -0.4f, -0.02f}, {0.24f, -0.33f, -0.02f}};
+  const Vec3 at[3] = {{-0.085f, -0.085f, -0.02f}, {0, -0.108f, -0.02f}, {0.085f, -0.085f, -0.02f}};
   for (int s = 0; s < 3; ++s) {
     Entity* star = Sprite(e, "Star" + std::to_string(s + 1), t, "star_empty", at[s]);
-    star->localScale = {0.3f, 0.3f, 1};
+    star->localScale = {kButtonStarScale, kButtonStarScale, 1};
   }
   return t;
 }
@@ -207,7 +214,7 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
 
   BuildBackground(e);
   Entity* mapParent = e.Create("mapParent");
-  // A button's pictures reach 0.55 units from its place.
+  // A button's pictures reach kButtonRadius from its place.
   mapParent->Add<eng::CullGroup>(0.8f);
   BuildDecorations(e);
 
@@ -232,8 +239,19 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   camera->container = container;
   camera->scroll = scroll;
 
-  // Over the scroll view: the way home.
-  ui::IconButton(e, nullptr, "Home", "icon_home", {0, 0}, {40, 40}, 56, [&e, secondary] {
+  // Over the scroll view, a bar with the way home: the buttons pass under
+  // it, never under the home button alone, and a press on it is no tap on
+  // the map.
+  // On a phone taller than the play area the bar's colour goes on up to the
+  // screen's top edge, so that no button shows, or takes a tap, above it.
+  Entity* cap = ui::Rect(e, nullptr, "TopBarCap", {0.5f, 0}, {0, -kTopBarCap / 2 + 1}, {480, kTopBarCap});
+  cap->Add<eng::UIFill>(eng::Color{12 / 255.0f, 16 / 255.0f, 48 / 255.0f, 1});  // ui_header's top
+  cap->Add<eng::UIInputBlocker>(true);
+  eng::UIImage* bar = ui::Image(e, nullptr, "TopBar", "ui_header", {0.5f, 0}, {0, kTopBarHeight / 2 - 4},
+                                {480, kTopBarHeight + 8});
+  bar->entity().Add<eng::UIInputBlocker>(true);
+  ui::Text(e, &bar->entity(), "Title", world.secondary ? "WORLD 2" : "WORLD 1", 26, {0.5f, 0.5f}, {0, 0}, {240, 36});
+  ui::IconButton(e, &bar->entity(), "Home", "icon_home", {0, 0.5f}, {40, 0}, 52, [&e, secondary] {
     ButtonActionController::For(e, secondary).HomeScene();
   });
 
@@ -247,6 +265,7 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   auto* loader = e.Create("DataLoader")->Add<DataLoader>();
   loader->secondary = secondary;
   loader->map = ButtonTemplate(e);
+  loader->numberStyle = kNumberStyles;
   loader->mapParent = mapParent;
   loader->fade = blocker;
   loader->MapSprite = {"map_button_locked", "map_button_open", "map_button_won", "star_gold", "star_empty"};

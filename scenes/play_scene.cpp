@@ -204,6 +204,10 @@ void BuildGoalDisplay(eng::Engine& e, Timer* timer, Entity* board) {
   goal->StarGoal = marker;
 }
 
+// The screens' "Home" button (Timer::Home) opens the world's map in a level
+// game and the home scene in classic play; it says which.
+const char* MapButtonLabel(eng::Engine& e) { return PLayerInfo::IsLevelGame(e) ? "MAP" : "HOME"; }
+
 void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool offersMoreTime) {
   Entity* screen = ui::Screen(e, "PauseUI");
   Entity* panel = Panel(e, screen, "PAUSED", 460);
@@ -215,7 +219,7 @@ void BuildPause(eng::Engine& e, Timer* timer, PLayerInfo* info, bool offersMoreT
   ui::Button(e, panel, "Restart", "RESTART", {0.5f, 0}, {0, 222}, {w, h}, [&e] {
     Timer::timer(e).Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {0, 294}, {w, h}, [&e] {
+  ui::Button(e, panel, "Home", MapButtonLabel(e), {0.5f, 0}, {0, 294}, {w, h}, [&e] {
     Timer::timer(e).Home();
   });
   // Both toggles act at once through the toggle controller, as in the menus.
@@ -268,7 +272,7 @@ void BuildWin(eng::Engine& e, Timer* timer) {
   ui::Button(e, panel, "Restart", "REPLAY", {0.5f, 0}, {-84, 440}, {156, 56}, [&e] {
     Timer::timer(e).Restart();
   });
-  ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {84, 440}, {156, 56}, [&e] {
+  ui::Button(e, panel, "Home", MapButtonLabel(e), {0.5f, 0}, {84, 440}, {156, 56}, [&e] {
     Timer::timer(e).Home();
   });
   screen->SetActive(false);
@@ -288,7 +292,7 @@ void BuildLose(eng::Engine& e, Timer* timer, bool classic) {
   constexpr float kPairLabel = 21;
   for (Entity* b : {ui::Button(e, panel, "Restart", "TRY AGAIN", {0.5f, 0}, {-94, y + 10}, {176, 56},
                                [&e] { Timer::timer(e).Restart(); }),
-                    ui::Button(e, panel, "Home", "HOME", {0.5f, 0}, {94, y + 10}, {176, 56},
+                    ui::Button(e, panel, "Home", MapButtonLabel(e), {0.5f, 0}, {94, y + 10}, {176, 56},
                                [&e] { Timer::timer(e).Home(); })})
     b->FindDescendant("Label")->Get<eng::UIText>()->fontSize = kPairLabel;
   screen->SetActive(false);

@@ -549,6 +549,22 @@ TEST(Frame, BandsAndInnerCornersAreOpaque) {
   }
 }
 
+// Text sits on these plates: nothing behind them may read through.
+TEST(Panels, AreOpaqueWhereTextSits) {
+  struct Case {
+    std::string_view name;
+    int w, h, plateTop;  // the plate's top edge, under any ribbon or crown
+  };
+  for (const Case c : {Case{"ui_panel", 400, 420, 3}, Case{"map_popup", 400, 460, 40},
+                       Case{"map_rate_panel", 400, 460, 60}, Case{"ui_header", 480, 110, -24}}) {
+    const Image image = mustRender(c.name, c.w, c.h);
+    int seeThrough = 0;
+    for (int y = c.plateTop + 32; y < c.h - 32; ++y)
+      for (int x = 32; x < c.w - 32; ++x) seeThrough += image.alpha(x, y) < 250;
+    EXPECT_EQ(seeThrough, 0) << c.name;
+  }
+}
+
 TEST(Frame, OuterCornersRoundAwayFromTheCell) {
   // The cell's corner point is the picture corner at (cx, cy), in pixels.
   const struct {

@@ -88,6 +88,23 @@ TEST(WorldPointer, FrontMostColliderTakesThePressAndHiddenOrOffOnesNone) {
             (std::vector<std::string>{"down front", "up in front", "down back", "up in back"}));
 }
 
+// Boxes at one depth that overlap split the overlap at the middle: the
+// nearer centre takes the press, on either side, whichever was made last.
+TEST(WorldPointer, WhereBoxesOverlapTheNearestCentreWins) {
+  WorldScene s;
+  s.Button("left", {0, 100, 0});
+  s.Button("right", {0.6f, 100, 0});  // the boxes share 0.4 units
+  eng::Entity* front = s.Button("front", {1.0f, 100.45f, -1});
+  s.Tap({240 + 60 * 0.25f, 400}, {240 + 60 * 0.25f, 400});  // 0.25 from left, 0.35 from right
+  s.Tap({240 + 60 * 0.35f, 400}, {240 + 60 * 0.35f, 400});
+  s.Tap({240 + 60 * 0.29f, 400}, {240 + 60 * 0.32f, 400});  // pressed on left, released nearer right
+  // Nearest right's centre, but in front's box too: depth still comes first.
+  s.Tap({240 + 60 * 0.55f, 400 - 60 * 0.05f}, {240 + 60 * 0.55f, 400 - 60 * 0.05f});
+  EXPECT_EQ(s.journal.lines, (std::vector<std::string>{"down left", "up in left", "down right", "up in right",
+                                                       "down left", "up out left", "down front", "up in front"}));
+  EXPECT_EQ(s.engine.OverlapPoint(front->position().xy()), front->Get<eng::BoxCollider2D>());
+}
+
 TEST(WorldPointer, PressAndReleaseInOneFrameAndADestroyedColliderAreSafe) {
   WorldScene s;
   eng::Entity* a = s.Button("a", {0, 100, 0});

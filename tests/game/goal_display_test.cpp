@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "flow/goal_display.h"
 #include "flow/timer.h"
+#include "progress/result_screens.h"
 #include "invariants.h"
 #include "platform/audio_out.h"
 #include "play_fixture.h"
@@ -81,7 +82,15 @@ TEST(GoalDisplay, ShowsNoGoalLineWithoutLayeredCellsAndTheTargetInClassicPlay) {
     f.UntilPlaying();
     f.Seconds(1);
     EXPECT_FALSE(RowShown()) << "a board without layered cells never brings the star";
-    EXPECT_EQ(Goal().TimeText->text, std::to_string(static_cast<int>(std::ceil(Timer::timer(f.engine()).GameTime))));
+    EXPECT_EQ(Goal().TimeText->text, std::to_string(static_cast<int>(Timer::timer(f.engine()).GameTime)));
+    // The clock and the win screen count the same whole seconds.
+    for (const float left : {165.5f, 165.0f, 9.99f, 0.4f}) {
+      Timer::timer(f.engine()).GameTime = left;
+      f.Frames(1);
+      const float now = Timer::timer(f.engine()).GameTime;
+      EXPECT_EQ(Goal().TimeText->text, std::to_string(WinUI::getGameScore(0, now) / WinUI::kSecondBonus))
+          << now << " s left";
+    }
   }
   struct Case {
     int level;
@@ -107,11 +116,11 @@ TEST(GoalDisplay, WarnsGentlyAndTicksOnceForEachOfTheLastTenSeconds) {
   timer.GameTime = 12.5f;
   f.Seconds(2);
   EXPECT_EQ(Ticks(f), 0) << "no tick above 10 s";
-  EXPECT_EQ(Goal().TimeText->text, "11");
+  EXPECT_EQ(Goal().TimeText->text, "10");
   EXPECT_FALSE(Goal().lowTime());
   EXPECT_EQ(Goal().TimeBar->localScale.x, 1.0f);
 
-  // From 10.5 s: 10, 9, ..., 1 each begin once; the number pulses with them.
+  // From 10.5 s: 9, 8, ..., 0 each begin once; the number pulses with them.
   float low = 2, high = 0, step = 0, last = Goal().TimeBar->localScale.x;
   int paused = -1;
   for (int frame = 0; frame < 60 * 12; ++frame) {

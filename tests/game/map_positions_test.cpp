@@ -56,6 +56,27 @@ TEST(MapPositions, SwingSideToSideWithinTheMapAndStepEvenly) {
   EXPECT_NEAR(steps / sideChanges, 5, 1) << "levels per side change";
 }
 
+// The path never folds back on itself: only the fixed first levels (and
+// their copies at 1001-1007) come closer than 0.6, and even they keep the
+// 0.55 that a button's width is made for.
+TEST(MapPositions, NoTwoButtonsComeClose) {
+  const auto fixedStart = [](size_t i) { return i < 7 || (i >= 1000 && i < 1007); };
+  double closest = 1e9, closestFixed = 1e9;
+  for (size_t i = 0; i < kMapPositionCount; ++i)
+    for (size_t j = i + 1; j < kMapPositionCount; ++j) {
+      const double d = eng::Vec2::Distance(P()[i], P()[j]);
+      const bool bothFixed = fixedStart(i) && fixedStart(j) && (i < 1000) == (j < 1000);
+      if (bothFixed) {
+        closestFixed = std::min(closestFixed, d);
+        continue;
+      }
+      closest = std::min(closest, d);
+      if (d < 0.6) ADD_FAILURE() << "levels " << i + 1 << " and " << j + 1 << " are " << d << " apart";
+    }
+  EXPECT_GE(closest, 0.6);
+  EXPECT_GE(closestFixed, 0.549) << "levels 3 and 5";
+}
+
 TEST(MapPositions, ClimbSteadilyAndTheSecondThousandRepeatsTheFirstHigher) {
   const auto y = [](int level) { return static_cast<double>(P()[static_cast<size_t>(level - 1)].y); };
   EXPECT_NEAR((y(2000) - y(1)) / 19.99, 33, 2) << "mean rise per 100 levels";

@@ -110,7 +110,7 @@ TEST_F(ResultScreens, WinRatesTheScorePlusWholeSecondsOfTimeLeft) {
       {50000, 20.9f, 0, 0, "20", 60000, 2, 2, 60000},  // seconds are cut before the bonus
       {50000, -3.5f, 0, 0, "3", 51500, 1, 1, 51500},    // an overshoot below zero still counts whole seconds
       {70000, 0, 3, 0, "0", 70000, 2, 3, 70000},        // a stored 3 stays
-      {50000, 0, 3, 0, "0", 50000, 1, 1, 50000},        // one star is always written
+      {50000, 0, 3, 0, "0", 50000, 1, 3, 50000},        // a replay shows its own stars, keeps the record's
       {60000, 0, 1, 0, "0", 60000, 2, 2, 60000},
       {70000, 0, 2, 90000, "0", 70000, 2, 2, 90000},    // below the best: the best stays
   };
@@ -128,6 +128,44 @@ TEST_F(ResultScreens, WinRatesTheScorePlusWholeSecondsOfTimeLeft) {
     const Player saved = Saved()[5];
     EXPECT_EQ(saved.Stars, c.recordStars);
     EXPECT_EQ(saved.HightScore, c.best);
+  }
+}
+
+// What the player earned stays earned: the saved stars and best score after
+// a game are never below those stored before it, whatever the game.
+TEST_F(ResultScreens, ARecordNeverGoesDown) {
+  struct Case {
+    const char* name;
+    int storedStars, storedBest;
+    bool won;
+    int score;
+    float gametime;
+    int stars, best;  // the record afterwards
+  };
+  const Case cases[] = {
+      {"first win", 0, 0, true, 40000, 12.4f, 1, 46000},
+      {"first win, three stars", 0, 0, true, 70000, 30, 3, 85000},
+      {"better win", 1, 46000, true, 60000, 10, 2, 65000},
+      {"worse win after three stars", 3, 85000, true, 0, 50, 3, 85000},
+      {"worse win after two stars", 2, 65000, true, 30000, 0, 2, 65000},
+      {"loss after three stars", 3, 85000, false, 90000, 0, 3, 85000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh(1, Record(12, c.storedStars, c.storedBest));
+    Show(c.won ? static_cast<eng::Behaviour*>(win) : lose, c.score, c.gametime);
+    Step(120);
+    EXPECT_EQ(PLayerInfo::MapPlayer(*engine).Stars, c.stars);
+    EXPECT_EQ(PLayerInfo::MapPlayer(*engine).HightScore, c.best);
+    if (!c.won) {
+      EXPECT_FALSE(store().HasKey("DATA")) << "a loss writes nothing";
+      continue;
+    }
+    const Player saved = Saved()[11];
+    EXPECT_EQ(saved.Stars, c.stars);
+    EXPECT_EQ(saved.HightScore, c.best);
+    EXPECT_GE(saved.Stars, c.storedStars);
+    EXPECT_GE(saved.HightScore, c.storedBest);
   }
 }
 

@@ -1,8 +1,10 @@
 // The small texts of the play scene's screens say what their numbers are:
-// the pause panel names the level, the win screen says what the seconds left add.
+// the pause panel names the level, the win screen says what the seconds left add,
+// and the screens' way out names where it goes.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "board/player_info.h"
 #include "engine/engine.h"
@@ -54,6 +56,32 @@ TEST(ScreenTexts, TheWinScreenSaysWhatTheSecondsLeftAdd) {
   EXPECT_NE(worth.find("POINTS"), std::string::npos) << worth;
   const int each = std::stoi(worth.substr(digits));
   EXPECT_EQ(TextUnder(f.engine(), "WinUI", "Score"), std::to_string(1230 + 20 * each));
+}
+
+// Timer::Home opens the world's map from a level game and the home scene from classic play.
+TEST(ScreenTexts, TheWayOutSaysWhereItGoes) {
+  struct Case {
+    int mode;
+    const char* label;
+  };
+  for (const Case c : {Case{1, "MAP"}, Case{10, "MAP"}, Case{0, "HOME"}}) {
+    SCOPED_TRACE(c.mode);
+    PlayFixture::Options o;
+    o.mode = c.mode;
+    PlayFixture f(o);
+    f.Frames(2);
+    const Timer& timer = Timer::timer(f.engine());
+    const std::pair<const char*, const eng::EntityRef*> screens[] = {
+        {"PauseUI", &timer.PauseUI}, {"WinUI", &timer.WinUI}, {"LoseUI", &timer.LoseUI}};
+    for (const auto& [screen, ref] : screens) {
+      ASSERT_TRUE(ref->get()) << screen;
+      const eng::Entity* button = ref->get()->FindDescendant("Home");
+      ASSERT_NE(button, nullptr) << screen;
+      const eng::Entity* label = button->FindDescendant("Label");
+      ASSERT_NE(label, nullptr) << screen;
+      EXPECT_EQ(label->Get<eng::UIText>()->text, c.label) << screen;
+    }
+  }
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST_F(TimerTest, NextMovesTheMapMarkerToTheWonLevel) {
     int level, index;
   };
   Playing();
-  for (const Case c : {Case{1, 1}, Case{1998, 1998}, Case{1999, -1}, Case{2000, -1}}) {
+  for (const Case c : {Case{1, 1}, Case{1998, 1998}, Case{1999, 1999}, Case{2000, -1}}) {
     PLayerInfo::MapPlayer(TestEngine()).Level = c.level;
     const int before = Calls("ShowInterstitial");
     timer().Next();
@@ -339,6 +339,22 @@ TEST_F(TimerTest, SkippingALostLevelSavesItAsWonWithOneStar) {
     EXPECT_EQ(saved[3].Stars, 1);
     EXPECT_EQ(WorldList(TestEngine(), world).size(), 2000u);
   }
+}
+
+TEST_F(TimerTest, SkippingAReplayedLevelKeepsItsStars) {
+  Playing(1, 4);
+  const WorldProfile& world = PLayerInfo::Profile(TestEngine());
+  PLayerInfo::MapPlayer(TestEngine()).Stars = 3;
+  PLayerInfo::MapPlayer(TestEngine()).HightScore = 91000;
+  timer().GameTime = 0;
+  f->Seconds(1);
+  timer().CompleteMethod(true, "any");
+  EXPECT_EQ(PlayerUtils(store(), world).Load(TestEngine().log())[3].Stars, 3);
+  f->Seconds(1.1);
+  ASSERT_TRUE(timer().WinUI->activeSelf());
+  const Player saved = PlayerUtils(store(), world).Load(TestEngine().log())[3];
+  EXPECT_EQ(saved.Stars, 3) << "the win screen after the skip keeps them too";
+  EXPECT_EQ(saved.HightScore, 91000);
 }
 
 TEST_F(TimerTest, PlaySceneMusicAndSoundButtonsFlipTheStoredChoice) {

@@ -186,7 +186,7 @@ TEST_F(MapScenario, ATapOpensThePopupAndRemembersTheButtonTheBackKeyClosesItThen
   EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), at.y);
   EXPECT_EQ(run.settings().GetFloat("LASTPOSX", -99), at.x);
   EXPECT_EQ(Camera(run).StarPoint->position(), at + eng::Vec3(0, 0, -0.2f));
-  EXPECT_EQ(Button(run, 7)->child(0)->localScale, (eng::Vec3{0.5f, 0.5f, 1}));
+  EXPECT_EQ(Button(run, 7)->child(0)->localScale.x, scenes::map_layout::kButtonFaceScale);
   EXPECT_FALSE(DataLoader::enableclick(run.engine()));
   EXPECT_TRUE(Camera(run).fade->blocking);
 
@@ -203,6 +203,94 @@ TEST_F(MapScenario, ATapOpensThePopupAndRemembersTheButtonTheBackKeyClosesItThen
   run.RunUntil(3.1);
   EXPECT_EQ(run.engine().sceneName(), "HomeScene") << "the second back key goes home";
 }
+
+// The buttons as a player meets them: no two overlap, and a tap anywhere on
+// a button's face opens that button's level, never a neighbour's.
+class EveryButton : public MapScenario, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryButton, StandsClearAndATapOnItsFaceOpensIt) {
+  using namespace scenes::map_layout;
+  // What the button's pictures reach, per unit of scale: the won medal's
+  // points 64 of its 70 half-units (of a 1.4-unit picture), a star's 34 of 40
+  // (of a 0.8-unit picture).
+  constexpr float kFaceReach = 0.7f * 64 / 70, kStarReach = 0.4f * 34 / 40;
+  {
+    const bool secondary = GetParam();
+    HeadlessRunner run(Map(secondary));
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    StoreProgress(run, secondary ? WorldProfile::Secondary() : WorldProfile::Primary(), std::vector<int>(1999, 2));
+    ASSERT_TRUE(run.Boot());
+    run.RunUntil(kBuilt);
+    eng::Engine& e = run.engine();
+    std::vector<eng::Vec2> at(2000);
+    for (int level = 1; level <= 2000; ++level) {
+      eng::Entity* b = Button(run, level);
+      ASSERT_NE(b, nullptr);
+      at[static_cast<std::size_t>(level - 1)] = b->position().xy();
+      if (level > 1) continue;
+      // Every part of a button within its radius.
+      EXPECT_LE(kFaceReach * b->child(0)->lossyScale().x * 1.1f, kButtonRadius + 0.02f) << "held down";
+      EXPECT_LE(kFaceReach * b->child(0)->lossyScale().x, kButtonRadius);
+      for (int star = 2; star <= 4; ++star) {
+        const eng::Entity* s = b->child(star);
+        EXPECT_LE(eng::Vec2::Distance(s->position().xy(), at[0]) + kStarReach * s->lossyScale().x, kButtonRadius);
+      }
+    }
+    int closePairs = 0;
+    for (std::size_t i = 0; i < at.size(); ++i)
+      for (std::size_t j = i + 1; j < at.size(); ++j)
+        if (eng::Vec2::Distance(at[i], at[j]) < 2 * kButtonRadius) {
+          ++closePairs;
+          ADD_FAILURE() << "levels " << i + 1 << " and " << j + 1 << " overlap, "
+                        << eng::Vec2::Distance(at[i], at[j]) << " apart";
+        }
+    EXPECT_EQ(closePairs, 0);
+
+    // A real tap at every button's centre (pressed and released in one frame,
+    // which the input path takes as a tap).
+    eng::InputState in;
+    in.pointerPressed = in.pointerReleased = true;
+    eng::Entity& camera = Camera(run).entity();
+    int wrong = 0;
+    for (int level = 1; level <= 2000; ++level) {
+      const eng::Vec2 c = at[static_cast<std::size_t>(level - 1)];
+      camera.localPosition.y = c.y;
+      in.pointerPosition = e.WorldToScreen(c);
+      e.Step(1.0 / 60.0, in);
+      if (!Camera(run).isPopup || Camera(run).shown().Level != level) {
+        if (++wrong <= 10) ADD_FAILURE() << "a tap on level " << level << " opened " << Camera(run).shown().Level;
+      }
+      if (Camera(run).isPopup) Camera(run).UnfreezeMap();
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Points all over the faces of the most crowded buttons belong to them.
+    std::vector<std::pair<float, int>> crowded;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      float nearest = 1e9f;
+      for (std::size_t j = 0; j < at.size(); ++j)
+        if (j != i) nearest = std::min(nearest, eng::Vec2::Distance(at[i], at[j]));
+      crowded.emplace_back(nearest, static_cast<int>(i));
+    }
+    std::sort(crowded.begin(), crowded.end());
+    const float reach = kFaceReach * kButtonFaceScale;
+    for (std::size_t k = 0; k < 40; ++k) {
+      const int i = crowded[k].second;
+      const eng::BoxCollider2D* own = Button(run, i + 1)->Get<eng::BoxCollider2D>();
+      int off = 0;
+      for (int gx = -4; gx <= 4; ++gx)
+        for (int gy = -4; gy <= 4; ++gy) {
+          const eng::Vec2 p = at[static_cast<std::size_t>(i)] + eng::Vec2{gx * reach / 4, gy * reach / 4};
+          if (eng::Vec2::Distance(p, at[static_cast<std::size_t>(i)]) > reach) continue;
+          off += e.OverlapPoint(p) != own;
+        }
+      EXPECT_EQ(off, 0) << "points on level " << i + 1 << "'s face that open another level or none";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWorlds, EveryButton, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "MapScene1" : "MapScene"; });
 
 TEST_F(MapScenario, PressScrollAndReleaseOnTheSameButtonIsNoTapAndTheFaceStaysPressed) {
   HeadlessRunner run(Map());
@@ -221,7 +309,7 @@ TEST_F(MapScenario, PressScrollAndReleaseOnTheSameButtonIsNoTapAndTheFaceStaysPr
   run.RunUntil(3);
   EXPECT_FALSE(Camera(run).isPopup);
   EXPECT_FALSE(run.settings().HasKey("LASTPOS"));
-  EXPECT_EQ(Button(run, 1)->child(0)->localScale, (eng::Vec3{0.55f, 0.55f, 1}));
+  EXPECT_FLOAT_EQ(Button(run, 1)->child(0)->localScale.x, scenes::map_layout::kButtonFaceScale * 1.1f) << "held down, the face grows";
   EXPECT_FALSE(CameraMovement::movement(run.engine()));
 }
 
@@ -248,6 +336,45 @@ TEST_F(MapScenario, DragAndWheelScrollTheWholeMapClampedAtBothEnds) {
   EXPECT_NEAR(cam->localPosition.y, 0, 1e-3);
   const double anchored = Camera(run).scroll->position();
   EXPECT_NEAR(anchored, 33834.5, 0.01);
+}
+
+// What lay under the finger stays under it while the map is dragged: the
+// camera's view and the scroll distance agree, whatever the screen's size.
+TEST_F(MapScenario, ADragMovesTheMapExactlyAsFarAsTheFinger) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{480, 800}, Size{720, 1200}, Size{1080, 2340}, Size{320, 480}}) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    HeadlessRunner run(Map());
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    run.settings().SetFloat("LASTPOS", 100);
+    ASSERT_TRUE(run.Boot());
+    run.RunUntil(kBuilt);
+    eng::Engine& e = run.engine();
+    const float w = static_cast<float>(size.w), h = static_cast<float>(size.h);
+    eng::InputState in;
+    in.screenWidth = size.w;
+    in.screenHeight = size.h;
+    auto step = [&](float y, bool pressed, bool released) {
+      in.pointerPosition = {w * 0.3f, y};
+      in.pointerPressed = pressed;
+      in.pointerHeld = !released;
+      in.pointerReleased = released;
+      e.Step(1.0 / 60.0, in);
+    };
+    const eng::Vec2 level = Button(run, 300)->position().xy();
+    float y = h * 0.8f;
+    step(y, true, false);
+    for (int i = 0; i < 4; ++i) step(y -= h * 0.03f, false, false);  // past the drag threshold
+    const eng::Vec2 before = e.WorldToScreen(level);
+    const float fingerBefore = y;
+    for (int i = 0; i < 10; ++i) step(y -= h * 0.04f, false, false);
+    const eng::Vec2 after = e.WorldToScreen(level);
+    EXPECT_GT(fingerBefore - y, h * 0.3f);
+    EXPECT_NEAR(after.y - before.y, y - fingerBefore, 0.05f * h / 800) << "the map slid behind or ahead of the finger";
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+  }
 }
 
 TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbsent) {
@@ -286,9 +413,9 @@ TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbs
     EXPECT_NEAR(Camera(run).scroll->position(), origin - c.camera / 0.009990171f, 0.01);
     EXPECT_EQ(Camera(run).StarPoint->position().xy(), c.marker);
     const auto& lines = run.engine().log().lines();
-    const bool logged = std::any_of(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.find("LASTPOS") != std::string::npos; });
-    EXPECT_EQ(logged, c.logged);
+    const auto told = std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.find("\"LASTPOS\"") != std::string::npos; });
+    EXPECT_EQ(told, c.logged ? 1 : 0) << "one line for a damaged value";
   }
 }
 
@@ -321,8 +448,8 @@ TEST_F(MapScenario, StarPointMoveIndexAtTheEndMovesNothing) {
 // From a won level through the win screen's next button to the map.
 class NextLevel : public MapScenario {
  protected:
-  // Plays level 5 of the primary world to a win and presses next.
-  static void WinLevelFiveAndGoNext(HeadlessRunner& run) {
+  // Plays a level of the primary world to a win and presses next.
+  static void WinLevelFiveAndGoNext(HeadlessRunner& run, int level = 5) {
     ASSERT_TRUE(run.Boot());
     run.RunUntil(2);
     Timer::timer(run.engine()).Win();
@@ -333,12 +460,12 @@ class NextLevel : public MapScenario {
     ASSERT_TRUE(run.LoadScript("5.1 click WinUI/Panel/Next\n", error)) << error;
     run.RunUntil(5.3);
     ASSERT_EQ(run.engine().sceneName(), "MapScene");
-    EXPECT_EQ(MapState::StarPointMoveIndex(run.engine()), 5);
+    EXPECT_EQ(MapState::StarPointMoveIndex(run.engine()), level);
   }
-  static HeadlessRunner::Options Level5() {
+  static HeadlessRunner::Options Level5(int level = 5) {
     HeadlessRunner::Options o;
     o.mode = 1;
-    o.level = 5;
+    o.level = level;
     o.logEcho = false;
     return o;
   }
@@ -369,6 +496,20 @@ TEST_F(NextLevel, TheMarkerGlidesToTheNextLevelAndItsPopupOpens) {
   EXPECT_EQ(run.engine().sceneName(), "PlayScene");
   EXPECT_EQ(PLayerInfo::MapPlayer(run.engine()).Level, 6);
   EXPECT_EQ(PLayerInfo::MODE(run.engine()), 1);
+}
+
+TEST_F(NextLevel, AfterLevel1999TheMarkerGlidesToTheLastLevel) {
+  HeadlessRunner run(Level5(1999));
+  StoreProgress(run, WorldProfile::Primary(), std::vector<int>(1998, 2));
+  WinLevelFiveAndGoNext(run, 1999);
+  const double start = 5.3;
+  run.RunUntil(start + kAfterMove + 0.6);
+  ASSERT_TRUE(Camera(run).isPopup);
+  EXPECT_EQ(PopupText(run, 6), "2000");
+  const eng::Vec3 last = Button(run, 2000)->position();
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), last.xy());
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), last.y);
+  EXPECT_EQ(Picture(Button(run, 2000), 0), "map_button_open");
 }
 
 TEST_F(NextLevel, WhenTheRateIsDueThePromptOpensInsteadAndItsButtonsWorkAtItsScale) {
@@ -403,33 +544,40 @@ TEST_F(NextLevel, WhenTheRateIsDueThePromptOpensInsteadAndItsButtonsWorkAtItsSca
   EXPECT_EQ(rate->child(0)->localScale, (eng::Vec3{0, 0, 0}));
 }
 
-TEST_F(NextLevel, OnceRatedTheMarkerStillMovesButNoPopupOpens) {
+// Once rated, a due count no longer changes how the build ends: the next
+// level's popup opens and is remembered, and a map from home bobs its marker.
+TEST_F(NextLevel, OnceRatedTheNextLevelsPopupStillOpensAndIsRemembered) {
   HeadlessRunner run(Level5());
   StoreProgress(run, WorldProfile::Primary(), {3, 3, 3, 3});
   run.settings().SetInt("RATED", 1);
-  run.settings().SetInt("LevelShowRate", 4);
+  run.settings().SetInt("LevelShowRate", 4);  // the win makes it 5
   WinLevelFiveAndGoNext(run);
   const double start = 5.3;
   run.RunUntil(start + kAfterMove + 1);  // the glide has ended
-  EXPECT_FALSE(Camera(run).isPopup);
+  ASSERT_TRUE(Camera(run).isPopup);
+  EXPECT_EQ(PopupText(run, 6), "06");
   EXPECT_FALSE(Camera(run).RateObj->activeSelf());
-  EXPECT_EQ(Camera(run).StarPoint->position().xy(), Button(run, 6)->position().xy());
-  EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5) << "no longer reset";
-  EXPECT_FALSE(run.settings().HasKey("LASTPOS"));
-  EXPECT_TRUE(DataLoader::enableclick(run.engine()));
+  const eng::Vec3 six = Button(run, 6)->position();
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), six.xy());
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), six.y);
+  EXPECT_EQ(run.settings().GetFloat("LASTPOSX", -99), six.x);
+  EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5) << "still counted, not reset";
+  EXPECT_EQ(run.settings().GetInt("RATED"), 1);
 }
 
-TEST_F(MapScenario, FromTheHomeSceneOnceRatedTheMarkerDoesNotBob) {
+TEST_F(MapScenario, FromTheHomeSceneOnceRatedTheMarkerBobs) {
   HeadlessRunner run(Map());
   MapState::StarPointMoveIndex(run.engine()) = -1;
   StoreProgress(run, WorldProfile::Primary(), {1});
   run.settings().SetInt("RATED", 1);
-  run.settings().SetInt("LevelShowRate", 3);
+  run.settings().SetInt("LevelShowRate", 5);
   ASSERT_TRUE(run.Boot());
   run.RunUntil(kAfterMove);
-  EXPECT_FALSE(Camera(run).StarPoint->child(0)->Get<eng::Animation>()->isPlaying());
+  EXPECT_TRUE(Camera(run).StarPoint->child(0)->Get<eng::Animation>()->isPlaying());
   EXPECT_FALSE(Camera(run).RateObj->activeSelf());
   EXPECT_TRUE(DataLoader::enableclick(run.engine()));
+  EXPECT_FALSE(Camera(run).fade->blocking);
+  EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5);
 }
 
 TEST_F(MapScenario, ALevelWithoutAFileSaysSoAndPlaysNothing) {
