@@ -179,7 +179,8 @@ std::optional<Board> LoadBoard(const std::string& assets, World w, int level, st
 struct Job {
   int id = 0;
   bot::Style style = bot::Style::Human;
-  bool stopEarly = false;  // stop at the first seed lost or too close to the clock
+  bool stopEarly = false;  // stop at the first seed lost or won past `limit`
+  double limit = 0;       // play time a board may take on its slowest seed
   World world = World::Primary;
   int level = 0;
   levels::Seeds seeds = levels::kSelectionSeeds;
@@ -210,7 +211,12 @@ std::string ShadowAssets(const std::string& assets) {
   return dir;
 }
 
-double Limit(World w) { return levels::ClockOf(w) * (1 - levels::kMinClockLeft); }
+// A peak, the hardest of its run, keeps a quarter: its slowest runs are the
+// ones a new seed most often loses.
+constexpr double kPeakClockLeft = 0.25;
+double Limit(World w, int level) {
+  return levels::ClockOf(w) * (1 - (levels::IsPeak(level) ? kPeakClockLeft : levels::kShipClockLeft));
+}
 
 Outcome Play(const std::string& shadow, const Job& job) {
   Outcome o;
@@ -226,10 +232,10 @@ Outcome Play(const std::string& shadow, const Job& job) {
     ro.clock = levels::ClockOf(job.world);
     ro.logEcho = false;  // a worker's games are many; their lines would drown the report
     o.runs[i] = bot::PlayLevel(ro);
-    const bool tooClose = o.runs[i].won && o.runs[i].timeUsed > Limit(job.world);
+    const bool tooClose = o.runs[i].won && o.runs[i].timeUsed > job.limit;
     if (o.won && !o.runs[i].won) o.reason = "seed " + std::to_string(ro.seed) + ": " + o.runs[i].reason;
     if (o.won && tooClose && job.stopEarly)
-      o.reason = "seed " + std::to_string(ro.seed) + ": won with less than a tenth of the clock left";
+      o.reason = "seed " + std::to_string(ro.seed) + ": won with too little of the clock left";
     if (!o.runs[i].won || (tooClose && job.stopEarly)) {
       o.won = false;
       if (job.stopEarly) break;  // the board is refused; the other seeds need not play
@@ -239,8 +245,11 @@ Outcome Play(const std::string& shadow, const Job& job) {
 }
 
 std::string EncodeJob(const Job& j) {
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%.4f", j.limit);
   std::string s = std::to_string(j.id) + " " + std::to_string(static_cast<int>(j.style)) + " " +
-                  (j.stopEarly ? "1" : "0") + " " + std::to_string(static_cast<int>(j.world)) + " " + std::to_string(j.level);
+                  (j.stopEarly ? "1" : "0") + " " + limit + " " + std::to_string(static_cast<int>(j.world)) + " " +
+                  std::to_string(j.level);
   for (uint64_t seed : j.seeds) s += " " + std::to_string(seed);
   for (const auto& column : j.board)
     for (int c : column) s += " " + std::to_string(c);
@@ -251,7 +260,7 @@ std::optional<Job> DecodeJob(const std::string& line) {
   std::istringstream in(line);
   Job j;
   int style = 0, stop = 0, world = 0;
-  if (!(in >> j.id >> style >> stop >> world >> j.level)) return std::nullopt;
+  if (!(in >> j.id >> style >> stop >> j.limit >> world >> j.level)) return std::nullopt;
   j.style = style == 0 ? bot::Style::Human : bot::Style::Fast;
   j.stopEarly = stop == 1;
   j.world = world == 0 ? World::Primary : World::Secondary;
@@ -734,13 +743,13 @@ int RunLevels(const Args& a, bool make) {
       if (!t.inFlight && !t.done) {
         if (t.generated && !advance(t)) continue;
         t.inFlight = true;
-        job = {nextId, bot::Style::Human, make, t.world, t.level, a.seeds, t.board};
+        job = {nextId, bot::Style::Human, make, Limit(t.world, t.level), t.world, t.level, a.seeds, t.board};
         inFlight[nextId++] = {i, false};
         return true;
       }
       if (withFast && t.committed && !t.failed && !t.fastInFlight && !t.fastDone) {
         t.fastInFlight = true;
-        job = {nextId, bot::Style::Fast, false, t.world, t.level, a.seeds, t.board};
+        job = {nextId, bot::Style::Fast, false, Limit(t.world, t.level), t.world, t.level, a.seeds, t.board};
         inFlight[nextId++] = {i, true};
         return true;
       }

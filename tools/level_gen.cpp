@@ -85,6 +85,23 @@ int StarRow(const Board& g) {
   return -1;
 }
 
+// Columns the star can land in that a hole breaks: the star has to cross it.
+int BrokenStarColumns(const Board& g) {
+  const int top = StarRow(g);
+  int n = 0;
+  for (int x = 0; top >= 0 && x < kColumns; ++x) {
+    if (g[x][top] == 0) continue;
+    int y = top;
+    while (y > 0 && g[x][y - 1] != 0) --y;
+    for (int below = y - 1; below >= 0; --below)
+      if (g[x][below] != 0) {
+        ++n;
+        break;
+      }
+  }
+  return n;
+}
+
 // Cells under a column the star can land in that no line of three can clear.
 std::vector<std::pair<int, int>> StarStuck(const Board& g) {
   std::vector<std::pair<int, int>> stuck;
@@ -388,8 +405,12 @@ Board Shape(const Recipe& r, World world, Rng& rng) {
   const int cuts = 1 + rng.Int(0, 2 + static_cast<int>(r.difficulty * 2));
   for (int i = 0; i < cuts || (CellCount(b) == kColumns * kRows && i < cuts + 6); ++i) {
     Board trial = b;
-    // Extra bites must not join islands into one, nor split a board that should stay whole.
-    if (TryCut(trial, HoleCut(world, rng), minCells) && (Regions(trial) >= 2) == r.islands) b = trial;
+    // Extra bites must not join islands into one, nor split a board that
+    // should stay whole, nor (islands aside) make the star cross a hole:
+    // a greedy player seldom clears the way over one.
+    if (TryCut(trial, HoleCut(world, rng), minCells) && (Regions(trial) >= 2) == r.islands &&
+        (r.islands || BrokenStarColumns(trial) == 0))
+      b = trial;
   }
   return b;
 }
@@ -453,7 +474,8 @@ int DepthFor(const Recipe& r, Rng& rng) {
   if (r.skipTwo) return rng.Chance(0.5) ? 3 : 1;
   int depth = 1;
   if (r.maxLayers >= 2 && rng.Chance(std::min(0.8, 0.25 + 0.6 * r.difficulty))) depth = 2;
-  if (r.maxLayers >= 3 && depth == 2 && rng.Chance(std::min(0.6, 0.1 + 0.5 * r.difficulty))) depth = 3;
+  // Three layers once taught stay a common sight, not a rare one.
+  if (r.maxLayers >= 3 && depth == 2 && rng.Chance(std::min(0.7, 0.35 + 0.5 * r.difficulty))) depth = 3;
   return depth;
 }
 
@@ -496,7 +518,7 @@ const std::array<int, kElements>& Intros(World w) { return w == World::Primary ?
 
 // How often an element recurs once taught (the star: always).
 constexpr std::array<double, kElements> kRecurPrimary{1, 0.97, 1, 0.7, 0.6, 0.6, 0.25};
-constexpr std::array<double, kElements> kRecurSecondary{1, 0.97, 1, 0.8, 0.7, 0.7, 0.55};
+constexpr std::array<double, kElements> kRecurSecondary{1, 0.97, 1, 0.8, 0.7, 0.7, 0.4};
 
 // The curve, in shares of the clock: a floor (the first level of a run of
 // ten) that rises with the level number, a saw over each ten, and an intro
@@ -504,8 +526,8 @@ constexpr std::array<double, kElements> kRecurSecondary{1, 0.97, 1, 0.8, 0.7, 0.
 // greedy player meets lie (a few layered cells still take a while: the star
 // must sink), and the secondary world's lie above the primary's.
 constexpr double kSawStep = 0.05;   // each level of a run over the one before
-constexpr double kPeakPrimary = 2.2;  // the tenth level against the floor
-constexpr double kPeakSecondary = 2.1;
+constexpr double kPeakPrimary = 2.1;  // the tenth level against the floor
+constexpr double kPeakSecondary = 1.8;
 constexpr double kIntroShare = 0.8;  // an intro level against the floor
 constexpr double kAfterIntro = 1.2;  // the level after an intro against the floor
 
@@ -514,8 +536,8 @@ double Lerp(double a, double b, double t) { return a + (b - a) * std::clamp(t, 0
 double Floor(World w, int level) {
   if (w == World::Primary) {
     if (level <= 100) return Lerp(0.16, 0.22, (level - 11) / 89.0);
-    if (level <= 200) return Lerp(0.22, 0.235, (level - 100) / 100.0);
-    return Lerp(0.235, 0.27, (level - 200) / 1800.0);
+    if (level <= 200) return Lerp(0.22, 0.23, (level - 100) / 100.0);
+    return Lerp(0.23, 0.26, (level - 200) / 1800.0);
   }
   // The secondary world ramps over its first twenty levels.
   if (level <= 20) return Lerp(0.15, 0.25, (level - 1) / 19.0);

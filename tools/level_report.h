@@ -22,8 +22,11 @@ using Seeds = std::array<uint64_t, kSeedsPerLevel>;
 // The game seeds a board is chosen on; a check of the shipped levels uses others.
 constexpr Seeds kSelectionSeeds{1, 2, 3, 4, 5};
 constexpr Seeds kCheckSeeds{101, 102, 103, 104, 105};
-// A level ships only with this share of its clock left on its hardest seed.
+// A level must leave this share of its clock on its hardest seed; the
+// search asks for twice as much, since a greedy player's slowest runs have a
+// long tail that five seeds seldom show.
 constexpr double kMinClockLeft = 0.10;
+constexpr double kShipClockLeft = 0.20;
 
 struct ReportRow {
   std::string world;  // "primary", "secondary" or "classic"
