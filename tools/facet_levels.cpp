@@ -17,6 +17,7 @@
 //   facet-levels regen   [--world W] [--from A] [--to B]
 //       regenerates from the report's seeds and compares with the files
 //   facet-levels stats     the figures of the report and the check report
+//   facet-levels play --world W --from N -j SEED [--fast-bot]   one run, told in full
 //   facet-levels classic   plays classic play for 250 s into the report
 //   facet-levels plot      draws docs/levels-curve.svg from the report
 //
@@ -66,6 +67,7 @@ struct Args {
   std::string assets, report, check, svg;
   bool record = false;  // verify: keep the measured rows when every level is won
   bool fast = true;     // verify: the fast bot plays too
+  bool fastBot = false; // play: the fast bot plays, not the human-paced one
   levels::Seeds seeds = levels::kSelectionSeeds;
   bool checkSeeds = false;  // --seeds given: a check on seeds not used for selection
 };
@@ -73,7 +75,7 @@ struct Args {
 [[noreturn]] void Usage(const std::string& why) {
   std::fprintf(stderr, "facet-levels: %s\nusage: facet-levels make|verify|regen|stats|classic|plot [-j N] "
                "[--world primary|secondary] [--from A] [--to B] [--seeds S,S,S,S,S] [--assets DIR] [--report FILE] "
-               "[--check FILE] [--svg FILE] [--record] [--no-fast]\n", why.c_str());
+               "[--check FILE] [--svg FILE] [--record] [--no-fast] [--fast-bot]\n", why.c_str());
   std::exit(2);
 }
 
@@ -125,6 +127,7 @@ Args Parse(int argc, char** argv) {
     else if (f == "--svg" && v) a.svg = v, ++i;
     else if (f == "--record") a.record = true;
     else if (f == "--no-fast") a.fast = false;
+    else if (f == "--fast-bot") a.fastBot = true;
     else Usage("unknown option " + f);
   }
   if (a.from > a.to) Usage("--from " + std::to_string(a.from) + " is above --to " + std::to_string(a.to));
@@ -911,7 +914,7 @@ int PlayOne(const Args& a, int seed) {
   ro.level = a.from;
   ro.seed = static_cast<uint64_t>(seed);
   ro.clock = levels::ClockOf(a.worlds.front());
-  ro.style = a.fast ? bot::Style::Human : bot::Style::Fast;
+  ro.style = a.fastBot ? bot::Style::Fast : bot::Style::Human;
   const bot::RunResult r = bot::PlayLevel(ro);
   std::printf("%s level %d seed %d: %s in %.2f s, %d moves, score %d, %d stars, %llu frames%s%s\n",
               std::string(levels::WorldName(a.worlds.front())).c_str(), ro.level, seed, r.won ? "won" : "lost",
