@@ -812,7 +812,7 @@ int RunLevels(const Args& a, bool make) {
                     o.reason.c_str(),
                     selection && row ? (" -- the report has it won on every seed (slowest " +
                                         std::to_string(static_cast<int>(levels::WorstTime(*row))) +
-                                        " s): a change of the game's rules has made a shipped level a loss; make it again")
+                                        " s): a change of the game's rules (or of the file) has made a shipped level a loss; make it again")
                                            .c_str()
                                      : "");
       }
