@@ -638,7 +638,7 @@ int RunLevels(const Args& a, bool make) {
   std::map<World, std::vector<std::size_t>> order;
   for (std::size_t i = 0; i < tasks.size(); ++i) order[tasks[i].world].push_back(i);
 
-  const Report stored = LoadReport(make ? a.report : a.report);
+  const Report stored = LoadReport(a.report);
   Report report = stored;
   Report played;
   const bool selection = !a.checkSeeds;
