@@ -52,7 +52,8 @@ std::string FormatRow(const ReportRow& row);
 bool ParseReport(std::string_view text, std::vector<ReportRow>& rows, std::string& error);
 
 // The human-paced bot's mean time per level with its seed spread (fastest
-// to slowest seed), both worlds, and a moving mean through the saw.
+// to slowest seed), both worlds, with a moving mean through the saw; and
+// each world's first hundred levels drawn larger.
 std::string CurveSvg(const std::vector<ReportRow>& rows);
 
 }  // namespace levels
