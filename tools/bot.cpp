@@ -6,6 +6,7 @@
 
 #include "backends/headless/runner.h"
 #include "backends/headless/script.h"
+#include "core/game_enums.h"
 #include "engine/engine.h"
 #include "tools/bot_rules.h"
 
@@ -31,6 +32,18 @@ class Pick {
  private:
   uint64_t state_;
 };
+
+// What a plain greedy player sees: the jewels the swap clears now. A magic
+// jewel clears every jewel of its partner's colour.
+double Cleared(const Move& m, const BoardView& b) {
+  if (!m.magic) return static_cast<double>(m.lined.size());
+  const int ta = b.jewel[m.a.x][m.a.y], tb = b.jewel[m.b.x][m.b.y];
+  const int colour = ta == kMagicType ? tb : ta;
+  int n = 1;
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) n += b.jewel[x][y] == colour;
+  return n;
+}
 
 // Favours wearing layered cells, breaking the ice and locks over them, and,
 // once the star is out, clearing its column under it.
@@ -80,6 +93,8 @@ RunResult PlayLevel(const RunOptions& options) {
   Pick pick(options.seed);
   double playStart = -1;
   double lastMove = -std::numeric_limits<double>::infinity();
+  double settledSince = -1;  // game time the board has been settled from; -1 while it is not
+  const bool human = options.style == Style::Human;
   int banked = 0, lastScore = 0;
 
   while (run.backend().frameIndex() < frameCap) {
@@ -132,7 +147,12 @@ RunResult PlayLevel(const RunOptions& options) {
       }
     }
 
-    if (now - lastMove < kMovePause || !Settled(engine)) continue;
+    if (!Settled(engine)) {
+      settledSince = -1;
+      continue;
+    }
+    if (settledSince < 0) settledSince = now;
+    if (now - lastMove < kMovePause || (human && now - settledSince < kThinkTime)) continue;
     std::string disagreement;
     const std::vector<Move> moves = LegalMoves(engine, &disagreement);
     if (!disagreement.empty()) {
@@ -145,7 +165,8 @@ RunResult PlayLevel(const RunOptions& options) {
     const Move* best = nullptr;
     double bestValue = -1;
     for (const Move& m : moves) {
-      const double v = Value(m, board) + pick.Real();
+      // The seeded draw only breaks ties for the greedy player.
+      const double v = human ? Cleared(m, board) + 0.5 * pick.Real() : Value(m, board) + pick.Real();
       if (v > bestValue) bestValue = v, best = &m;
     }
     ScriptEvent swap;
@@ -156,6 +177,7 @@ RunResult PlayLevel(const RunOptions& options) {
     swap.to = {static_cast<float>(best->b.x), static_cast<float>(best->b.y)};
     run.Queue(swap);
     lastMove = now;
+    settledSince = -1;
     ++result.moves;
   }
   result.timeUsed = playStart < 0 ? 0 : engine.time().time - playStart;

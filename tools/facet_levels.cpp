@@ -1,21 +1,28 @@
 // facet-levels: makes, verifies and reports the shipped levels.
 //
 //   facet-levels make    [-j N] [--world W] [--from A] [--to B]
-//       generates levels, has the bot play each on 3 seeds, ships a board only
-//       when all 3 are won within the clock (else tries the next seed), writes
-//       assets/Maps*/<n>.txt and the report rows; levels 1..10 are the
-//       hand-made files, verified and reported
-//   facet-levels verify  [-j N] [--world W] [--from A] [--to B] [--record]
-//       plays the shipped files as they are: the full verification; with
-//       --record, a run in which every level is won writes the measured
-//       times, stars and scores into the report (after a change of the game)
+//       generates levels and has the human-paced bot play each on the 5
+//       selection seeds; a board ships when all are won with a tenth of the
+//       clock left on the hardest and its mean time fits the curve (else the
+//       search tries the next seed); writes assets/Maps*/<n>.txt and the
+//       report rows, with the fast bot's figures as a second opinion. Levels
+//       1..10 are the hand-made files, verified and reported. The files do
+//       not depend on the worker count: levels are accepted in level order.
+//   facet-levels verify  [-j N] [--world W] [--from A] [--to B] [--seeds S,S,S,S,S] [--record] [--no-fast]
+//       plays the shipped files as they are; on the selection seeds every
+//       level must be won (a loss names the level and what the report says
+//       of it), with --seeds on check seeds (never selection seeds) the win
+//       rate must reach 98 % per world; --record keeps the measured figures
+//       (the report, or with --seeds the check report)
 //   facet-levels regen   [--world W] [--from A] [--to B]
 //       regenerates from the report's seeds and compares with the files
+//   facet-levels stats     the figures of the report and the check report
+//   facet-levels play --world W --from N -j SEED [--fast-bot]   one run, told in full
 //   facet-levels classic   plays classic play for 250 s into the report
 //   facet-levels plot      draws docs/levels-curve.svg from the report
 //
 // Common: --assets DIR (default: the source tree's assets), --report FILE
-// (default: <assets>/levels-report.tsv), --svg FILE.
+// (default: tools/levels-report.tsv), --check FILE (tools/levels-check.tsv), --svg FILE.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -45,22 +53,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using levels::Board;
+using levels::kSeedsPerLevel;
 using levels::World;
 
-constexpr double kProgressEvery = 5;
+constexpr double kProgressEvery = 10;
+constexpr double kCheckWinRate = 0.98;
 
 struct Args {
   std::string command;
   int jobs = 1;
   std::vector<World> worlds{World::Primary, World::Secondary};
   int from = 1, to = levels::kLevelsPerWorld;
-  std::string assets, report, svg;
+  std::string assets, report, check, svg;
   bool record = false;  // verify: keep the measured rows when every level is won
+  bool fast = true;     // verify: the fast bot plays too
+  bool fastBot = false; // play: the fast bot plays, not the human-paced one
+  levels::Seeds seeds = levels::kSelectionSeeds;
+  bool checkSeeds = false;  // --seeds given: a check on seeds not used for selection
 };
 
 [[noreturn]] void Usage(const std::string& why) {
-  std::fprintf(stderr, "facet-levels: %s\nusage: facet-levels make|verify|regen|classic|plot [-j N] [--world primary|secondary] "
-               "[--from A] [--to B] [--assets DIR] [--report FILE] [--svg FILE] [--record]\n", why.c_str());
+  std::fprintf(stderr, "facet-levels: %s\nusage: facet-levels make|verify|regen|stats|classic|plot [-j N] "
+               "[--world primary|secondary] [--from A] [--to B] [--seeds S,S,S,S,S] [--assets DIR] [--report FILE] "
+               "[--check FILE] [--svg FILE] [--record] [--no-fast] [--fast-bot]\n", why.c_str());
   std::exit(2);
 }
 
@@ -70,6 +85,24 @@ int IntArg(const std::string& flag, const char* v, int lo, int hi) {
   if (!v || *v == '\0' || *end != '\0' || n < lo || n > hi)
     Usage(flag + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
   return static_cast<int>(n);
+}
+
+levels::Seeds SeedsArg(const char* v) {
+  levels::Seeds seeds{};
+  std::string text = v ? v : "";
+  std::size_t n = 0;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) {
+    if (n == kSeedsPerLevel) Usage("--seeds takes exactly " + std::to_string(kSeedsPerLevel) + " seeds");
+    seeds[n++] = static_cast<uint64_t>(IntArg("--seeds", part.c_str(), 1, 1 << 30));
+  }
+  if (n != kSeedsPerLevel) Usage("--seeds takes exactly " + std::to_string(kSeedsPerLevel) + " seeds");
+  for (uint64_t s : seeds) {
+    if (std::count(seeds.begin(), seeds.end(), s) > 1) Usage("--seeds names seed " + std::to_string(s) + " twice");
+    if (std::count(levels::kSelectionSeeds.begin(), levels::kSelectionSeeds.end(), s))
+      Usage("seed " + std::to_string(s) + " chose the shipped boards: a check on it proves nothing");
+  }
+  return seeds;
 }
 
 Args Parse(int argc, char** argv) {
@@ -87,16 +120,23 @@ Args Parse(int argc, char** argv) {
       if (!w) Usage("--world takes primary or secondary");
       a.worlds = {*w};
       ++i;
-    } else if (f == "--assets" && v) a.assets = v, ++i;
+    } else if (f == "--seeds") a.seeds = SeedsArg(v), a.checkSeeds = true, ++i;
+    else if (f == "--assets" && v) a.assets = v, ++i;
     else if (f == "--report" && v) a.report = v, ++i;
+    else if (f == "--check" && v) a.check = v, ++i;
     else if (f == "--svg" && v) a.svg = v, ++i;
     else if (f == "--record") a.record = true;
+    else if (f == "--no-fast") a.fast = false;
+    else if (f == "--fast-bot") a.fastBot = true;
     else Usage("unknown option " + f);
   }
   if (a.from > a.to) Usage("--from " + std::to_string(a.from) + " is above --to " + std::to_string(a.to));
+  if (a.checkSeeds && a.command != "verify") Usage("--seeds is for verify");
   if (a.assets.empty()) a.assets = DefaultAssetsDir();
-  if (a.report.empty()) a.report = a.assets + "/levels-report.tsv";
-  if (a.svg.empty()) a.svg = fs::path(a.assets).parent_path().string() + "/docs/levels-curve.svg";
+  const std::string root = fs::path(a.assets).parent_path().string();
+  if (a.report.empty()) a.report = root + "/tools/levels-report.tsv";
+  if (a.check.empty()) a.check = root + "/tools/levels-check.tsv";
+  if (a.svg.empty()) a.svg = root + "/docs/levels-curve.svg";
   return a;
 }
 
@@ -141,15 +181,18 @@ std::optional<Board> LoadBoard(const std::string& assets, World w, int level, st
 
 struct Job {
   int id = 0;
+  bot::Style style = bot::Style::Human;
+  bool stopEarly = false;  // stop at the first seed lost or won past `limit`
+  double limit = 0;       // play time a board may take on its slowest seed
   World world = World::Primary;
   int level = 0;
-  int seed = -1;  // generator seed; -1 hand-made or shipped
+  levels::Seeds seeds = levels::kSelectionSeeds;
   Board board{};
 };
 
 struct Outcome {
-  bool won = false;
-  std::array<bot::RunResult, 3> runs;
+  bool won = false;  // every seed won, within the limit when the job stops early
+  std::array<bot::RunResult, kSeedsPerLevel> runs;
   std::string reason;
 };
 
@@ -171,30 +214,46 @@ std::string ShadowAssets(const std::string& assets) {
   return dir;
 }
 
+// A peak, the hardest of its run, keeps a quarter: its slowest runs are the
+// ones a new seed most often loses.
+constexpr double kPeakClockLeft = 0.25;
+double Limit(World w, int level) {
+  return levels::ClockOf(w) * (1 - (levels::IsPeak(level) ? kPeakClockLeft : levels::kShipClockLeft));
+}
+
 Outcome Play(const std::string& shadow, const Job& job) {
   Outcome o;
   WriteFile(LevelPath(shadow, job.world, job.level), levels::FormatLevel(job.board));
   o.won = true;
-  for (std::size_t i = 0; i < levels::kBotSeeds.size(); ++i) {
+  for (std::size_t i = 0; i < kSeedsPerLevel; ++i) {
     bot::RunOptions ro;
     ro.assetsDir = shadow;
     ro.mode = levels::ModeOf(job.world);
     ro.level = job.level;
-    ro.seed = levels::kBotSeeds[i];
+    ro.seed = job.seeds[i];
+    ro.style = job.style;
     ro.clock = levels::ClockOf(job.world);
     ro.logEcho = false;  // a worker's games are many; their lines would drown the report
     o.runs[i] = bot::PlayLevel(ro);
-    if (!o.runs[i].won) {
+    const bool tooClose = o.runs[i].won && o.runs[i].timeUsed > job.limit;
+    if (o.won && !o.runs[i].won) o.reason = "seed " + std::to_string(ro.seed) + ": " + o.runs[i].reason;
+    if (o.won && tooClose && job.stopEarly)
+      o.reason = "seed " + std::to_string(ro.seed) + ": won with too little of the clock left";
+    if (!o.runs[i].won || (tooClose && job.stopEarly)) {
       o.won = false;
-      o.reason = "seed " + std::to_string(ro.seed) + ": " + o.runs[i].reason;
-      break;  // one loss refuses the board; the other seeds need not play
+      if (job.stopEarly) break;  // the board is refused; the other seeds need not play
     }
   }
   return o;
 }
 
 std::string EncodeJob(const Job& j) {
-  std::string s = std::to_string(j.id) + " " + std::to_string(static_cast<int>(j.world)) + " " + std::to_string(j.level);
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%.4f", j.limit);
+  std::string s = std::to_string(j.id) + " " + std::to_string(static_cast<int>(j.style)) + " " +
+                  (j.stopEarly ? "1" : "0") + " " + limit + " " + std::to_string(static_cast<int>(j.world)) + " " +
+                  std::to_string(j.level);
+  for (uint64_t seed : j.seeds) s += " " + std::to_string(seed);
   for (const auto& column : j.board)
     for (int c : column) s += " " + std::to_string(c);
   return s + "\n";
@@ -203,9 +262,13 @@ std::string EncodeJob(const Job& j) {
 std::optional<Job> DecodeJob(const std::string& line) {
   std::istringstream in(line);
   Job j;
-  int world = 0;
-  if (!(in >> j.id >> world >> j.level)) return std::nullopt;
+  int style = 0, stop = 0, world = 0;
+  if (!(in >> j.id >> style >> stop >> j.limit >> world >> j.level)) return std::nullopt;
+  j.style = style == 0 ? bot::Style::Human : bot::Style::Fast;
+  j.stopEarly = stop == 1;
   j.world = world == 0 ? World::Primary : World::Secondary;
+  for (uint64_t& seed : j.seeds)
+    if (!(in >> seed)) return std::nullopt;
   for (auto& column : j.board)
     for (int& c : column)
       if (!(in >> c)) return std::nullopt;
@@ -215,8 +278,8 @@ std::optional<Job> DecodeJob(const std::string& line) {
 std::string EncodeOutcome(int id, const Outcome& o) {
   std::string s = std::to_string(id) + " " + (o.won ? "1" : "0");
   for (const bot::RunResult& r : o.runs) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, " %.4f %d %d %d", r.timeUsed, r.stars, r.score, r.moves);
+    char buf[112];
+    std::snprintf(buf, sizeof buf, " %d %.4f %d %d %d", r.won ? 1 : 0, r.timeUsed, r.stars, r.score, r.moves);
     s += buf;
   }
   std::string reason = o.reason;
@@ -229,8 +292,11 @@ bool DecodeOutcome(const std::string& line, int& id, Outcome& o) {
   int won = 0;
   if (!(in >> id >> won)) return false;
   o.won = won == 1;
-  for (bot::RunResult& r : o.runs)
-    if (!(in >> r.timeUsed >> r.stars >> r.score >> r.moves)) return false;
+  for (bot::RunResult& r : o.runs) {
+    int w = 0;
+    if (!(in >> w >> r.timeUsed >> r.stars >> r.score >> r.moves)) return false;
+    r.won = w == 1;
+  }
   std::getline(in >> std::ws, o.reason);
   return true;
 }
@@ -368,33 +434,62 @@ bool SaveReport(const std::string& path, const Report& r) {
   return WriteFile(path, s);
 }
 
-levels::ReportRow RowOf(World w, int level, int seed, const Board& b, const Outcome& o) {
+levels::ReportRow RowOf(World w, int level, int seed, const Board& b, const Outcome& human, const Outcome* fast) {
   levels::ReportRow r;
   r.world = std::string(levels::WorldName(w));
   r.level = level;
   r.seed = seed;
   r.counts = levels::Count(b);
-  for (int i = 0; i < 3; ++i) {
-    r.time[i] = o.runs[i].timeUsed;
-    r.stars[i] = o.runs[i].stars;
-    r.score[i] = o.runs[i].score;
+  r.empty = levels::EmptyAtStart(b);
+  for (std::size_t i = 0; i < kSeedsPerLevel; ++i) {
+    r.time[i] = human.runs[i].timeUsed;
+    r.stars[i] = human.runs[i].won ? human.runs[i].stars : 0;
+    r.score[i] = human.runs[i].score;
+    if (fast) {
+      r.fastTime[i] = fast->runs[i].timeUsed;
+      r.fastStars[i] = fast->runs[i].won ? fast->runs[i].stars : 0;
+    }
   }
   return r;
 }
 
-// ---- make and verify
+// ---- the search for a level's board
 
-struct Task {
-  Task(World w, int n, bool gen) : world(w), level(n), generated(gen) {}
-  World world;
-  int level;
-  bool generated;
-  bool inFlight = false, done = false;
-  Board board{};
-  int seed = -1;
-  std::string key;
-  // The search along the curve: the difficulty step tried next, how many
-  // variants each step has used, and the best won board so far.
+double MeanTime(const Outcome& o) {
+  double sum = 0;
+  for (const bot::RunResult& r : o.runs) sum += r.timeUsed;
+  return sum / kSeedsPerLevel;
+}
+
+// How far a board's mean time may lie from the curve's target, as factors.
+// Bands of neighbouring levels overlap little, so the saw shows through the
+// seed noise: a peak's lowest is above the level before it at its highest.
+struct Band {
+  double low, high;
+};
+Band BandOf(World w, int level) {
+  if (levels::IntroducedAt(w, level)) return {0.55, 1.15};
+  if (levels::IsPeak(level)) return {0.85, 1.35};
+  return {0.85, 1.18};
+}
+
+// The most a level's mean may exceed the one before it (the peaks aside),
+// and the least a peak must exceed the rest of its run by.
+constexpr double kMaxStep = 1.55;
+constexpr double kPeakLead = 1.05;
+constexpr double kIntroDip = 0.95;
+
+constexpr int kAttemptsForBand = 10;  // after this many, the closest won board ships
+constexpr int kMaxAttempts = 60;
+constexpr uint32_t kMaxVariants = 80;
+
+// What no board of a level may repeat: boards of its world (or their
+// mirror images) and shapes used kMaxShapeUses times.
+struct Exclusion {
+  std::set<std::string> boards, shapes;
+};
+
+struct Search {
   int shift = static_cast<int>(levels::kShifts / 2);
   std::array<uint32_t, levels::kShifts> variants{};
   int attempts = 0;
@@ -403,73 +498,108 @@ struct Task {
   Board bestBoard{};
   int bestSeed = -1;
   Outcome best;
+  // The closest won board whatever its neighbours allow: shipped when no
+  // board meets them.
+  bool haveAny = false;
+  double anyDistance = 0;
+  Board anyBoard{};
+  int anySeed = -1;
+  Outcome any;
 };
 
-constexpr int kAttemptsForBand = 4;  // after this many, the closest won board ships
-constexpr int kMaxAttempts = 40;
-constexpr uint32_t kMaxVariants = 60;
-// A board fits its place on the curve when its mean play time lies within
-// these factors of the target.
-constexpr double kBandLow = 0.65, kBandHigh = 1.5;
+struct Task {
+  Task(World w, int n, bool gen) : world(w), level(n), generated(gen) {}
+  World world;
+  int level;
+  bool generated;
+  Board board{};
+  int seed = -1;
+  Outcome result, fast;
+  bool inFlight = false, done = false, committed = false, fastInFlight = false, fastDone = false, failed = false;
+  Search search;
+  std::shared_ptr<const Exclusion> exclusion;
+  // Set on acceptance from the levels before it: the saw's peak above its
+  // run, no step of more than kMaxStep, an intro under its neighbours.
+  double minMean = 0, maxMean = 1e9;
+  std::map<uint32_t, Outcome> played;  // by generator seed: a restarted search plays nothing twice
+};
 
-double MeanTime(const Outcome& o) { return (o.runs[0].timeUsed + o.runs[1].timeUsed + o.runs[2].timeUsed) / 3; }
-
-// Decides on a generated board: ships it when all seeds are won and its play
-// time fits the curve; otherwise keeps it if it is the closest won board yet,
-// ships that one after kAttemptsForBand tries, and turns the search towards
-// the curve. Keeps `used` holding exactly the keys of the boards still held.
-void Judge(Task& t, Outcome& o, std::set<std::string>& used) {
-  ++t.attempts;
+// Judges a generated board's outcome; true when the search is over (the
+// board or the closest won one ships). Only the level's own outcomes count,
+// so the choice does not depend on other levels or on timing.
+bool Judge(Task& t, const Outcome& o) {
+  Search& s = t.search;
+  ++s.attempts;
   const double target = levels::TargetTime(t.world, t.level), mean = MeanTime(o);
-  const bool inBand = mean >= kBandLow * target && mean <= kBandHigh * target;
-  const std::string bestKey = t.haveBest ? levels::CanonicalKey(t.bestBoard) : std::string();
-  if (o.won && inBand) {
-    if (t.haveBest && bestKey != t.key) used.erase(bestKey);
-    return;
+  const Band band = BandOf(t.world, t.level);
+  const bool fits = mean >= t.minMean && mean <= t.maxMean;
+  if (o.won && fits && mean >= band.low * target && mean <= band.high * target) {
+    t.result = o;
+    return true;
   }
-  bool keep = false;
-  if (o.won) {
-    const double distance = std::fabs(std::log(std::max(mean, 1.0) / target));
-    if (!t.haveBest || distance < t.bestDistance) {
-      if (t.haveBest) used.erase(bestKey);
-      t.haveBest = true, t.bestDistance = distance, t.bestBoard = t.board, t.bestSeed = t.seed, t.best = o;
-      keep = true;
-    }
+  const double distance = std::fabs(std::log(std::max(mean, 1.0) / target));
+  if (o.won && (!s.haveAny || distance < s.anyDistance))
+    s.haveAny = true, s.anyDistance = distance, s.anyBoard = t.board, s.anySeed = t.seed, s.any = o;
+  if (o.won && fits) {
+    if (!s.haveBest || distance < s.bestDistance)
+      s.haveBest = true, s.bestDistance = distance, s.bestBoard = t.board, s.bestSeed = t.seed, s.best = o;
   }
-  if (!keep) used.erase(t.key);
-  const bool tooEasy = o.runs[2].won && mean < kBandLow * target;
-  t.shift = std::clamp(t.shift + (tooEasy ? 1 : -1), 0, static_cast<int>(levels::kShifts) - 1);
-  if (t.haveBest && t.attempts >= kAttemptsForBand) {
-    t.board = t.bestBoard, t.seed = t.bestSeed, o = t.best;
-    return;
+  const bool tooEasy = o.won && (mean < band.low * target || mean < t.minMean);
+  s.shift = std::clamp(s.shift + (tooEasy ? 1 : -1), 0, static_cast<int>(levels::kShifts) - 1);
+  if (s.haveBest && s.attempts >= kAttemptsForBand) {
+    t.board = s.bestBoard, t.seed = s.bestSeed, t.result = s.best;
+    return true;
   }
-  o.won = false;
+  return false;
 }
 
-void Margins(const Report& report) {
+// The next candidate of a search, or false when it has run out. Skips what
+// the level's exclusion rules out and boards the generator refuses.
+bool NextCandidate(Task& t) {
+  Search& s = t.search;
+  for (;;) {
+    uint32_t& variant = s.variants[static_cast<std::size_t>(s.shift)];
+    if (variant >= kMaxVariants || s.attempts >= kMaxAttempts) return false;
+    std::string error;
+    const uint32_t seed = levels::SeedOf(static_cast<uint32_t>(s.shift), variant++);
+    const std::optional<Board> b = levels::Generate(t.world, t.level, seed, error);
+    if (!b) {
+      if (s.shift > 0 && error.find("room") != std::string::npos) --s.shift;  // no room at this step: ask for less
+      continue;
+    }
+    if (t.exclusion->boards.count(levels::CanonicalKey(*b)) || t.exclusion->shapes.count(levels::ShapeKey(*b))) continue;
+    t.board = *b, t.seed = static_cast<int>(seed);
+    return true;
+  }
+}
+
+void Margins(const Report& report, bool fast) {
   for (World w : {World::Primary, World::Secondary}) {
-    double least = 1e9, most = 0, sum = 0;
-    int n = 0, at = 0;
+    double least = 1e9, most = 0, sum = 0, fastSum = 0;
+    int n = 0, at = 0, fastLost = 0;
     for (const auto& [key, row] : report.rows) {
       if (row.world != levels::WorldName(w)) continue;
-      const double worst = *std::max_element(row.time.begin(), row.time.end());
+      const double worst = levels::WorstTime(row);
       const double margin = levels::ClockOf(w) - worst;
       if (margin < least) least = margin, at = row.level;
       most = std::max(most, worst);
-      sum += (row.time[0] + row.time[1] + row.time[2]) / 3;
+      sum += levels::MeanTime(row);
+      for (std::size_t i = 0; i < kSeedsPerLevel; ++i) fastSum += row.fastTime[i], fastLost += row.fastStars[i] == 0;
       ++n;
     }
     if (n == 0) continue;
-    std::printf("%s: %d levels, mean play time %.1f s, longest %.1f s, least time left %.1f s (level %d)\n",
+    std::printf("%s: %d levels, human-paced mean play time %.1f s, longest %.1f s, least time left %.1f s (level %d)",
                 std::string(levels::WorldName(w)).c_str(), n, sum / n, most, least, at);
+    if (fast) std::printf("; fast bot mean %.1f s, %d runs lost", fastSum / n / kSeedsPerLevel, fastLost);
+    std::printf("\n");
   }
 }
 
 int RunLevels(const Args& a, bool make) {
   std::vector<Task> tasks;
-  std::map<World, std::set<std::string>> used;
+  std::map<World, Exclusion> fixed;  // boards outside what is made now
+  std::map<World, std::map<std::string, int>> shapeUses;
   for (World w : a.worlds) {
-    // Boards outside the range stay as shipped and keep their keys.
     for (int n = 1; n <= levels::kLevelsPerWorld; ++n) {
       const bool inRange = n >= a.from && n <= a.to;
       const bool generated = make && n > levels::kHandMadeLevels;
@@ -486,67 +616,173 @@ int RunLevels(const Args& a, bool make) {
         }
         continue;
       }
-      used[w].insert(levels::CanonicalKey(*b));
+      fixed[w].boards.insert(levels::CanonicalKey(*b));
+      ++shapeUses[w][levels::ShapeKey(*b)];
       if (inRange) {
         Task t(w, n, false);
         t.board = *b;
         tasks.push_back(t);
       }
     }
+    for (const auto& [shape, uses] : shapeUses[w])
+      if (uses >= levels::kMaxShapeUses) fixed[w].shapes.insert(shape);
   }
-  Report report = LoadReport(a.report);
+  // Levels of a world are accepted in level order; a board that repeats an
+  // accepted one (or its shape once too often) sends its level back to the
+  // search with everything accepted before it excluded.
+  std::map<World, std::shared_ptr<const Exclusion>> firstExclusion;
+  for (World w : a.worlds) firstExclusion[w] = std::make_shared<Exclusion>(fixed[w]);
+  for (Task& t : tasks) t.exclusion = firstExclusion[t.world];
+  std::map<World, Exclusion> accepted = fixed;
+  std::map<World, std::size_t> nextToAccept;
+  std::map<World, std::vector<std::size_t>> order;
+  for (std::size_t i = 0; i < tasks.size(); ++i) order[tasks[i].world].push_back(i);
+
+  const Report stored = LoadReport(a.report);
+  Report report = stored;
   Report played;
+  const bool selection = !a.checkSeeds;
+  const bool withFast = a.fast && selection;
   Pool pool(a.jobs, a.assets);
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   double lastProgress = 0;
-  int doneCount = 0, tried = 0, refusedTotal = 0, failures = 0, nextId = 0;
-  std::map<int, std::size_t> inFlight;
-  std::size_t cursor = 0;
+  int acceptedCount = 0, tried = 0, failures = 0, nextId = 0;
+  std::map<int, std::pair<std::size_t, bool>> inFlight;  // job id -> (task, fast)
 
-  auto nextJob = [&](Job& job) -> bool {
-    for (std::size_t k = 0; k < tasks.size(); ++k) {
-      Task& t = tasks[(cursor + k) % tasks.size()];
-      if (t.done || t.inFlight) continue;
-      if (t.generated) {
-        // The next seed at the chosen step that makes a board unlike any
-        // other of its world.
-        for (;;) {
-          uint32_t& variant = t.variants[static_cast<std::size_t>(t.shift)];
-          if (variant >= kMaxVariants || t.attempts >= kMaxAttempts) {
-            std::fprintf(stderr, "facet-levels: %s level %d: no distinct board the bot wins in %d attempts "
-                         "(difficulty step %d has used %u seeds)\n",
-                         std::string(levels::WorldName(t.world)).c_str(), t.level, t.attempts, t.shift, variant);
-            std::exit(1);
-          }
-          std::string error;
-          const uint32_t seed = levels::SeedOf(static_cast<uint32_t>(t.shift), variant++);
-          const std::optional<Board> b = levels::Generate(t.world, t.level, seed, error);
-          if (!b) {
-            if (t.shift > 0) --t.shift;  // no room at this step: ask for less
-            continue;
-          }
-          const std::string key = levels::CanonicalKey(*b);
-          if (used[t.world].count(key)) continue;
-          used[t.world].insert(key);
-          t.board = *b, t.seed = static_cast<int>(seed), t.key = key;
-          break;
+  // Mean times of the levels accepted so far (and of those not made now).
+  std::map<World, std::map<int, double>> means;
+  for (const auto& [key, row] : stored.rows)
+    if (const std::optional<World> w = levels::WorldNamed(row.world)) means[*w][row.level] = levels::MeanTime(row);
+  auto limits = [&](const Task& t, double& lo, double& hi) {
+    lo = 0, hi = 1e9;
+    const std::map<int, double>& m = means[t.world];
+    auto at = [&](int n) { auto it = m.find(n); return it == m.end() ? -1.0 : it->second; };
+    const double before = at(t.level - 1);
+    if (before <= 0) return;
+    if (levels::IsPeak(t.level)) {
+      double most = 0;
+      for (int n = t.level - levels::kSawLength + 1; n < t.level; ++n) most = std::max(most, at(n));
+      lo = kPeakLead * most;
+    } else {
+      hi = kMaxStep * before;
+      if (levels::IntroducedAt(t.world, t.level)) hi = std::min(hi, kIntroDip * before);
+      if (levels::IntroducedAt(t.world, t.level - 1)) lo = before / kIntroDip;
+    }
+  };
+
+  auto accept = [&](Task& t) -> bool {
+    Exclusion& ex = accepted[t.world];
+    const std::string key = levels::CanonicalKey(t.board), shape = levels::ShapeKey(t.board);
+    double lo = 0, hi = 1e9;
+    if (t.generated && !t.failed) limits(t, lo, hi);
+    const double mean = MeanTime(t.result);
+    const bool limited = t.minMean > 0 || t.maxMean < 1e9;
+    if (t.generated && !t.failed && !limited && (mean < lo || mean > hi)) {
+      // Searched once more, within what its neighbours allow; a second
+      // search that cannot meet them ships its closest board all the same.
+      t.minMean = lo, t.maxMean = hi;
+      t.exclusion = std::make_shared<Exclusion>(ex);
+      t.search = Search{};
+      t.done = false;
+      return false;
+    }
+    if (t.generated && (ex.boards.count(key) || ex.shapes.count(shape))) {
+      auto snapshot = std::make_shared<Exclusion>(ex);
+      t.exclusion = snapshot;
+      t.search = Search{};
+      t.done = false;
+      return false;
+    }
+    t.committed = true;
+    ++acceptedCount;
+    if (t.failed) return true;
+    means[t.world][t.level] = mean;
+    ex.boards.insert(key);
+    if (t.generated && ++shapeUses[t.world][shape] >= levels::kMaxShapeUses) ex.shapes.insert(shape);
+    return true;
+  };
+
+  auto record = [&](Task& t) {
+    const levels::ReportRow* old = report.Find(t.world, t.level);
+    const int seed = t.generated ? t.seed : (old ? old->seed : -1);
+    const levels::ReportRow row = RowOf(t.world, t.level, seed, t.board, t.result, withFast ? &t.fast : nullptr);
+    played.Put(row);
+    if (make || a.record) report.Put(row);
+    if (make && t.generated && !WriteFile(LevelPath(a.assets, t.world, t.level), levels::FormatLevel(t.board))) {
+      std::fprintf(stderr, "facet-levels: cannot write %s\n", LevelPath(a.assets, t.world, t.level).c_str());
+      std::exit(1);
+    }
+  };
+
+  // Plays a search forward until it needs a game: outcomes already known
+  // (a restarted search) are judged on the spot.
+  auto advance = [&](Task& t) -> bool {
+    while (!t.done) {
+      if (!NextCandidate(t)) {
+        if (t.search.haveBest) {
+          t.board = t.search.bestBoard, t.seed = t.search.bestSeed, t.result = t.search.best;
+        } else if (t.search.haveAny) {
+          t.board = t.search.anyBoard, t.seed = t.search.anySeed, t.result = t.search.any;
+        } else {
+          t.failed = true;
+          std::printf("FAIL %s level %d: no board won on every seed in %d attempts\n",
+                      std::string(levels::WorldName(t.world)).c_str(), t.level, t.search.attempts);
+          ++failures;
         }
+        t.done = true;
+        break;
       }
-      t.inFlight = true;
-      job = {nextId, t.world, t.level, t.seed, t.board};
-      inFlight[nextId++] = static_cast<std::size_t>(&t - tasks.data());
-      cursor = (static_cast<std::size_t>(&t - tasks.data()) + 1) % tasks.size();
-      return true;
+      auto known = t.played.find(static_cast<uint32_t>(t.seed));
+      if (known == t.played.end()) return true;
+      t.done = Judge(t, known->second);
     }
     return false;
   };
 
+  auto nextJob = [&](Job& job) -> bool {
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+      Task& t = tasks[i];
+      if (!t.inFlight && !t.done) {
+        if (t.generated && !advance(t)) continue;
+        t.inFlight = true;
+        job = {nextId, bot::Style::Human, make, Limit(t.world, t.level), t.world, t.level, a.seeds, t.board};
+        inFlight[nextId++] = {i, false};
+        return true;
+      }
+      if (withFast && t.committed && !t.failed && !t.fastInFlight && !t.fastDone) {
+        t.fastInFlight = true;
+        job = {nextId, bot::Style::Fast, false, Limit(t.world, t.level), t.world, t.level, a.seeds, t.board};
+        inFlight[nextId++] = {i, true};
+        return true;
+      }
+    }
+    return false;
+  };
+
+  auto acceptInOrder = [&] {
+    for (auto& [w, list] : order) {
+      std::size_t& next = nextToAccept[w];
+      while (next < list.size()) {
+        Task& t = tasks[list[next]];
+        if (!t.done || t.inFlight) break;
+        if (!accept(t)) break;
+        if (!withFast && !t.failed) record(t);
+        ++next;
+      }
+    }
+  };
+
   for (;;) {
+    acceptInOrder();
     int idle = 0;
     Job job;
     while (pool.Idle(idle) && nextJob(job)) pool.Send(idle, job), ++tried;
-    if (!pool.AnyBusy()) break;
+    if (!pool.AnyBusy()) {
+      acceptInOrder();
+      if (!pool.Idle(idle) || !nextJob(job)) break;
+      pool.Send(idle, job), ++tried;
+    }
     for (const std::string& line : pool.Collect(1000)) {
       int id = -1;
       Outcome o;
@@ -554,54 +790,71 @@ int RunLevels(const Args& a, bool make) {
         std::fprintf(stderr, "facet-levels: bad worker reply: %s\n", line.c_str());
         return 1;
       }
-      Task& t = tasks[inFlight[id]];
+      const auto [index, isFast] = inFlight[id];
       inFlight.erase(id);
+      Task& t = tasks[index];
+      if (isFast) {
+        t.fastInFlight = false, t.fastDone = true, t.fast = o;
+        record(t);
+        continue;
+      }
       t.inFlight = false;
-      if (t.generated) Judge(t, o, used[t.world]);
-      if (o.won || !t.generated) {
-        t.done = true;
-        ++doneCount;
-        if (!o.won) {
-          ++failures;
-          std::printf("FAIL %s level %d: %s\n", std::string(levels::WorldName(t.world)).c_str(), t.level, o.reason.c_str());
-        } else {
-          played.Put(RowOf(t.world, t.level, t.seed, t.board, o));
-          if (make) {
-            report.Put(RowOf(t.world, t.level, t.seed, t.board, o));
-          } else if (a.record) {
-            // The board is the shipped one: its generator seed stays as stored.
-            const levels::ReportRow* stored = report.Find(t.world, t.level);
-            report.Put(RowOf(t.world, t.level, stored ? stored->seed : t.seed, t.board, o));
-          }
-        }
-        if (make && o.won && t.generated && !WriteFile(LevelPath(a.assets, t.world, t.level), levels::FormatLevel(t.board))) {
-          std::fprintf(stderr, "facet-levels: cannot write %s\n", LevelPath(a.assets, t.world, t.level).c_str());
-          return 1;
-        }
-      } else {
-        ++refusedTotal;
+      if (t.generated) {
+        t.played[static_cast<uint32_t>(t.seed)] = o;
+        t.done = Judge(t, o);
+        continue;
+      }
+      t.done = true, t.result = o;
+      if (!o.won) {
+        ++failures;
+        const levels::ReportRow* row = stored.Find(t.world, t.level);
+        std::printf("FAIL %s level %d: %s%s\n", std::string(levels::WorldName(t.world)).c_str(), t.level,
+                    o.reason.c_str(),
+                    selection && row ? (" -- the report has it won on every seed (slowest " +
+                                        std::to_string(static_cast<int>(levels::WorstTime(*row))) +
+                                        " s): a change of the game's rules (or of the file) has made a shipped level a loss; make it again")
+                                           .c_str()
+                                     : "");
       }
     }
     if (elapsed() - lastProgress >= kProgressEvery) {
       lastProgress = elapsed();
-      std::fprintf(stderr, "facet-levels: %d/%zu levels, %d boards played, %d refused, %.1f min, %.3f levels/s per worker\n",
-                   doneCount, tasks.size(), tried, refusedTotal, elapsed() / 60, doneCount / elapsed() / a.jobs);
+      std::fprintf(stderr, "facet-levels: %d/%zu levels accepted, %d jobs, %.1f min\n", acceptedCount, tasks.size(),
+                   tried, elapsed() / 60);
       if (make) SaveReport(a.report, report);  // so an interrupted run keeps what it shipped
     }
   }
   const double secs = elapsed();
-  std::printf("%s: %d levels (%d boards played, %d refused by the bot) in %.1f s on %d workers: %.3f levels/s per worker, "
-              "%.3f boards/s per worker\n",
-              make ? "make" : "verify", doneCount, tried, refusedTotal, secs, a.jobs, doneCount / secs / a.jobs,
-              tried / secs / a.jobs);
-  if (make || (a.record && failures == 0)) {
+  std::printf("%s: %d levels (%d jobs of %zu games) in %.1f s on %d workers: %.3f levels/s per worker\n",
+              make ? "make" : "verify", acceptedCount, tried, kSeedsPerLevel, secs, a.jobs, acceptedCount / secs / a.jobs);
+  // Win rates: every seed of every level, per world.
+  for (World w : a.worlds) {
+    int runs = 0, won = 0;
+    for (const Task& t : tasks)
+      if (t.world == w && !t.failed)
+        for (const bot::RunResult& r : t.result.runs) ++runs, won += r.won;
+    if (runs) std::printf("%s: the human-paced bot won %d of %d runs (%.2f %%)\n", std::string(levels::WorldName(w)).c_str(),
+                          won, runs, 100.0 * won / runs);
+    if (a.checkSeeds && runs && won < kCheckWinRate * runs) {
+      std::printf("%s: below the %.0f %% a check must reach\n", std::string(levels::WorldName(w)).c_str(), 100 * kCheckWinRate);
+      failures = std::max(failures, 1);
+    }
+  }
+  if (a.checkSeeds) {
+    // A check loses some runs by design: its measure is the win rate.
+    if (a.record) {
+      Report check = LoadReport(a.check);
+      for (const auto& [key, row] : played.rows) check.Put(row);
+      if (!SaveReport(a.check, check)) return 1;
+    }
+  } else if (make || (a.record && failures == 0)) {
     if (!SaveReport(a.report, report)) {
       std::fprintf(stderr, "facet-levels: cannot write %s\n", a.report.c_str());
       return 1;
     }
   }
-  Margins(played);
-  if (failures) std::printf("%d levels lost by the bot\n", failures);
+  Margins(played, withFast);
+  if (failures && !a.checkSeeds) std::printf("%d levels lost or not made\n", failures);
   return failures ? 1 : 0;
 }
 
@@ -636,8 +889,8 @@ int Classic(const Args& a) {
   levels::ReportRow row;
   row.world = "classic";
   row.counts.cells = 63;
-  for (int i = 0; i < 3; ++i) {
-    ro.seed = levels::kBotSeeds[i];
+  for (std::size_t i = 0; i < kSeedsPerLevel; ++i) {
+    ro.seed = levels::kSelectionSeeds[i];
     ro.logEcho = false;
     const bot::RunResult r = bot::PlayLevel(ro);
     row.time[i] = r.timeUsed;
@@ -661,12 +914,137 @@ int PlayOne(const Args& a, int seed) {
   ro.level = a.from;
   ro.seed = static_cast<uint64_t>(seed);
   ro.clock = levels::ClockOf(a.worlds.front());
+  ro.style = a.fastBot ? bot::Style::Fast : bot::Style::Human;
   const bot::RunResult r = bot::PlayLevel(ro);
   std::printf("%s level %d seed %d: %s in %.2f s, %d moves, score %d, %d stars, %llu frames%s%s\n",
               std::string(levels::WorldName(a.worlds.front())).c_str(), ro.level, seed, r.won ? "won" : "lost",
               r.timeUsed, r.moves, r.score, r.stars, static_cast<unsigned long long>(r.frames),
               r.reason.empty() ? "" : ": ", r.reason.c_str());
   return r.won ? 0 : 1;
+}
+
+// The figures a release is judged by, from the report (and the check
+// report when there is one), per world and per 500 levels.
+int Stats(const Args& a) {
+  const Report report = LoadReport(a.report);
+  const Report check = LoadReport(a.check);
+  constexpr int kBlock = 500;
+  for (World w : a.worlds) {
+    const std::string name(levels::WorldName(w));
+    const double clock = levels::ClockOf(w);
+    std::vector<const levels::ReportRow*> rows(levels::kLevelsPerWorld + 1, nullptr);
+    for (int n = 1; n <= levels::kLevelsPerWorld; ++n) rows[n] = report.Find(w, n);
+    std::printf("== %s world (clock %.0f s)\n", name.c_str(), clock);
+    std::printf("levels     hardness  least left on hardest seed   runs under 1/3 left   stars 3/2/1 (human)   "
+                "fast bot mean  check win rate\n");
+    for (int from = 1; from <= levels::kLevelsPerWorld; from += kBlock) {
+      double hard = 0, least = 1e9, fastSum = 0;
+      int n = 0, under = 0, stars[4] = {}, checkRuns = 0, checkWon = 0, leastAt = 0;
+      for (int l = from; l < from + kBlock; ++l) {
+        const levels::ReportRow* r = rows[l];
+        if (!r) continue;
+        ++n;
+        hard += levels::MeanTime(*r) / clock;
+        if (clock - levels::WorstTime(*r) < least) least = clock - levels::WorstTime(*r), leastAt = l;
+        for (std::size_t i = 0; i < kSeedsPerLevel; ++i) {
+          under += r->time[i] > clock * 2 / 3;
+          ++stars[std::clamp(r->stars[i], 0, 3)];
+          fastSum += r->fastTime[i];
+        }
+        if (const levels::ReportRow* c = check.Find(w, l))
+          for (std::size_t i = 0; i < kSeedsPerLevel; ++i) ++checkRuns, checkWon += c->stars[i] > 0;
+      }
+      if (!n) continue;
+      char checkText[32] = "-";
+      if (checkRuns) std::snprintf(checkText, sizeof checkText, "%.2f %%", 100.0 * checkWon / checkRuns);
+      std::printf("%4d-%-4d  %.3f     %5.1f s (%4.1f %%, level %4d)   %4d of %4d          %4d/%4d/%4d        %6.1f s  %s\n",
+                  from, from + kBlock - 1, hard / n, least, 100 * least / clock, leastAt, under,
+                  n * static_cast<int>(kSeedsPerLevel), stars[3], stars[2], stars[1], fastSum / n / kSeedsPerLevel,
+                  checkText);
+    }
+    // The saw against the seed noise.
+    int decades = 0, peakHardest = 0, jumps = 0;
+    std::vector<double> spread, saw;
+    for (int d = 1; d + 9 <= levels::kLevelsPerWorld; d += levels::kSawLength) {
+      double most = 0, others = 0;
+      bool all = true;
+      for (int l = d; l < d + 9; ++l) {
+        if (!rows[l]) all = false;
+        else most = std::max(most, levels::MeanTime(*rows[l])), others += levels::MeanTime(*rows[l]);
+      }
+      if (!all || !rows[d + 9]) continue;
+      ++decades;
+      peakHardest += levels::MeanTime(*rows[d + 9]) > most;
+      saw.push_back(levels::MeanTime(*rows[d + 9]) / (others / 9));
+    }
+    for (int l = 1; l <= levels::kLevelsPerWorld; ++l) {
+      const levels::ReportRow* r = rows[l];
+      if (!r) continue;
+      const double lo = *std::min_element(r->time.begin(), r->time.end());
+      spread.push_back(levels::WorstTime(*r) / std::max(lo, 1.0));
+      if (l > 1 && rows[l - 1] && !levels::IsPeak(l) &&
+          levels::MeanTime(*r) > 1.6 * levels::MeanTime(*rows[l - 1])) {
+        ++jumps;
+        std::printf("  level %d is %.2fx as hard as level %d\n", l, levels::MeanTime(*r) / levels::MeanTime(*rows[l - 1]),
+                    l - 1);
+      }
+    }
+    auto median = [](std::vector<double> v) {
+      if (v.empty()) return 0.0;
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf("saw: the tenth level is the hardest of its ten in %d of %d runs of ten (%.1f %%); a peak is a median "
+                "%.2fx its run's mean, a level's slowest seed a median %.2fx its fastest\n",
+                peakHardest, decades, decades ? 100.0 * peakHardest / decades : 0, median(saw), median(spread));
+    std::printf("levels more than 1.6x as hard as the one before, off the peaks: %d\n", jumps);
+    // Shapes, and what the deal leaves empty.
+    std::map<std::string, int> shapes;
+    int mostEmpty = 0, emptyAt = 0;
+    for (int l = 1; l <= levels::kLevelsPerWorld; ++l) {
+      std::string error;
+      const std::optional<Board> b = LoadBoard(a.assets, w, l, error);
+      if (!b) continue;
+      ++shapes[levels::ShapeKey(*b)];
+      const int empty = levels::EmptyAtStart(*b) * 100 / levels::Count(*b).cells;
+      if (empty > mostEmpty) mostEmpty = empty, emptyAt = l;
+    }
+    int most = 0;
+    for (const auto& [k, uses] : shapes) most = std::max(most, uses);
+    std::printf("shapes: %zu different, the most used %d times; at most %d %% of a board empty at the deal (level %d)\n",
+                shapes.size(), most, mostEmpty, emptyAt);
+    // The teaching order: each element's first level against its neighbours.
+    for (int e = 1; e < levels::kElements; ++e) {
+      int first = 0, after = 0;
+      for (int l = 1; l <= levels::kLevelsPerWorld; ++l) {
+        std::string error;
+        const std::optional<Board> b = LoadBoard(a.assets, w, l, error);
+        if (!b || !levels::ElementsOf(*b)[static_cast<std::size_t>(e)]) continue;
+        if (!first) first = l;
+        else ++after;
+      }
+      std::string alone = "-", easier = "-";
+      if (first) {
+        std::string error;
+        const std::array<bool, levels::kElements> shown = levels::ElementsOf(*LoadBoard(a.assets, w, first, error));
+        int others = 0;
+        for (int o = 1; o < levels::kElements; ++o)
+          others += o != e && shown[static_cast<std::size_t>(o)] &&
+                    !(e == static_cast<int>(levels::Element::Islands) && o == static_cast<int>(levels::Element::Holes));
+        alone = others == 0 ? "alone" : "with " + std::to_string(others) + " other elements";
+        if (rows[first] && first > 1 && first < levels::kLevelsPerWorld && rows[first - 1] && rows[first + 1]) {
+          const double m = levels::MeanTime(*rows[first]);
+          easier = m < levels::MeanTime(*rows[first - 1]) && m < levels::MeanTime(*rows[first + 1])
+                       ? "easier than both neighbours"
+                       : "NOT easier than both neighbours";
+        }
+      }
+      std::printf("%-13s first on level %4d (%s, %s), then on %d more levels\n",
+                  std::string(levels::ElementName(static_cast<levels::Element>(e))).c_str(), first, alone.c_str(),
+                  easier.c_str(), after);
+    }
+  }
+  return 0;
 }
 
 int Plot(const Args& a) {
@@ -690,6 +1068,7 @@ int main(int argc, char** argv) {
   if (a.command == "regen") return Regen(a);
   if (a.command == "classic") return Classic(a);
   if (a.command == "plot") return Plot(a);
+  if (a.command == "stats") return Stats(a);
   if (a.command == "play") return PlayOne(a, a.jobs);
   Usage("unknown command " + a.command);
 }

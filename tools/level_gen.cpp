@@ -60,9 +60,84 @@ bool OnLine(const Board& g, int x, int y) {
   return right - left + 1 >= 3 || up - down + 1 >= 3;
 }
 
+bool Open(const Board& g, int x, int y) { return OnBoard(x, y) && g[x][y] != 0 && EffectOf(g[x][y]) != kLock; }
+
+// Whether a line of three can clear the jewel on (x, y) without any other
+// locked jewel in it: across, or down (with `belowOnly`, only with the two
+// cells under it, as when the star sits right above).
+bool Clearable(const Board& g, int x, int y, bool belowOnly) {
+  int left = x, right = x;
+  while (Open(g, left - 1, y)) --left;
+  while (Open(g, right + 1, y)) ++right;
+  if (right - left + 1 >= 3) return true;
+  if (belowOnly) return Open(g, x, y - 1) && Open(g, x, y - 2);
+  int down = y, up = y;
+  while (Open(g, x, down - 1)) --down;
+  while (Open(g, x, up + 1)) ++up;
+  return up - down + 1 >= 3;
+}
+
+// The highest row that has a cell: the star lands there.
+int StarRow(const Board& g) {
+  for (int y = kRows - 1; y >= 0; --y)
+    for (int x = 0; x < kColumns; ++x)
+      if (g[x][y] != 0) return y;
+  return -1;
+}
+
+// Columns the star can land in that a hole breaks: the star has to cross it.
+int BrokenStarColumns(const Board& g) {
+  const int top = StarRow(g);
+  int n = 0;
+  for (int x = 0; top >= 0 && x < kColumns; ++x) {
+    if (g[x][top] == 0) continue;
+    int y = top;
+    while (y > 0 && g[x][y - 1] != 0) --y;
+    for (int below = y - 1; below >= 0; --below)
+      if (g[x][below] != 0) {
+        ++n;
+        break;
+      }
+  }
+  return n;
+}
+
+// Cells under a column the star can land in that no line of three can clear.
+std::vector<std::pair<int, int>> StarStuck(const Board& g) {
+  std::vector<std::pair<int, int>> stuck;
+  const int top = StarRow(g);
+  for (int x = 0; top >= 0 && x < kColumns; ++x) {
+    if (g[x][top] == 0) continue;
+    for (int y = top - 1; y >= 0; --y)
+      if (g[x][y] != 0 && !Clearable(g, x, y, true)) stuck.emplace_back(x, y);
+  }
+  return stuck;
+}
+
+// A lock breaks when a jewel next to it is cleared: one neighbour must take a line.
+bool LockBreakable(const Board& g, int x, int y) {
+  constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& s : kSteps)
+    if (Open(g, x + s[0], y + s[1]) && Clearable(g, x + s[0], y + s[1], false)) return true;
+  return false;
+}
+
+int EmptyInColumn(const Board& g, int x) {
+  int lock = -1;
+  for (int y = 0; y < kRows; ++y)
+    if (g[x][y] != 0 && EffectOf(g[x][y]) == kLock) lock = y;
+  int n = 0;
+  for (int y = 0; y < lock; ++y) n += g[x][y] != 0;
+  return n;
+}
+
+constexpr int kMaxEmptyInColumn = 3;
+constexpr int kEmptyShareDivisor = 5;  // at most a fifth of the cells start empty
+
 // Outline rules of a shape before anything is laid on it: every cell on a
 // line of three, every used column at least three cells deep (a shallow
-// column can take the star and leave it nowhere to sink), enough cells.
+// column can take the star and leave it nowhere to sink), every cell under
+// the star's row clearable, enough cells.
 bool ShapeOk(const Board& b, int minCells) {
   if (CellCount(b) < minCells) return false;
   for (int x = 0; x < kColumns; ++x) {
@@ -74,7 +149,7 @@ bool ShapeOk(const Board& b, int minCells) {
     }
     if (inColumn != 0 && inColumn < kMinColumnCells) return false;
   }
-  return true;
+  return StarStuck(b).empty();
 }
 
 using Cut = std::vector<std::pair<int, int>>;  // left-half positions, mirrored on apply
@@ -146,6 +221,105 @@ Cut Hourglass(Rng& rng) {
   return c;
 }
 
+// ---- further shape families: outlines, not just bites out of a full board.
+
+// Four corners off at once, top and bottom sizes apart.
+Cut Diamond(Rng& rng) {
+  Cut c = CornerCut(true, rng.Int(1, 4));
+  const Cut bottom = CornerCut(false, rng.Int(1, 3));
+  c.insert(c.end(), bottom.begin(), bottom.end());
+  return c;
+}
+
+// A ragged top edge: each column (and its mirror) loses its own few top cells.
+Cut Skyline(Rng& rng) {
+  Cut c;
+  for (int x = 0; x <= kCentre; ++x) {
+    const int h = rng.Int(0, 4);
+    for (int k = 0; k < h; ++k) c.emplace_back(x, kRows - 1 - k);
+  }
+  return c;
+}
+
+// A ragged bottom edge.
+Cut Ground(Rng& rng) {
+  Cut c;
+  for (int x = 0; x <= kCentre; ++x) {
+    const int h = rng.Int(0, 3);
+    for (int k = 0; k < h; ++k) c.emplace_back(x, k);
+  }
+  return c;
+}
+
+// A window: an upright hole inside the board.
+Cut Window(Rng& rng) {
+  Cut c;
+  const int x = rng.Int(1, kCentre + 1), len = rng.Int(2, 4), y = rng.Int(2, kRows - 1 - len);
+  for (int k = 0; k < len; ++k) c.emplace_back(x, y + k);
+  return c;
+}
+
+// An arch: a doorway cut up from the bottom middle.
+Cut Arch(Rng& rng) {
+  Cut c;
+  const int from = rng.Chance(0.5) ? kCentre : kCentre - 1, h = rng.Int(1, 4);
+  for (int x = from; x <= kCentre; ++x)
+    for (int y = 0; y < h; ++y) c.emplace_back(x, y);
+  return c;
+}
+
+// Steps down the sides from the top.
+Cut Steps(Rng& rng) {
+  Cut c;
+  const int depth = rng.Int(2, 4);
+  const bool top = rng.Chance(0.6);
+  for (int k = 0; k < depth; ++k)
+    for (int x = 0; x < depth - k; ++x) c.emplace_back(x, top ? kRows - 1 - k : k);
+  return c;
+}
+
+// A plus: rectangles off all four corners.
+Cut Plus(Rng& rng) {
+  Cut c;
+  const int w = rng.Int(1, 3), h = rng.Int(2, 4);
+  for (int x = 0; x < w; ++x)
+    for (int k = 0; k < h; ++k) c.emplace_back(x, k), c.emplace_back(x, kRows - 1 - k);
+  return c;
+}
+
+// A waist: both sides pinched in the middle rows.
+Cut Waist(Rng& rng) {
+  Cut c;
+  const int len = rng.Int(2, 4), from = rng.Int(2, kRows - 1 - len), depth = rng.Int(1, 3);
+  for (int y = from; y < from + len; ++y)
+    for (int x = 0; x < depth; ++x) c.emplace_back(x, y);
+  return c;
+}
+
+// Pillars of holes in the second columns.
+Cut Slots(Rng& rng) {
+  Cut c;
+  const int x = rng.Int(1, 3), from = rng.Int(1, 4), to = rng.Int(from + 2, kRows - 1);
+  for (int y = from; y < to; ++y) c.emplace_back(x, y);
+  return c;
+}
+
+// Islands of the second kind: side towers standing apart from the middle.
+Cut Towers(Rng& rng) {
+  Cut c;
+  const int x = rng.Int(1, 3), from = rng.Chance(0.5) ? 0 : rng.Int(1, 3);
+  for (int y = from; y < kRows; ++y) c.emplace_back(x, y);
+  return c;
+}
+
+// A middle island under a lane that runs across.
+Cut Shelf(Rng& rng) {
+  Cut c = SplitRow(rng.Int(2, 7));
+  const Cut side = SideNotch(0, kRows, 1);
+  if (rng.Chance(0.5)) c.insert(c.end(), side.begin(), side.end());
+  return c;
+}
+
 bool TryCut(Board& b, const Cut& cut, int minCells) {
   Board trial = b;
   for (auto [x, y] : cut)
@@ -155,40 +329,88 @@ bool TryCut(Board& b, const Cut& cut, int minCells) {
   return true;
 }
 
+int Regions(const Board& b) {
+  Board seen{};
+  int regions = 0;
+  for (int x0 = 0; x0 < kColumns; ++x0)
+    for (int y0 = 0; y0 < kRows; ++y0) {
+      if (b[x0][y0] == 0 || seen[x0][y0]) continue;
+      ++regions;
+      std::vector<std::pair<int, int>> stack{{x0, y0}};
+      seen[x0][y0] = 1;
+      while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = x + dx, ny = y + dy;
+          if (OnBoard(nx, ny) && b[nx][ny] != 0 && !seen[nx][ny]) seen[nx][ny] = 1, stack.emplace_back(nx, ny);
+        }
+      }
+    }
+  return regions;
+}
+
+Cut IslandCut(Rng& rng) {
+  switch (rng.Int(0, 6)) {
+    case 0: return SplitColumn(rng);
+    case 1: return SplitRow(rng.Int(3, 6));
+    case 2: return Moat();
+    case 3: return Towers(rng);
+    case 4: return Shelf(rng);
+    default: {
+      Cut both = CentreGap(0, kRows);
+      const Cut row = SplitRow(rng.Int(3, 6));
+      both.insert(both.end(), row.begin(), row.end());
+      return both;
+    }
+  }
+}
+
+Cut HoleCut(World world, Rng& rng) {
+  const int kinds = world == World::Primary ? 16 : 18;
+  switch (rng.Int(0, kinds)) {
+    case 0: return CornerCut(true, rng.Int(1, 3));
+    case 1: return CornerCut(false, rng.Int(1, 3));
+    case 2: return SideNotch(rng.Int(1, kRows - 2), rng.Int(1, 4), 1);
+    case 3: return CentreGap(rng.Int(1, kRows - 2), rng.Int(1, 4));
+    case 4: return InnerHoles(rng);
+    case 5: return Taper(rng.Chance(0.5), rng.Int(2, 4));
+    case 6: return SideNotch(rng.Int(2, kRows - 3), 1, 2);
+    case 7: return Diamond(rng);
+    case 8: return Skyline(rng);
+    case 9: return Ground(rng);
+    case 10: return Window(rng);
+    case 11: return Arch(rng);
+    case 12: return Steps(rng);
+    case 13: return Plus(rng);
+    case 14: return Waist(rng);
+    case 15: return Slots(rng);
+    case 16: return Hourglass(rng);
+    default: return CornerCut(rng.Chance(0.5), 3);
+  }
+}
+
 Board Shape(const Recipe& r, World world, Rng& rng) {
   Board b{};
   for (auto& column : b) column.fill(1);
   const int minCells = world == World::Primary ? kMinCellsPrimary : kMinCellsSecondary;
   if (r.islands) {
-    switch (rng.Int(0, 4)) {
-      case 0: TryCut(b, SplitColumn(rng), minCells); break;
-      case 1: TryCut(b, SplitRow(rng.Int(3, 6)), minCells); break;
-      case 2: TryCut(b, Moat(), minCells); break;
-      default: {
-        Cut both = CentreGap(0, kRows);
-        const Cut row = SplitRow(4);
-        both.insert(both.end(), row.begin(), row.end());
-        TryCut(b, both, minCells);
-      }
+    // A cut that leaves one region is no island: try a few.
+    for (int tries = 0; tries < 8 && Regions(b) < 2; ++tries) {
+      Board trial = b;
+      if (TryCut(trial, IslandCut(rng), minCells) && Regions(trial) >= 2) b = trial;
     }
   }
   if (!r.holes) return b;
   const int cuts = 1 + rng.Int(0, 2 + static_cast<int>(r.difficulty * 2));
-  for (int i = 0; i < cuts; ++i) {
-    Cut cut;
-    const int kind = world == World::Primary ? rng.Int(0, 7) : rng.Int(0, 9);
-    switch (kind) {
-      case 0: cut = CornerCut(true, rng.Int(1, 3)); break;
-      case 1: cut = CornerCut(false, rng.Int(1, 3)); break;
-      case 2: cut = SideNotch(rng.Int(1, kRows - 2), rng.Int(1, 4), 1); break;
-      case 3: cut = CentreGap(rng.Int(1, kRows - 2), rng.Int(1, 4)); break;
-      case 4: cut = InnerHoles(rng); break;
-      case 5: cut = Taper(rng.Chance(0.5), rng.Int(2, 4)); break;
-      case 6: cut = SideNotch(rng.Int(2, kRows - 3), 1, 2); break;
-      case 7: cut = Hourglass(rng); break;
-      default: cut = CornerCut(rng.Chance(0.5), 3); break;
-    }
-    TryCut(b, cut, minCells);
+  for (int i = 0; i < cuts || (CellCount(b) == kColumns * kRows && i < cuts + 6); ++i) {
+    Board trial = b;
+    // Extra bites must not join islands into one, nor split a board that
+    // should stay whole, nor (islands aside) make the star cross a hole:
+    // a greedy player seldom clears the way over one.
+    if (TryCut(trial, HoleCut(world, rng), minCells) && (Regions(trial) >= 2) == r.islands &&
+        (r.islands || BrokenStarColumns(trial) == 0))
+      b = trial;
   }
   return b;
 }
@@ -249,9 +471,11 @@ Cut Pattern(int kind, Rng& rng) {
 constexpr int kPatterns = 9;
 
 int DepthFor(const Recipe& r, Rng& rng) {
+  if (r.skipTwo) return rng.Chance(0.5) ? 3 : 1;
   int depth = 1;
   if (r.maxLayers >= 2 && rng.Chance(std::min(0.8, 0.25 + 0.6 * r.difficulty))) depth = 2;
-  if (r.maxLayers >= 3 && depth == 2 && rng.Chance(std::min(0.6, 0.1 + 0.5 * r.difficulty))) depth = 3;
+  // Three layers once taught stay a common sight, not a rare one.
+  if (r.maxLayers >= 3 && depth == 2 && rng.Chance(std::min(0.7, 0.35 + 0.5 * r.difficulty))) depth = 3;
   return depth;
 }
 
@@ -276,34 +500,107 @@ double DifficultyShift(uint32_t seed) {
   return (static_cast<int>(seed % kShifts) - static_cast<int>(kShifts / 2)) * kShiftStep;
 }
 
+std::string_view ElementName(Element e) {
+  constexpr std::array<std::string_view, kElements> kNames{"star", "holes", "two layers", "ice", "three layers", "locks",
+                                                            "islands"};
+  return kNames[static_cast<std::size_t>(e)];
+}
+
 namespace {
-double Progress(int level) { return (level - 1) / static_cast<double>(kLevelsPerWorld - 1); }
-// Each run of ten climbs to a hard tenth level; the next run opens easy.
-double Saw(int level) { return ((level - 1) % 10) / 9.0; }
+
+// Where each element comes in, in Element order. The odd levels of the first
+// ten take one element each, a level apart, so each is easier than both
+// neighbours; later ones open a run of ten, after its hard tenth level.
+constexpr std::array<int, kElements> kIntroPrimary{1, 3, 5, 7, 11, 21, 31};
+constexpr std::array<int, kElements> kIntroSecondary{1, 3, 5, 7, 17, 14, 11};
+
+const std::array<int, kElements>& Intros(World w) { return w == World::Primary ? kIntroPrimary : kIntroSecondary; }
+
+// How often an element recurs once taught (the star: always).
+constexpr std::array<double, kElements> kRecurPrimary{1, 0.97, 1, 0.7, 0.6, 0.6, 0.25};
+constexpr std::array<double, kElements> kRecurSecondary{1, 0.97, 1, 0.8, 0.7, 0.7, 0.4};
+
+// The curve, in shares of the clock: a floor (the first level of a run of
+// ten) that rises with the level number, a saw over each ten, and an intro
+// level under its run's floor. The floors start where the easiest boards a
+// greedy player meets lie (a few layered cells still take a while: the star
+// must sink), and the secondary world's lie above the primary's.
+constexpr double kSawStep = 0.05;   // each level of a run over the one before
+constexpr double kPeakPrimary = 2.1;  // the tenth level against the floor
+constexpr double kPeakSecondary = 1.8;
+constexpr double kIntroShare = 0.8;  // an intro level against the floor
+constexpr double kAfterIntro = 1.2;  // the level after an intro against the floor
+
+double Lerp(double a, double b, double t) { return a + (b - a) * std::clamp(t, 0.0, 1.0); }
+
+double Floor(World w, int level) {
+  if (w == World::Primary) {
+    if (level <= 100) return Lerp(0.16, 0.22, (level - 11) / 89.0);
+    if (level <= 200) return Lerp(0.22, 0.23, (level - 100) / 100.0);
+    return Lerp(0.23, 0.26, (level - 200) / 1800.0);
+  }
+  // The secondary world ramps over its first twenty levels.
+  if (level <= 20) return Lerp(0.15, 0.25, (level - 1) / 19.0);
+  return level <= 100 ? Lerp(0.25, 0.27, (level - 20) / 80.0) : Lerp(0.27, 0.31, (level - 100) / 1900.0);
+}
+
+// Difficulty (the recipe's scale) from hardness, per world: measured with the
+// greedy player, whose time grows with the layered cells.
+double DifficultyOf(World w, double hardness) { return w == World::Primary ? 3.4 * hardness - 0.55 : 1.7 * hardness - 0.45; }
+
+bool Recurs(World w, Element e, int level, Rng& rng) {
+  if (level <= IntroLevel(w, e)) return false;
+  const auto& recur = w == World::Primary ? kRecurPrimary : kRecurSecondary;
+  return rng.Chance(recur[static_cast<std::size_t>(e)]);
+}
+
 }  // namespace
 
-double TargetTime(World world, int level) {
-  const double t = Progress(level), saw = Saw(level);
-  return world == World::Primary ? 14 + 45 * t + 22 * saw : 30 + 100 * t + 45 * saw;
+int IntroLevel(World world, Element e) { return Intros(world)[static_cast<std::size_t>(e)]; }
+
+std::optional<Element> IntroducedAt(World world, int level) {
+  for (int i = 0; i < kElements; ++i)
+    if (Intros(world)[static_cast<std::size_t>(i)] == level) return static_cast<Element>(i);
+  return std::nullopt;
 }
+
+double TargetHardness(World world, int level) {
+  const double floor = Floor(world, level);
+  if (IntroducedAt(world, level)) return kIntroShare * floor;
+  const int k = (level - 1) % kSawLength;
+  if (IsPeak(level)) return floor * (world == World::Primary ? kPeakPrimary : kPeakSecondary);
+  if (IntroducedAt(world, level - 1)) return floor * std::max(kAfterIntro, 1 + kSawStep * k);
+  return floor * (1 + kSawStep * k);
+}
+
+double TargetTime(World world, int level) { return TargetHardness(world, level) * ClockOf(world); }
 
 Recipe RecipeFor(World world, int level, uint32_t seed) {
   Recipe r;
-  const double d = 0.05 + 0.55 * Progress(level) + 0.25 * Saw(level) + DifficultyShift(seed);
-  r.difficulty = std::clamp(d, 0.0, 1.3);
-
-  // New elements arrive one at a time; the first levels with each use little of it.
+  const double d = DifficultyOf(world, TargetHardness(world, level)) + DifficultyShift(seed);
+  r.difficulty = std::clamp(d, 0.0, 1.4);
   const bool primary = world == World::Primary;
-  r.holes = primary ? level > 20 : true;
-  r.islands = !primary && level > 10 && level % 3 != 0;
-  r.maxLayers = primary ? (level <= 30 ? 1 : level <= 60 ? 2 : 3) : (level <= 20 ? 2 : 3);
-  const bool ice = primary ? level > 45 : true;
-  const bool locks = primary ? level > 80 : level > 30;
-  r.layered = static_cast<int>(std::lround((primary ? 3 : 4) + r.difficulty * (primary ? 26 : 22)));
-  r.ice = ice ? static_cast<int>(std::lround(r.difficulty * 8)) : 0;
-  r.locks = locks ? static_cast<int>(std::lround(r.difficulty * (primary ? 5 : 6))) : 0;
-  if (primary && level > 45 && level <= 60) r.ice = std::min(r.ice, 2);
-  if (primary && level > 80 && level <= 100) r.locks = std::min(r.locks, 2);
+
+  // Which taught elements this board shows: its own draw, so a seed decides.
+  Rng pick((static_cast<uint64_t>(level) << 20) ^ (seed / kShifts) ^ (primary ? 0x51ull : 0xA7ull) << 40);
+  const std::optional<Element> intro = IntroducedAt(world, level);
+  auto has = [&](Element e) { return intro ? *intro == e : Recurs(world, e, level, pick); };
+  r.holes = has(Element::Holes);
+  r.islands = has(Element::Islands);
+  const bool two = has(Element::Layers2), three = has(Element::Layers3);
+  r.maxLayers = three ? 3 : two ? 2 : 1;
+  const bool ice = has(Element::Ice), locks = has(Element::Locks);
+  r.layered = static_cast<int>(std::lround((primary ? 3 : 4) + r.difficulty * (primary ? 22 : 20)));
+  r.ice = ice ? std::max(2, static_cast<int>(std::lround(r.difficulty * 7))) : 0;
+  r.locks = locks ? std::max(2, static_cast<int>(std::lround(r.difficulty * (primary ? 4 : 5)))) : 0;
+  r.skipTwo = three && !two;
+  if (intro) {
+    // Alone and light: the one new thing, little of it.
+    r.introduce = true;
+    r.layered = std::min(r.layered, 8);
+    r.ice = std::min(r.ice, 2);
+    r.locks = std::min(r.locks, 2);
+  }
   return r;
 }
 
@@ -337,7 +634,11 @@ std::optional<Board> GenerateFrom(const Recipe& recipe, World world, uint64_t st
     error = "the shape (" + std::to_string(cells) + " cells) leaves no room for layered cells";
     return std::nullopt;
   }
-  for (auto [x, y] : chosen) Set(b, x, y, 1 + DepthFor(recipe, rng));
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    // An intro of deeper layers shows them for sure on its first pair.
+    const int depth = recipe.introduce && i == 0 ? recipe.maxLayers : DepthFor(recipe, rng);
+    Set(b, chosen[i].first, chosen[i].second, 1 + depth);
+  }
 
   // Ice and locks over layered cells, never more than 30% of the cells.
   int budget = cells * 3 / 10;
@@ -350,13 +651,26 @@ std::optional<Board> GenerateFrom(const Recipe& recipe, World world, uint64_t st
       if (EffectOf(b[x][y]) != 0) continue;
       // A lock on a column's top cell would stop that column's refill for good.
       if (effect == kLock && !HasCellAbove(b, x, y)) continue;
-      Set(b, x, y, TypeOf(b[x][y]) * 10 + effect);
+      const int was = b[x][y];
+      Set(b, x, y, TypeOf(was) * 10 + effect);
+      // A lock must not leave a board only luck can finish, nor empty columns at the deal.
+      if (effect == kLock && !Problems(b).empty()) {
+        Set(b, x, y, was);
+        continue;
+      }
       wanted -= cost;
       budget -= cost;
     }
   };
   overlay(recipe.ice, kIce);
   overlay(recipe.locks, kLock);
+  if (recipe.introduce) {
+    const BoardCounts c = Count(b);
+    if ((recipe.ice > 0 && c.ice == 0) || (recipe.locks > 0 && c.locks == 0) || (recipe.islands && Regions(b) < 2)) {
+      error = "the board does not show what its level introduces";
+      return std::nullopt;
+    }
+  }
 
   if (const std::vector<std::string> p = Problems(b); !p.empty()) {
     error = "generated board breaks a level rule: " + p.front();
@@ -396,6 +710,21 @@ std::vector<std::string> Problems(const Board& g) {
       break;
     }
   }
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      if (g[x][y] != 0 && EffectOf(g[x][y]) == kLock && !LockBreakable(g, x, y))
+        problems.push_back("no line of three can break the lock at (" + std::to_string(x) + "," + std::to_string(y) + ")");
+  for (auto [x, y] : StarStuck(g))
+    problems.push_back("no line of three can clear (" + std::to_string(x) + "," + std::to_string(y) + ") under the star");
+  int empty = 0;
+  for (int x = 0; x < kColumns; ++x) {
+    const int n = EmptyInColumn(g, x);
+    empty += n;
+    if (n > kMaxEmptyInColumn)
+      problems.push_back("column " + std::to_string(x) + " starts with " + std::to_string(n) + " empty cells");
+  }
+  if (empty * kEmptyShareDivisor > cells)
+    problems.push_back(std::to_string(empty) + " of " + std::to_string(cells) + " cells start empty");
   if (layered < 2) problems.push_back(std::to_string(layered) + " layered cells");
   if (overlaid * 10 > cells * 3)
     problems.push_back(std::to_string(overlaid) + " of " + std::to_string(cells) + " cells iced or locked");
@@ -445,6 +774,36 @@ std::string CanonicalKey(const Board& b) {
   Board m{};
   for (int x = 0; x < kColumns; ++x) m[x] = b[Mirror(x)];
   return std::min(FormatLevel(b), FormatLevel(m));
+}
+
+int EmptyAtStart(const Board& b) {
+  int n = 0;
+  for (int x = 0; x < kColumns; ++x) n += EmptyInColumn(b, x);
+  return n;
+}
+
+std::string ShapeKey(const Board& b) {
+  Board outline{};
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) outline[x][y] = b[x][y] != 0;
+  return CanonicalKey(outline);
+}
+
+std::array<bool, kElements> ElementsOf(const Board& b) {
+  std::array<bool, kElements> e{};
+  const BoardCounts c = Count(b);
+  auto set = [&](Element el, bool v) { e[static_cast<std::size_t>(el)] = v; };
+  set(Element::Star, true);
+  set(Element::Holes, c.cells < kColumns * kRows);
+  set(Element::Ice, c.ice > 0);
+  set(Element::Locks, c.locks > 0);
+  set(Element::Islands, Regions(b) > 1);
+  for (const auto& column : b)
+    for (int code : column) {
+      if (TypeOf(code) == 3) set(Element::Layers2, true);
+      if (TypeOf(code) == 4) set(Element::Layers3, true);
+    }
+  return e;
 }
 
 BoardCounts Count(const Board& b) {

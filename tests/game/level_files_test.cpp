@@ -84,6 +84,59 @@ std::optional<Grid> ParseExact(std::string_view text, std::string& why) {
   return grid;
 }
 
+bool Exists(const Grid& g, int x, int y) { return x >= 0 && x < kColumns && y >= 0 && y < kRows && g[x][y] != 0; }
+bool Unlocked(const Grid& g, int x, int y) { return Exists(g, x, y) && EffectOf(g[x][y]) != 4; }
+
+// Cells in a straight run from (x, y) one way, over unlocked cells only.
+int Reach(const Grid& g, int x, int y, int dx, int dy) {
+  int n = 0;
+  while (Unlocked(g, x + (n + 1) * dx, y + (n + 1) * dy)) ++n;
+  return n;
+}
+
+// A line of three through (x, y) made of unlocked jewels besides its own:
+// across, or down; `underStar` allows down only with the two cells below.
+bool LineCanClear(const Grid& g, int x, int y, bool underStar) {
+  if (Reach(g, x, y, -1, 0) + Reach(g, x, y, 1, 0) + 1 >= 3) return true;
+  if (underStar) return Reach(g, x, y, 0, -1) >= 2;
+  return Reach(g, x, y, 0, -1) + Reach(g, x, y, 0, 1) + 1 >= 3;
+}
+
+// What only luck could finish: a lock no line of three breaks (one next to
+// it must take a line), a cell under a column the star can land in that no
+// line of three clears, and boards the deal leaves largely empty (it leaves
+// the cells below a column's highest lock empty).
+std::vector<std::string> LuckProblems(const Grid& g) {
+  std::vector<std::string> problems;
+  int cells = 0, empty = 0, top = -1;
+  for (int x = 0; x < kColumns; ++x) {
+    int highestLock = -1, column = 0;
+    for (int y = 0; y < kRows; ++y) {
+      if (!Exists(g, x, y)) continue;
+      ++cells;
+      top = std::max(top, y);
+      if (EffectOf(g[x][y]) != 4) continue;
+      highestLock = y;
+      const bool breakable = (Unlocked(g, x - 1, y) && LineCanClear(g, x - 1, y, false)) ||
+                             (Unlocked(g, x + 1, y) && LineCanClear(g, x + 1, y, false)) ||
+                             (Unlocked(g, x, y - 1) && LineCanClear(g, x, y - 1, false)) ||
+                             (Unlocked(g, x, y + 1) && LineCanClear(g, x, y + 1, false));
+      if (!breakable) problems.push_back("lock at (" + std::to_string(x) + "," + std::to_string(y) + ") no line breaks");
+    }
+    for (int y = 0; y < highestLock; ++y) column += Exists(g, x, y);
+    if (column > 3) problems.push_back("column " + std::to_string(x) + " starts with " + std::to_string(column) + " empty");
+    empty += column;
+  }
+  if (empty * 5 > cells) problems.push_back(std::to_string(empty) + " of " + std::to_string(cells) + " cells start empty");
+  for (int x = 0; top >= 0 && x < kColumns; ++x) {
+    if (!Exists(g, x, top)) continue;
+    for (int y = 0; y < top; ++y)
+      if (Exists(g, x, y) && !LineCanClear(g, x, y, true))
+        problems.push_back("the star can stick above (" + std::to_string(x) + "," + std::to_string(y) + ")");
+  }
+  return problems;
+}
+
 // Every problem that would make a level unwinnable or unplayable, one text each.
 std::vector<std::string> PlayabilityProblems(const Grid& g) {
   std::vector<std::string> problems;
@@ -117,6 +170,7 @@ std::vector<std::string> PlayabilityProblems(const Grid& g) {
   if (overlaid * 10 > cells * 3) {
     problems.push_back(std::to_string(overlaid) + " of " + std::to_string(cells) + " cells iced or locked");
   }
+  for (std::string& p : LuckProblems(g)) problems.push_back(std::move(p));
   return problems;
 }
 
@@ -127,6 +181,7 @@ std::string Join(const std::vector<std::string>& parts) {
 }
 
 constexpr int kLevelsPerWorld = 2000;
+constexpr int kMaxShapeUses = 20;
 
 // The same board and its mirror image give the same key.
 std::string KeyOf(const Grid& g) {
@@ -137,6 +192,14 @@ std::string KeyOf(const Grid& g) {
       b += std::to_string(g[kColumns - 1 - x][y]) + ',';
     }
   return std::min(a, b);
+}
+
+// The outline only, the same for its mirror image.
+std::string ShapeOf(const Grid& g) {
+  Grid outline{};
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y) outline[x][y] = g[x][y] != 0;
+  return KeyOf(outline);
 }
 
 Grid Loaded(const std::string& name) {
@@ -154,7 +217,7 @@ Grid Loaded(const std::string& name) {
 // cost one process, not 4000.
 TEST(ShippedLevelFiles, AreExactFormatPlayableAndAllDifferent) {
   for (const char* folder : {"Maps/", "Maps1/"}) {
-    std::map<std::string, int> seen;
+    std::map<std::string, int> seen, shapes;
     for (int n = 1; n <= kLevelsPerWorld; ++n) {
       const std::string name = folder + std::to_string(n);
       const std::optional<std::string> text = ReadFile(AssetsDir() + "/" + name + ".txt");
@@ -172,7 +235,9 @@ TEST(ShippedLevelFiles, AreExactFormatPlayableAndAllDifferent) {
       EXPECT_TRUE(problems.empty()) << name << ": " << Join(problems);
       const auto [it, fresh] = seen.emplace(KeyOf(*grid), n);
       EXPECT_TRUE(fresh) << name << " is the board of level " << it->second << " or its mirror image";
+      ++shapes[ShapeOf(*grid)];
     }
+    for (const auto& [shape, uses] : shapes) EXPECT_LE(uses, kMaxShapeUses) << folder << ": a shape used " << uses << " times";
   }
 }
 
@@ -244,6 +309,29 @@ TEST(LevelFileChecks, PlayabilityCheckFindsEachKindOfBrokenBoard) {
          g[3][2] = 1;
        },
        "no line of three can pass (3,2)"},
+      {"lock whose neighbours take no line",
+       [](Grid& g) {
+         // A column of three on its own: a lock in its middle has only its own column.
+         for (int y = 0; y < 9; ++y) g[1][y] = 0;
+         for (int y = 3; y < 9; ++y) g[0][y] = 0;
+         g[0][1] = 24;
+       },
+       "lock at (0,1) no line breaks"},
+      {"lock high over a deep column",
+       [](Grid& g) { g[4][5] = 24; },
+       "column 4 starts with 5 empty"},
+      {"locks that empty a fifth of the board",
+       [](Grid& g) {
+         for (int x : {0, 1, 5, 6}) g[x][3] = 24;
+         g[2][3] = 24;
+       },
+       "15 of 63 cells start empty"},
+      {"star over a cell no line clears",
+       [](Grid& g) {
+         for (int x : {0, 1, 3, 5, 6}) g[x][0] = 0;
+         g[3][1] = 0;
+       },
+       "the star can stick above (2,0)"},
       {"too much ice",
        [](Grid& g) {
          for (int x = 0; x < 7; ++x) g[x][1] = g[x][2] = g[x][3] = 25;

@@ -1,7 +1,8 @@
 // The shipped levels against the pipeline that made them: the report holds
-// every level with the seed that regenerates its file, and the bot still wins
-// a fixed sample of levels in the real game. The full verification of all
-// 4000 levels is `facet-levels verify` (docs/levels.md).
+// every level with the seed that regenerates its file, won on every
+// selection seed with a tenth of the clock left, and the human-paced bot
+// still wins a fixed sample of levels in the real game. The full
+// verification of all 4000 levels is `facet-levels verify` (docs/levels.md).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,7 +41,7 @@ class ShippedLevels : public ::testing::Test {
   static void SetUpTestSuite() {
     std::vector<levels::ReportRow> list;
     std::string error;
-    ASSERT_TRUE(levels::ParseReport(Read(AssetsDir() + "/levels-report.tsv"), list, error)) << error;
+    ASSERT_TRUE(levels::ParseReport(Read(FACET_SOURCE_DIR "/tools/levels-report.tsv"), list, error)) << error;
     for (const levels::ReportRow& r : list) rows_[{r.world, r.level}] = r;
   }
   static const levels::ReportRow* Row(World w, int level) {
@@ -57,10 +58,11 @@ TEST_F(ShippedLevels, ReportHasEveryLevelWonWithinItsClock) {
       const levels::ReportRow* r = Row(w, n);
       ASSERT_NE(r, nullptr) << levels::WorldName(w) << " level " << n << " is not in the report";
       EXPECT_EQ(r->seed < 0, n <= levels::kHandMadeLevels) << levels::WorldName(w) << " level " << n;
-      for (int i = 0; i < 3; ++i) {
+      for (std::size_t i = 0; i < levels::kSeedsPerLevel; ++i) {
         EXPECT_GT(r->time[i], 0) << levels::WorldName(w) << " level " << n;
-        EXPECT_LE(r->time[i], levels::ClockOf(w)) << levels::WorldName(w) << " level " << n;
+        EXPECT_LE(r->time[i], levels::ClockOf(w) * (1 - levels::kMinClockLeft)) << levels::WorldName(w) << " level " << n;
         EXPECT_GE(r->stars[i], 1) << levels::WorldName(w) << " level " << n;
+        EXPECT_GT(r->fastTime[i], 0) << levels::WorldName(w) << " level " << n << ": no second opinion";
         total[w] += r->time[i];
       }
     }
@@ -87,27 +89,35 @@ TEST_F(ShippedLevels, SampleRegeneratesFromItsStoredSeed) {
 }
 
 // The bot in the real game, on a fixed sample: a hand-made and a generated
-// level of each world, each on one of the verifier's seeds.
+// level of each world, each on one of the selection seeds, and the fast bot
+// on one of them as the second opinion it gives.
 TEST(BotSample, WinsSampleLevelsWithinTheirClock) {
   struct Case {
     World world;
     int level;
     uint64_t seed;
+    bot::Style style;
   };
-  for (const Case c : {Case{World::Primary, 1, 1}, Case{World::Primary, 57, 2}, Case{World::Secondary, 4, 3},
-                       Case{World::Secondary, 22, 1}}) {
+  for (const Case c : {Case{World::Primary, 1, 1, bot::Style::Human}, Case{World::Primary, 57, 2, bot::Style::Human},
+                       Case{World::Secondary, 4, 3, bot::Style::Human}, Case{World::Secondary, 22, 5, bot::Style::Human},
+                       Case{World::Secondary, 22, 5, bot::Style::Fast}}) {
     bot::RunOptions o;
     o.mode = levels::ModeOf(c.world);
     o.level = c.level;
     o.seed = c.seed;
+    o.style = c.style;
     o.clock = levels::ClockOf(c.world);
     o.logEcho = false;
     const bot::RunResult r = bot::PlayLevel(o);
-    EXPECT_TRUE(r.won) << levels::WorldName(c.world) << " level " << c.level << ": " << r.reason;
-    EXPECT_LE(r.timeUsed, o.clock);
-    EXPECT_GE(r.stars, 1);
-    // Human pace: never more than one move per 1.5 s of play.
-    EXPECT_LE(r.moves, static_cast<int>(r.timeUsed / bot::kMovePause) + 1);
+    const std::string what = std::string(levels::WorldName(c.world)) + " level " + std::to_string(c.level) +
+                             (c.style == bot::Style::Fast ? " (fast)" : "");
+    EXPECT_TRUE(r.won) << what << ": " << r.reason;
+    EXPECT_LE(r.timeUsed, o.clock) << what;
+    EXPECT_GE(r.stars, 1) << what;
+    // Human pace: every move waits kThinkTime on a settled board, and the
+    // settling after a move takes time of its own.
+    const double pause = c.style == bot::Style::Human ? bot::kThinkTime + 1 : bot::kMovePause;
+    EXPECT_LE(r.moves, static_cast<int>(r.timeUsed / pause) + 1) << what;
   }
 }
 
@@ -129,9 +139,12 @@ TEST(LevelReport, RefusesMalformedLinesAndReadsBackWhatItWrites) {
   row.level = 12;
   row.seed = 31;
   row.counts = {60, 8, 11, 2, 1};
-  row.time = {20.5, 31.25, 18};
-  row.stars = {3, 2, 3};
-  row.score = {1000, 2000, 3000};
+  row.empty = 4;
+  row.time = {20.5, 31.25, 18, 40, 41.5};
+  row.stars = {3, 2, 3, 1, 2};
+  row.score = {1000, 2000, 3000, 4000, 5000};
+  row.fastTime = {10, 11.5, 9, 20, 21};
+  row.fastStars = {3, 3, 3, 2, 0};
   std::vector<levels::ReportRow> back;
   std::string error;
   ASSERT_TRUE(levels::ParseReport(levels::ReportHeader() + levels::FormatRow(row), back, error)) << error;
