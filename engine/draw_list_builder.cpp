@@ -63,6 +63,7 @@ void DrawListBuilder::WalkWhole(DrawList& out, std::vector<ItemFrom>* from) {
   patching_ = false;
   items_.clear();
   uiRoots_.clear();
+  clipTiles_.clear();
   const std::vector<Entity*>& roots = engine_.CachedRoots();
   for (const Entity* e : roots) PrefetchHot(e);
   for (const Entity* e : roots) Visit(*e, Placement{}, true, false, 0, -1);
@@ -134,6 +135,7 @@ void DrawListBuilder::Visit(const Entity& e, const Placement& parent, bool root,
   if (rect && (root || !parentUI)) uiRoots_.push_back(&e);
   const Placement here = root ? PlaceRoot(e) : PlaceChild(parent, e);
   if (shape && shape->enabled) {
+    if (const Entity* tiles = shape->tiles.get()) clipTiles_.push_back(tiles);
     out_->clips.push_back(ClipBoxes(*shape, here.position, here.scale));
     clip = static_cast<int>(out_->clips.size()) - 1;
   }
@@ -414,6 +416,13 @@ bool DrawListBuilder::PlaceFromAncestors(const Entity& a, Placement& placed) {
 }
 
 bool DrawListBuilder::PatchSubtree(const Entity& a) {
+  // A clip shape's tiles place its boxes wherever they stand: a subtree that
+  // holds a tile, or the tiles' parent, changes the clips.
+  for (const Entity* tiles : clipTiles_) {
+    if (a.parent_ == tiles) return false;
+    for (const Entity* e = tiles; e; e = e->parent_)
+      if (e == &a) return false;
+  }
   // The ancestors place the subtree; they must be world entities that the
   // last walk saw as they are now, outside any cull group.
   Placement parent{};
@@ -502,7 +511,11 @@ void DrawListBuilder::CrossCheck() {
         what = "canvas item " + std::to_string(i) + " (\"" + (u.text.empty() ? u.picture : u.text) + "\")";
       }
   }
-  if (what.empty() && !(whole_.clips == last_.clips)) what = "the clip shapes";
+  for (size_t i = 0; i < std::max(whole_.clips.size(), last_.clips.size()) && what.empty(); ++i)
+    if (i >= whole_.clips.size() || i >= last_.clips.size() || !(whole_.clips[i] == last_.clips[i]))
+      what = "clip shape " + std::to_string(i) + " (" +
+             std::to_string(i < whole_.clips.size() ? whole_.clips[i].size() : 0) + " boxes in the whole walk, " +
+             std::to_string(i < last_.clips.size() ? last_.clips[i].size() : 0) + " in the patched list)";
   if (what.empty() && whole_.cameraPosition != last_.cameraPosition) what = "the camera";
   if (what.empty()) return;
   std::fprintf(stderr,

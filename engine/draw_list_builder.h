@@ -11,8 +11,9 @@
 // - The patched walk (SetPatchClipFrames) keeps last frame's list and walks
 //   again only the subtrees of the entities whose clips were sampled this
 //   frame, writing their items over their old places. It gives up, and the
-//   whole walk runs, when the camera or canvas moved, a subtree holds a
-//   canvas rect, clip shape or cull group or lies under one, has more than
+//   whole walk runs, when the camera or canvas moved, or a subtree holds a
+//   canvas rect, clip shape or cull group, lies under a canvas rect or cull
+//   group, holds a clip shape's tile or the tiles' parent, has more than
 //   kPatchSubtreeMost entities, or an item came, went, or moved in the order
 //   (depth, sorting order, part). After kPatchedInARow patched frames the
 //   next is walked whole.
@@ -194,6 +195,9 @@ class DrawListBuilder {
   std::vector<uint32_t> order_;
   std::vector<const Entity*> uiRoots_;
   std::vector<std::vector<uint32_t>> cullScratch_;  // one per nesting depth
+  // The tile parents of the clip shapes the last whole walk met (a patch
+  // cannot move their boxes).
+  std::vector<const Entity*> clipTiles_;
 
   // The drawing components (sprites, texts, lights) of the entities the walk
   // visits, each entity's in component order (its Entity::DrawCache says

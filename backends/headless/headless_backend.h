@@ -50,11 +50,14 @@ class HeadlessBackend final : public eng::Backend {
   void PollInput(eng::InputState& input) override;
   double FrameDelta() override { return kStep; }
   void Render(const eng::DrawList& list, bool changed) override;
-  bool WantsDrawList() const override { return keepDrawLists_; }
+  bool WantsDrawList() const override { return keepDrawLists_ || buildDrawLists_; }
   // Off by default: frames then build no draw list, lastDrawList() stays
   // empty and changedFrames() zero. Turn it on before the frames whose
   // picture is wanted.
   void KeepDrawLists(bool keep) { keepDrawLists_ = keep; }
+  // The engine builds every frame's list (for its checks) whether or not it
+  // is kept.
+  void BuildDrawLists(bool build) { buildDrawLists_ = build; }
 
   // The index of the next frame to run, i.e. the number of frames run.
   uint64_t frameIndex() const { return polled_; }
@@ -97,5 +100,6 @@ class HeadlessBackend final : public eng::Backend {
   int rendered_ = 0;
   int changed_ = 0;
   bool keepDrawLists_ = false;
+  bool buildDrawLists_ = false;
   eng::DrawList last_;
 };
