@@ -25,19 +25,21 @@
 // reparented or removed, a component added) and a scene load. Any other
 // change to what is drawn -- a transform, an active switch, a sprite's,
 // text's, light's or canvas element's fields, the camera -- made outside a
-// clip's own curves must be announced:
-// - by a behaviour whose Update makes it in a later frame: in the frame
-//   before, Engine::WakeWithin(game seconds until the change) (WakeWithin(0)
-//   each frame while it changes something every frame). The frame whose
-//   clock reaches that time is walked whole;
+// clip's own curves, in a frame none of those mark, must be announced:
+// - by a behaviour whose Update makes it in a later frame (a countdown, a
+//   follower of something that moves): in the frame before,
+//   Engine::WakeWithin(game seconds until the change), WakeWithin(0) each
+//   frame while it changes something every frame. The frame whose clock
+//   reaches that time is walked whole;
 // - by anything that makes it at once where the engine does not look -- a
 //   backend delivering a message, a harness or tool between frames, a
 //   handler called by another behaviour: Engine::NoteShownChange(). The
 //   render phase that follows (this frame's, or the next one's between
 //   frames) walks whole.
 // A change not announced shows only at the next whole walk, at most
-// kPatchedInARow frames later. With the cross-check on (SetCheckPatched: on
-// by default in builds without NDEBUG) every patched list is compared with a
+// kPatchedInARow frames later. With the cross-check on (SetCheckPatched,
+// Engine::SetCheckPatchedFrames: on by default in builds without NDEBUG, and
+// in the headless runs of those builds) every patched list is compared with a
 // whole walk and a difference stops the program with a message naming the
 // first item that differs, its entity and part.
 #pragma once

@@ -227,7 +227,6 @@ void Engine::Frame(Backend& backend) {
                                             untilBehaviourWake_}) /
                                       time_.timeScale
                                 : std::numeric_limits<double>::infinity();
-    shownChangeNoted_ = false;
     bool changed = false;
     const DrawList& list = drawLists_.Next(facts, changed);
     backend.Render(list, changed);
@@ -237,6 +236,7 @@ void Engine::Frame(Backend& backend) {
   } else {
     backend.Render(drawLists_.last(), false);
   }
+  shownChangeNoted_ = false;
   scheduler_.RunPhase(FramePhase::EndOfFrame);
   behaviourQuietUntil_ = time_.time + untilBehaviourWake_;
   if (quitRequested_)

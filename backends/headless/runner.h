@@ -52,8 +52,9 @@ class HeadlessRunner {
     // Every frame builds its draw list, patching the frames in which only
     // clips move and checking each patched list against a whole walk: a
     // change that did not announce itself stops the run naming the item
-    // (engine/draw_list_builder.h). Costs a draw list a frame, so on only in
-    // builds without NDEBUG. The dump does not depend on it.
+    // (engine/draw_list_builder.h). Code that changes what is drawn between
+    // frames says so: engine().NoteShownChange(). Costs a draw list a frame,
+    // so on only in builds without NDEBUG. The dump does not depend on it.
 #ifdef NDEBUG
     bool checkDrawLists = false;
 #else
