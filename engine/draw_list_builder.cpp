@@ -77,7 +77,7 @@ void DrawListBuilder::WalkWhole(DrawList& out, std::vector<ItemFrom>* from) {
 void DrawListBuilder::CacheParts(const Entity& e) {
   Entity::DrawCache& kinds = e.drawCache_;
   kinds = {};
-  kinds.version = engine_.structureVersion_;
+  kinds.version = partsVersion_;
   kinds.partsBegin = kinds.partsEnd = static_cast<uint32_t>(parts_.size());
   for (const auto& c : e.components_) {
     const void* key = c->TypeKey();
@@ -124,7 +124,7 @@ std::vector<WorldBox> ClipBoxes(const ClipShape& shape, Vec3 position, Vec3 scal
 void DrawListBuilder::Visit(const Entity& e, const Placement& parent, bool root, bool parentUI, size_t depth,
                             int clip) {
   if (e.destroyed_ || e.template_ || !e.active_) return;
-  if (e.drawCache_.version != engine_.structureVersion_) CacheParts(e);
+  if (e.drawCache_.version != partsVersion_) CacheParts(e);
   const Entity::DrawCache& kinds = e.drawCache_;
   const bool rect = kinds.rect != nullptr;
   const auto* shape = static_cast<const ClipShape*>(kinds.shape);
@@ -407,7 +407,7 @@ bool DrawListBuilder::PlaceFromAncestors(const Entity& a, Placement& placed) {
   for (size_t i = up.size(); i-- > 0;) {
     const Entity& e = *up[i];
     const Entity::DrawCache& k = e.drawCache_;
-    if (e.destroyed_ || e.template_ || !e.active_ || k.version != engine_.structureVersion_ || k.rect || k.group)
+    if (e.destroyed_ || e.template_ || !e.active_ || k.version != partsVersion_ || k.rect || k.group)
       return false;
     parent = i + 1 == up.size() ? PlaceRoot(e) : PlaceChild(parent, e);
   }
@@ -556,7 +556,7 @@ void DrawListBuilder::PrefetchHot(const Entity* e) {
 void DrawListBuilder::PrefetchDrawn(const Entity& e) const {
   if (!e.children_.empty()) __builtin_prefetch(e.children_.data());
   const Entity::DrawCache& kinds = e.drawCache_;
-  if (kinds.version != engine_.structureVersion_) return;
+  if (kinds.version != partsVersion_) return;
   for (uint32_t p = kinds.partsBegin; p < kinds.partsEnd; ++p) __builtin_prefetch(parts_[p].component);
 }
 
