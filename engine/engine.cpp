@@ -216,7 +216,7 @@ void Engine::Frame(Backend& backend) {
   scheduler_.RunPhase(FramePhase::Tasks);
   AdvanceAnimations();
   Flush();
-  if (drawing_) {
+  if (drawing_ && !(backend.DrawListsOnlyForChecks() && animatedThisFrame_.empty())) {
     const bool running = time_.timeScale > 0;
     DrawListBuilder::FrameFacts facts;
     facts.onlyClips = OnlyClipsMayHaveChanged();

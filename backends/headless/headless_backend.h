@@ -55,9 +55,10 @@ class HeadlessBackend final : public eng::Backend {
   // empty and changedFrames() zero. Turn it on before the frames whose
   // picture is wanted.
   void KeepDrawLists(bool keep) { keepDrawLists_ = keep; }
-  // The engine builds every frame's list (for its checks) whether or not it
-  // is kept.
+  // The engine builds the lists its checks need whether or not they are
+  // kept; kept, every frame's.
   void BuildDrawLists(bool build) { buildDrawLists_ = build; }
+  bool DrawListsOnlyForChecks() const override { return buildDrawLists_ && !keepDrawLists_; }
 
   // The index of the next frame to run, i.e. the number of frames run.
   uint64_t frameIndex() const { return polled_; }
