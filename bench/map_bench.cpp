@@ -129,6 +129,7 @@ HeadlessRunner::Options RealMap() {
   HeadlessRunner::Options o;
   o.scene = "MapScene";
   o.logEcho = false;
+  o.checkDrawLists = false;  // each benchmark sets up its own draw lists
   return o;
 }
 

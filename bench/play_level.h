@@ -37,6 +37,7 @@ inline HeadlessRunner::Options PlayLevel(int mode, int level) {
   o.logEcho = false;
   UseGameHooks(o);
   o.seed = 17;
+  o.checkDrawLists = false;  // each benchmark sets up its own draw lists
   return o;
 }
 

@@ -39,6 +39,9 @@ eng::Task StarMove::Fly() {
 
 void StarMove::Update() {
   const eng::Vec3 here = entity().localPosition;
+  // It moves in frames no task or clip marks: the next one must be drawn
+  // whole while it has a target or follows the star.
+  if (actived || X != -1 || Y != -1) engine().WakeWithin(0);
   if (actived) {
     const JewelObj* star = GameController::action(engine()).JewelStar.get();
     if (!star) return;

@@ -20,6 +20,10 @@ class Backend {
   // the engine then builds none and calls Render with the last list it built
   // and `changed` false.
   virtual bool WantsDrawList() const { return true; }
+  // The lists are wanted only so that the engine checks its patched frames
+  // (nothing draws or keeps them): a frame in which no clip was sampled, which
+  // no patch can follow, then builds none.
+  virtual bool DrawListsOnlyForChecks() const { return false; }
 };
 
 }  // namespace eng

@@ -9,12 +9,7 @@
 #include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
-#include "engine/clip_shape.h"
-#include "engine/cull_group.h"
-#include "engine/light.h"
 #include "engine/log.h"
-#include "engine/sprite_renderer.h"
-#include "engine/text_mesh.h"
 #include "engine/ui.h"
 
 namespace eng {
@@ -221,40 +216,27 @@ void Engine::Frame(Backend& backend) {
   scheduler_.RunPhase(FramePhase::Tasks);
   AdvanceAnimations();
   Flush();
-  if (backend.WantsDrawList()) {
-    bool changed = false;
-    const bool patched = MayPatch() && PatchDrawList(changed);
-    DrawList& list = patched ? lastDrawList_ : frameList_;
-    if (!patched) WalkDrawList(list, &frameFrom_, nullptr, nullptr);
+  if (drawing_ && !(backend.DrawListsOnlyForChecks() && animatedThisFrame_.empty())) {
     const bool running = time_.timeScale > 0;
-    const bool inMotion = running && animating_ && untilClipChange_ <= 0;
-    if (patched) changed = changed || list.inMotion != inMotion || list.clockStopped == running;
-    list.inMotion = inMotion;
-    list.clockStopped = !running;
-    list.untilChange = running ? std::min({static_cast<double>(untilClipChange_), scheduler_.UntilNextWake(),
-                                           untilBehaviourWake_}) /
-                                     time_.timeScale
-                               : std::numeric_limits<double>::infinity();
-    if (!patched) changed = !(list == lastDrawList_);
-    list.serial = ++drawSerial_;
-    list.patched = patched;
-    if (!patched) list.patchedWorld.clear();
+    DrawListBuilder::FrameFacts facts;
+    facts.onlyClips = OnlyClipsMayHaveChanged();
+    facts.animated = &animatedThisFrame_;
+    facts.inMotion = running && animating_ && untilClipChange_ <= 0;
+    facts.clockStopped = !running;
+    facts.untilChange = running ? std::min({static_cast<double>(untilClipChange_), scheduler_.UntilNextWake(),
+                                            untilBehaviourWake_}) /
+                                      time_.timeScale
+                                : std::numeric_limits<double>::infinity();
+    bool changed = false;
+    const DrawList& list = drawLists_.Next(facts, changed);
     backend.Render(list, changed);
-    if (patched) {
-      ++patchedInARow_;
-      ++patchedFrames_;
-    } else {
-      if (changed) std::swap(lastDrawList_, frameList_);
-      std::swap(lastFrom_, frameFrom_);
-      lastFromVersion_ = structureVersion_;
-      patchedInARow_ = 0;
-    }
     lastBuildFrame_ = time_.frameCount;
     shownResumesAtBuild_ = scheduler_.shownResumes();
     inputAtBuild_ = input_;
   } else {
-    backend.Render(lastDrawList_, false);
+    backend.Render(drawLists_.last(), false);
   }
+  shownChangeNoted_ = false;
   scheduler_.RunPhase(FramePhase::EndOfFrame);
   behaviourQuietUntil_ = time_.time + untilBehaviourWake_;
   if (quitRequested_)
@@ -492,12 +474,6 @@ Placed Place(const Entity& e, float canvasW) {
 
 Rect Engine::CanvasRect(const Entity& uiEntity) const { return Place(uiEntity, canvasWidth()).rect; }
 
-namespace {
-float FillExtent(const Rect& rect, FillMethod method, int screenHeight) {
-  return (method == FillMethod::Horizontal ? rect.w : rect.h) * static_cast<float>(std::max(1, screenHeight)) / 800.0f;
-}
-}  // namespace
-
 float Engine::FillExtentPixels(const UIImage& image) const {
   return FillExtent(CanvasRect(image.entity()), image.fillMethod, input_.screenHeight);
 }
@@ -533,414 +509,20 @@ Entity* Engine::pressedButton() const {
 // ---- drawing --------------------------------------------------------------
 
 namespace {
-constexpr float kPressedScale = 0.94f;
-constexpr float kPressedShade = 0.8f;
-
-Rect ShrinkAbout(const Rect& r, const Rect& button) {
-  const float cx = button.x + button.w / 2, cy = button.y + button.h / 2;
-  return {cx + (r.x - cx) * kPressedScale, cy + (r.y - cy) * kPressedScale, r.w * kPressedScale, r.h * kPressedScale};
-}
-
-Color Shaded(Color c) { return {c.r * kPressedShade, c.g * kPressedShade, c.b * kPressedShade, c.a}; }
-}  // namespace
-
-void Engine::CollectUI(const Entity& e, DrawList& out, ButtonLook look) const {
-  if (!e.activeSelf() || e.destroyed()) return;
-  Rect rect = CanvasRect(e);
-  Rect pressedRect;
-  if (const auto* b = e.Get<UIButton>(); b && b->enabled && b->onClick) {
-    if (!b->interactable) look.greyed = true;
-    else if (pressedButton() == &e) {
-      pressedRect = rect;
-      look.pressed = &pressedRect;
-    }
-  }
-  if (look.pressed) rect = ShrinkAbout(rect, *look.pressed);
-  if (auto* fill = e.Get<UIFill>(); fill && fill->enabled && fill->color.a > 0) {
-    UIItem item;
-    item.kind = UIItem::Kind::Fill;
-    item.rect = rect;
-    item.color = fill->color;
-    out.ui.push_back(std::move(item));
-  }
-  if (auto* img = e.Get<UIImage>(); img && img->enabled && !img->shown().empty()) {
-    UIItem item;
-    item.kind = UIItem::Kind::Image;
-    item.rect = rect;
-    item.picture = img->shown();
-    item.color = img->color;
-    item.fillMethod = img->fillMethod;
-    // Whole screen pixels: a bar draining over minutes then changes the frame
-    // a few times a second, not every frame, so an idle screen stays unredrawn.
-    const float extent = FillExtent(rect, img->fillMethod, input_.screenHeight);
-    const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
-    item.fillAmount = extent >= 1 ? std::round(fill * extent) / extent : fill;
-    if (!img->slice.empty()) {
-      const Vec2 size = e.Get<UIRect>()->size;
-      item.slice = img->slice;
-      item.sliceScale = {rect.w / std::max(1e-3f, size.x), rect.h / std::max(1e-3f, size.y)};
-    }
-    if (look.pressed) item.color = Shaded(item.color);
-    item.greyed = look.greyed;
-    out.ui.push_back(std::move(item));
-  }
-  if (auto* txt = e.Get<UIText>(); txt && txt->enabled && !txt->text.empty()) {
-    UIItem item;
-    item.kind = UIItem::Kind::Text;
-    item.rect = rect;
-    item.text = txt->text;
-    item.color = txt->color;
-    item.fontSize = txt->fontSize * (rect.h / std::max(1e-3f, e.Get<UIRect>()->size.y));
-    item.align = txt->align;
-    item.outline = txt->outline;
-    if (look.pressed) item.color = Shaded(item.color);
-    item.greyed = look.greyed;
-    out.ui.push_back(std::move(item));
-  }
-  for (const Entity* c : e.children())
-    if (c->Get<UIRect>()) CollectUI(*c, out, look);
-}
-
-namespace {
-// A clip's boxes in world units, for an entity at `position` and `scale`.
-std::vector<WorldBox> ClipBoxes(const ClipShape& shape, Vec3 position, Vec3 scale) {
-  std::vector<WorldBox> boxes;
-  if (const Entity* tiles = shape.tiles.get()) {
-    for (const Entity* t : tiles->children()) {
-      if (t->destroyed() || !t->activeSelf()) continue;
-      const Vec3 c = t->position(), s = t->lossyScale();
-      const float hw = std::fabs(shape.tileSize.x * s.x) / 2, hh = std::fabs(shape.tileSize.y * s.y) / 2;
-      boxes.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
-    }
-    return MergeTiles(std::move(boxes));
-  }
-  for (const WorldBox& r : shape.rects) {
-    const float ax = position.x + r.x0 * scale.x, bx = position.x + r.x1 * scale.x;
-    const float ay = position.y + r.y0 * scale.y, by = position.y + r.y1 * scale.y;
-    const WorldBox w{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-    if (!w.empty()) boxes.push_back(w);
-  }
-  return boxes;
-}
-}  // namespace
-
-// The walk chases pointers from an entity to its children and to their
-// components; with cold caches each is a trip to memory, taken one after
-// the other. Asking for all of a parent's children at once, and a child or
-// two ahead for its drawing components and its own children, lets the
-// trips overlap. Hints only: nothing is read that the walk would not read.
-void Engine::PrefetchHot(const Entity* e) {
-  __builtin_prefetch(e);
-  __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-}
-
-void Engine::PrefetchDrawn(const Entity& e) const {
-  if (!e.children_.empty()) __builtin_prefetch(e.children_.data());
-  const Entity::DrawCache& kinds = e.drawCache_;
-  if (kinds.version != structureVersion_) return;
-  for (uint32_t p = kinds.partsBegin; p < kinds.partsEnd; ++p) __builtin_prefetch(drawParts_[p].component);
-}
-
-namespace {
-// Frames patched one after the other before a whole walk again: whatever
-// changed the picture without saying so is seen within half a second.
-constexpr int kPatchedInARow = 30;
 // A frame this close before a behaviour's announced wake is walked whole.
 constexpr double kWakeMargin = 1e-3;
-// Larger animated subtrees are walked with the rest.
-constexpr size_t kPatchSubtreeMost = 64;
 }  // namespace
 
-bool Engine::MayPatch() const {
+bool Engine::OnlyClipsMayHaveChanged() const {
   const InputState& a = input_;
   const InputState& b = inputAtBuild_;
   const bool inputQuiet = !a.pointerPressed && !a.pointerReleased && !a.backPressed && !a.quit && a.wheelSteps == 0 &&
                           !a.focusLost && a.minimized == b.minimized && a.pointerHeld == b.pointerHeld &&
                           a.pointerPosition == b.pointerPosition && a.screenWidth == b.screenWidth &&
                           a.screenHeight == b.screenHeight;
-  return patchClipFrames_ && !animatedThisFrame_.empty() && inputQuiet && lastFromVersion_ == structureVersion_ && lastBuildFrame_ + 1 == time_.frameCount &&
-         patchedInARow_ < kPatchedInARow && !startedThisFrame_ && !clipEventThisFrame_ &&
-         scheduler_.shownResumes() == shownResumesAtBuild_ && time_.time < behaviourQuietUntil_ - kWakeMargin;
-}
-
-bool Engine::PatchDrawList(bool& changed) {
-  // Each animated subtree once: a clip under another clip's entity is
-  // walked with it.
-  patchRoots_.clear();
-  for (const Entity* a : animatedThisFrame_) {
-    bool covered = std::find(patchRoots_.begin(), patchRoots_.end(), a) != patchRoots_.end();
-    for (const Entity* e = a->parent_; e && !covered; e = e->parent_)
-      covered = std::find(animatedThisFrame_.begin(), animatedThisFrame_.end(), e) != animatedThisFrame_.end();
-    if (!covered) patchRoots_.push_back(a);
-  }
-  if (!WalkDrawList(lastDrawList_, nullptr, &patchRoots_, &changed)) return false;
-#ifndef NDEBUG
-  DrawList whole;
-  BuildDrawList(whole);
-  const bool same = whole.world == lastDrawList_.world && whole.ui == lastDrawList_.ui &&
-                    whole.clips == lastDrawList_.clips && whole.cameraPosition == lastDrawList_.cameraPosition;
-  if (!same)
-    log_.Line("draw list: the frame patched for its clips differs from a whole walk: something changed the "
-              "picture in a frame that only clips should have (a behaviour without Engine::WakeWithin?)");
-  assert(same && "a patched draw list differs from the whole walk");
-#endif
-  return true;
-}
-
-template <class Collect>
-bool Engine::PatchSubtrees(DrawList& out, const DrawList& view, const std::vector<const Entity*>& roots,
-                           Collect& collect, const bool& fails, bool& changed) const {
-  if (view.cameraPosition != out.cameraPosition || view.orthographicSize != out.orthographicSize ||
-      view.background != out.background || view.canvasWidth != out.canvasWidth ||
-      view.canvasHeight != out.canvasHeight)
-    return false;  // everything moves
-  std::vector<std::pair<uint32_t, WorldItem>>& patches = patches_;
-  patches.clear();
-  std::vector<DrawSortable>& items = drawItems_;
-  std::vector<const Entity*>& near = patchScratch_;
-  std::vector<uint32_t>& old = patchOld_;
-  for (const Entity* a : roots) {
-    // The ancestors place the subtree; they must be world entities that the
-    // last walk saw as they are now, outside any cull group.
-    near.clear();
-    for (const Entity* e = a->parent_; e; e = e->parent_) near.push_back(e);
-    Placement parent{};
-    for (size_t i = near.size(); i-- > 0;) {
-      const Entity& e = *near[i];
-      const Entity::DrawCache& k = e.drawCache_;
-      if (e.destroyed_ || e.template_ || !e.active_ || k.version != structureVersion_ || k.rect || k.group)
-        return false;
-      parent = i + 1 == near.size() ? PlaceRoot(e) : PlaceChild(parent, e);
-    }
-    // Last frame's items of the subtree, in the list's order.
-    near.assign(1, a);
-    for (size_t i = 0; i < near.size() && near.size() <= kPatchSubtreeMost; ++i)
-      near.insert(near.end(), near[i]->children_.begin(), near[i]->children_.end());
-    if (near.size() > kPatchSubtreeMost) return false;
-    old.clear();
-    for (uint32_t i = 0; i < lastFrom_.size(); ++i)
-      if (std::find(near.begin(), near.end(), lastFrom_[i].entity) != near.end()) old.push_back(i);
-    // They all sit under the same clip, which the subtree inherits.
-    const int clip = old.empty() ? -1 : out.world[old[0]].clip;
-    for (uint32_t i : old)
-      if (out.world[i].clip != clip) return false;
-    items.clear();
-    collect(collect, *a, parent, a->parent_ == nullptr, false, 0, clip);
-    if (fails || items.size() != old.size()) return false;  // an item came or went
-    // Same entities, parts, depth and order: each new item takes its
-    // predecessor's place in the sorted list.
-    for (DrawSortable& n : items) {
-      auto at = std::find_if(old.begin(), old.end(), [&](uint32_t i) {
-        return lastFrom_[i].entity == n.origin && lastFrom_[i].part == n.part;
-      });
-      if (at == old.end() || lastFrom_[*at].order != n.order || out.world[*at].position.z != n.item.position.z)
-        return false;
-      patches.emplace_back(*at, std::move(n.item));
-    }
-  }
-  changed = false;
-  out.patchedWorld.clear();
-  for (auto& [at, w] : patches)
-    if (!(out.world[at] == w)) {
-      out.world[at] = std::move(w);
-      out.patchedWorld.push_back(at);
-      changed = true;
-    }
-  return true;
-}
-
-Engine::Placement Engine::PlaceRoot(const Entity& e) { return {e.localPosition, e.localScale, e.localEuler.z}; }
-
-Engine::Placement Engine::PlaceChild(const Placement& parent, const Entity& e) {
-  Placement here;
-  const Vec2 offset =
-      Rotate({e.localPosition.x * parent.scale.x, e.localPosition.y * parent.scale.y}, parent.rotation);
-  here.position = {parent.position.x + offset.x, parent.position.y + offset.y,
-                   parent.position.z + e.localPosition.z * parent.scale.z};
-  here.scale = {parent.scale.x * e.localScale.x, parent.scale.y * e.localScale.y, parent.scale.z * e.localScale.z};
-  here.rotation = parent.rotation + e.localEuler.z;
-  return here;
-}
-
-void Engine::BuildDrawList(DrawList& out) const { WalkDrawList(out, nullptr, nullptr, nullptr); }
-
-bool Engine::WalkDrawList(DrawList& out, std::vector<ItemFrom>* from, const std::vector<const Entity*>* patchRoots,
-                          bool* changed) const {
-  DrawList view;  // the camera and canvas; the defaults without a camera
-  if (const Camera* cam = mainCamera()) {
-    view.cameraPosition = cam->entity().position().xy();
-    view.orthographicSize = cam->orthographicSize;
-    view.background = cam->background;
-  }
-  view.canvasWidth = canvasWidth();
-  view.canvasHeight = 800;
-  if (!patchRoots) {
-    out.world.clear();
-    out.clips.clear();
-    out.ui.clear();
-    out.cameraPosition = view.cameraPosition;
-    out.orthographicSize = view.orthographicSize;
-    out.background = view.background;
-    out.canvasWidth = view.canvasWidth;
-    out.canvasHeight = view.canvasHeight;
-  }
-  std::vector<DrawSortable>& items = drawItems_;
-  items.clear();
-  bool patchFails = false;  // the subtree holds what a patch cannot redo alone
-  // One walk down from the roots: world placement is carried down instead of
-  // recomputed per entity, and hidden or template branches are skipped whole.
-  // The camera's view, for cull groups.
-  const Camera* viewCam = mainCamera();
-  Vec2 viewCentre, viewHalf;
-  if (viewCam) {
-    viewCentre = viewCam->entity().position().xy();
-    const float aspect = static_cast<float>(std::max(1, input_.screenWidth)) /
-                         static_cast<float>(std::max(1, input_.screenHeight));
-    viewHalf = {viewCam->orthographicSize * aspect, viewCam->orthographicSize};
-  }
-  std::vector<const Entity*>& uiRoots = uiRoots_;
-  uiRoots.clear();
-  if (drawPartsVersion_ != structureVersion_) {  // every slot's parts are stale
-    drawParts_.clear();
-    drawPartsVersion_ = structureVersion_;
-  }
-  auto collect = [&, viewCam](auto& self, const Entity& e, const Placement& parent, bool root, bool parentUI,
-                              size_t depth, int clip) -> void {
-    if (e.destroyed_ || e.template_ || !e.active_) return;
-    Entity::DrawCache& kinds = e.drawCache_;
-    if (kinds.version != structureVersion_) {
-      kinds = {};
-      kinds.version = structureVersion_;
-      kinds.partsBegin = kinds.partsEnd = static_cast<uint32_t>(drawParts_.size());
-      for (const auto& c : e.components_) {
-        const void* key = c->TypeKey();
-        if (key == UIRect::StaticTypeKey()) {
-          if (!kinds.rect) kinds.rect = c.get();
-        } else if (key == ClipShape::StaticTypeKey()) {
-          if (!kinds.shape) kinds.shape = c.get();
-        } else if (key == CullGroup::StaticTypeKey()) {
-          if (!kinds.group) kinds.group = c.get();
-        } else if (key == SpriteRenderer::StaticTypeKey()) {
-          drawParts_.push_back({c.get(), DrawPartKind::Sprite});
-        } else if (key == TextMesh::StaticTypeKey()) {
-          drawParts_.push_back({c.get(), DrawPartKind::Text});
-        } else if (key == Light::StaticTypeKey()) {
-          drawParts_.push_back({c.get(), DrawPartKind::Light});
-        }
-      }
-      kinds.partsEnd = static_cast<uint32_t>(drawParts_.size());
-    }
-    const bool rect = kinds.rect != nullptr, draws = kinds.partsEnd != kinds.partsBegin;
-    const auto* shape = static_cast<const ClipShape*>(kinds.shape);
-    const auto* group = static_cast<const CullGroup*>(kinds.group);
-    if (patchRoots && (rect || shape || group)) {
-      patchFails = true;
-      return;
-    }
-    if (rect && (root || !parentUI)) uiRoots.push_back(&e);
-    const Placement here = root ? PlaceRoot(e) : PlaceChild(parent, e);
-    if (shape && shape->enabled) {
-      out.clips.push_back(ClipBoxes(*shape, here.position, here.scale));
-      clip = static_cast<int>(out.clips.size()) - 1;
-    }
-    if (!rect && draws) {
-      for (uint32_t p = kinds.partsBegin; p < kinds.partsEnd; ++p) {
-        const DrawPart part = drawParts_[p];
-        if (!part.component->enabled) continue;
-        WorldItem w;
-        int order = 0;
-        switch (part.kind) {
-          case DrawPartKind::Sprite: {
-            const auto* sr = static_cast<const SpriteRenderer*>(part.component);
-            if (sr->picture.empty() || sr->color.a <= 0) continue;
-            w.kind = WorldItem::Kind::Sprite;
-            w.picture = sr->picture;
-            w.color = sr->color;
-            w.pivot = sr->pivot;
-            order = sr->sortingOrder;
-            break;
-          }
-          case DrawPartKind::Text: {
-            const auto* tm = static_cast<const TextMesh*>(part.component);
-            if (tm->text.empty()) continue;
-            w.kind = WorldItem::Kind::Text;
-            w.text = tm->text;
-            w.color = tm->color;
-            w.size = tm->characterSize;
-            w.outline = tm->outline;
-            order = 1000;
-            break;
-          }
-          case DrawPartKind::Light: {
-            const auto* li = static_cast<const Light*>(part.component);
-            if (li->intensity <= 0) continue;
-            w.kind = WorldItem::Kind::Light;
-            w.color = li->color;
-            w.color.a = std::min(1.0f, li->intensity);
-            w.size = li->range;
-            break;
-          }
-        }
-        w.position = here.position;
-        w.clip = clip;
-        w.rotation = here.rotation;
-        w.scale = {here.scale.x, here.scale.y};
-        if (w.scale.x == 0 || w.scale.y == 0) continue;
-        items.push_back({std::move(w), order, e.serial_, &e, p - kinds.partsBegin});
-      }
-    }
-    if (!viewCam || !group || !group->enabled || here.rotation != 0 || here.scale.x <= 0 || here.scale.y <= 0) {
-      const std::vector<Entity*>& children = e.children_;
-      for (const Entity* c : children) PrefetchHot(c);
-      for (size_t i = 0; i < children.size(); ++i) {
-        if (i + 2 < children.size()) PrefetchDrawn(*children[i + 2]);
-        if (i + 1 < children.size())
-          for (const Entity* g : children[i + 1]->children_) PrefetchHot(g);
-        self(self, *children[i], here, false, rect, depth + 1, clip);
-      }
-      return;
-    }
-    const float m = group->margin;
-    const float lo = (viewCentre.y - viewHalf.y - m - here.position.y) / here.scale.y;
-    const float hi = (viewCentre.y + viewHalf.y + m - here.position.y) / here.scale.y;
-    const float xlo = viewCentre.x - viewHalf.x - m, xhi = viewCentre.x + viewHalf.x + m;
-    if (cullScratch_.size() <= depth) cullScratch_.resize(depth + 1);
-    std::vector<uint32_t>& visible = cullScratch_[depth];
-    group->Visible(e, lo, hi, visible);
-    for (uint32_t i : visible) {
-      const Entity* c = e.children()[i];
-      const float x = here.position.x + c->localPosition.x * here.scale.x;
-      if (x >= xlo && x <= xhi) self(self, *c, here, false, rect, depth + 1, clip);
-    }
-  };
-  if (patchRoots) return PatchSubtrees(out, view, *patchRoots, collect, patchFails, *changed);
-  const std::vector<Entity*>& roots = CachedRoots();
-  for (const Entity* e : roots) PrefetchHot(e);
-  for (const Entity* e : roots) collect(collect, *e, Placement{}, true, false, 0, -1);
-  // Back to front; ties keep their collection order; sorting indices
-  // moves no strings around.
-  std::vector<uint32_t>& order = drawOrder_;
-  order.resize(items.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&items](uint32_t ia, uint32_t ib) {
-    const DrawSortable& a = items[ia];
-    const DrawSortable& b = items[ib];
-    if (a.item.position.z != b.item.position.z) return a.item.position.z > b.item.position.z;
-    if (a.order != b.order) return a.order < b.order;
-    if (a.serial != b.serial) return a.serial < b.serial;
-    return ia < ib;
-  });
-  out.world.reserve(items.size());
-  for (uint32_t i : order) out.world.push_back(std::move(items[i].item));
-  if (from) {
-    from->clear();
-    for (uint32_t i : order) from->push_back({items[i].origin, items[i].part, items[i].order});
-  }
-  // Canvas roots draw in creation order, which is serial order.
-  std::sort(uiRoots.begin(), uiRoots.end(),
-            [](const Entity* a, const Entity* b) { return a->serial_ < b->serial_; });
-  for (const Entity* e : uiRoots) CollectUI(*e, out, {});
-  return true;
+  return inputQuiet && !shownChangeNoted_ && lastBuildFrame_ + 1 == time_.frameCount && !startedThisFrame_ &&
+         !clipEventThisFrame_ && scheduler_.shownResumes() == shownResumesAtBuild_ &&
+         time_.time < behaviourQuietUntil_ - kWakeMargin;
 }
 
 void Engine::PreviewDrawList(DrawList& out, int screenWidth, int screenHeight) {

@@ -33,6 +33,7 @@
 
 #include "engine/backend.h"
 #include "engine/draw_list.h"
+#include "engine/draw_list_builder.h"
 #include "engine/entity.h"
 #include "engine/input.h"
 #include "engine/instance.h"
@@ -99,6 +100,11 @@ class Engine {
   // False in a frame whose backend draws nothing (a headless run): a wake
   // that costs work to work out need not be.
   bool drawing() const { return drawing_; }
+  // Something changed what is drawn where the engine does not look (a
+  // message delivered by a backend, a harness between frames): the next
+  // render phase, this frame's or the next one's, walks the whole scene
+  // instead of patching (engine/draw_list_builder.h states the rule).
+  void NoteShownChange() { shownChangeNoted_ = true; }
 
   // Services the engine offers to behaviours.
   Time& time() { return time_; }
@@ -144,16 +150,19 @@ class Engine {
   // The button the held pointer went down on, while the pointer is over it.
   Entity* pressedButton() const;
 
-  void BuildDrawList(DrawList& out) const;
+  // A whole walk, now.
+  void BuildDrawList(DrawList& out) const { drawLists_.Build(out); }
   // In a frame in which only clips can have changed the picture (no input,
-  // no task resumed, no Start, no clip event, no structure change and no
-  // behaviour's announced wake due, Engine::WakeWithin), the next draw list
-  // is last frame's with the animated subtrees walked again, not the whole
-  // scene. Only for a game whose every change happens inside frames, as the
-  // app's: code that changes entities between frames (tests, tools) leaves it
-  // off. Builds without NDEBUG check each such frame against a whole walk.
-  void SetPatchClipFrames(bool on) { patchClipFrames_ = on; }
-  uint64_t patchedFrames() const { return patchedFrames_; }
+  // no task resumed, no Start, no clip event, no structure change, no
+  // behaviour's announced wake due, Engine::WakeWithin, and no
+  // NoteShownChange), the next draw list is last frame's with the animated
+  // subtrees walked again, not the whole scene. Code that changes entities
+  // between frames says so with NoteShownChange, or leaves it off.
+  void SetPatchClipFrames(bool on) { drawLists_.SetPatchClipFrames(on); }
+  uint64_t patchedFrames() const { return drawLists_.patchedFrames(); }
+  // Each patched list compared with a whole walk; a difference stops the
+  // program naming the item. On by default in builds without NDEBUG.
+  void SetCheckPatchedFrames(bool on) { drawLists_.SetCheckPatched(on); }
   // What the next frame would show now on a screen of this size, without a
   // step: a backend can start on its pictures before its window is up.
   void PreviewDrawList(DrawList& out, int screenWidth, int screenHeight);
@@ -189,44 +198,12 @@ class Engine {
   void DispatchWorldPointer();
   const std::vector<Entity*>& CachedRoots() const;
   Entity* CloneTree(const Entity& original, Entity* parent);
-  struct ButtonLook {
-    const Rect* pressed = nullptr;  // the pressed button's rectangle, shrunk about its centre
-    bool greyed = false;
-  };
-  void CollectUI(const Entity& e, DrawList& out, ButtonLook look) const;
-  // Where a world item came from: the entity and which of its drawing parts,
-  // and what it was sorted by.
-  struct ItemFrom {
-    const Entity* entity;
-    uint32_t part;
-    int order;
-  };
-  // A full build, noting each world item's origin in `from` (when given);
-  // or, with `patchRoots`, only those entities' subtrees walked again and
-  // their items written over last frame's in `out` (false, leaving `out` as
-  // it was, when the subtree's items could move in the order or anything
-  // but their own items could change: see PatchDrawList).
-  bool WalkDrawList(DrawList& out, std::vector<ItemFrom>* from, const std::vector<const Entity*>* patchRoots,
-                    bool* changed) const;
-  // The patched frame of SetPatchClipFrames: MayPatch says whether this
-  // frame qualifies, PatchDrawList writes the animated subtrees' items over
-  // lastDrawList_ (false: walk the whole scene instead).
-  bool PatchDrawList(bool& changed);
-  bool MayPatch() const;
-  // An entity's world placement, carried down the walk from its parent's.
-  struct Placement {
-    Vec3 position;
-    Vec3 scale;
-    float rotation;
-  };
-  static Placement PlaceRoot(const Entity& e);
-  static Placement PlaceChild(const Placement& parent, const Entity& e);
-  template <class Collect>
-  bool PatchSubtrees(DrawList& out, const DrawList& view, const std::vector<const Entity*>& roots, Collect& collect,
-                     const bool& fails, bool& changed) const;
-  static void PrefetchHot(const Entity* e);
-  void PrefetchDrawn(const Entity& e) const;
+  // Only clips can have changed the picture since the last list was built,
+  // as far as the frame's phases tell (the draw-list builder adds its own
+  // conditions).
+  bool OnlyClipsMayHaveChanged() const;
   friend class Entity;
+  friend class DrawListBuilder;
   friend class Behaviour;
 
   const SceneRegistry* scenes_;
@@ -253,8 +230,10 @@ class Engine {
   Scheduler scheduler_;
   bool animating_ = false;  // a clip moved on in this frame's animation phase
   float untilClipChange_ = 0;  // clip seconds until one of them changes (Animation::UntilChange)
+  // Game seconds, the least WakeWithin of this frame.
   double untilBehaviourWake_ = std::numeric_limits<double>::infinity();
-  bool drawing_ = true;  // game seconds, the least WakeWithin of this frame
+  // This frame's backend wants a draw list (Backend::WantsDrawList).
+  bool drawing_ = true;
   Resources resources_;
   EntityRef pressedButton_;
   EntityRef pressedCollider_;
@@ -268,55 +247,19 @@ class Engine {
   // Per animation: it may be playing (it was when the list was made, or has
   // been played since). Most stand, and a flag here spares reading each.
   std::vector<uint8_t> mayBePlaying_;
-  mutable std::vector<const Entity*> uiRoots_;
-  mutable std::vector<std::vector<uint32_t>> cullScratch_;  // one per nesting depth
-  // The drawing components (sprites, texts, lights) of the entities the
-  // draw-list walk visits, each entity's in component order (its
-  // Entity::DrawCache says where): asking each component its type every
-  // frame costs more than the rest of the walk, and touching every component
-  // of every entity is most of a drawn frame when the caches are cold.
-  // Emptied when the structure version moves on and refilled as the walk
-  // visits each entity again.
-  enum class DrawPartKind : uint8_t { Sprite, Text, Light };
-  struct DrawPart {
-    const Component* component;
-    DrawPartKind kind;
-  };
-  mutable std::vector<DrawPart> drawParts_;
-  mutable uint64_t drawPartsVersion_ = 0;
   std::unordered_map<std::type_index, void*> services_;
-  DrawList lastDrawList_;
-  // Reused every frame so that building the draw list allocates nothing
-  // once the scene has settled.
-  DrawList frameList_;
-  uint64_t drawSerial_ = 0;  // the last list's DrawList::serial
-  struct DrawSortable {
-    WorldItem item;
-    int order;
-    uint64_t serial;
-    const Entity* origin;
-    uint32_t part;
-  };
-  // The origins of lastDrawList_'s world items, and what the frame that
-  // built it knew (for PatchDrawList).
-  std::vector<ItemFrom> lastFrom_, frameFrom_;
-  uint64_t lastFromVersion_ = 0;   // structure version they were built at
-  uint64_t lastBuildFrame_ = 0;    // frame count
+  // The lists handed to the backend; its caches are mutable state of a
+  // const walk (BuildDrawList).
+  mutable DrawListBuilder drawLists_{*this};
+  // What the frame that built the last list knew (OnlyClipsMayHaveChanged).
+  uint64_t lastBuildFrame_ = 0;  // frame count
   uint64_t shownResumesAtBuild_ = 0;
   InputState inputAtBuild_;
   double behaviourQuietUntil_ = 0;  // game time of the next wake a behaviour asked for
-  int patchedInARow_ = 0;
-  bool patchClipFrames_ = false;
-  uint64_t patchedFrames_ = 0;
+  bool shownChangeNoted_ = false;   // NoteShownChange since the last render phase
   bool startedThisFrame_ = false;
   bool clipEventThisFrame_ = false;
   std::vector<const Entity*> animatedThisFrame_;  // entities whose clip was sampled
-  std::vector<const Entity*> patchRoots_;
-  mutable std::vector<std::pair<uint32_t, WorldItem>> patches_;
-  mutable std::vector<const Entity*> patchScratch_;
-  mutable std::vector<uint32_t> patchOld_;
-  mutable std::vector<DrawSortable> drawItems_;
-  mutable std::vector<uint32_t> drawOrder_;
 };
 
 }  // namespace eng

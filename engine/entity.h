@@ -81,6 +81,7 @@ class alignas(64) Entity {
 
  private:
   friend class Engine;
+  friend class DrawListBuilder;
   // Hot: read by the update, animation and draw phases of every frame (the
   // transform above comes first).
   bool active_ = true;
@@ -92,9 +93,9 @@ class alignas(64) Entity {
   uint32_t gen_ = 0;
   uint64_t serial_;
   std::vector<Entity*> children_;
-  // The components the draw-list walk needs (Engine::BuildDrawList), taken
-  // at the engine's structure version `version`; the drawing ones are
-  // [partsBegin, partsEnd) of the engine's part list, in component order.
+  // The components the draw-list walk needs (DrawListBuilder), taken at the
+  // engine's structure version `version`; the drawing ones are
+  // [partsBegin, partsEnd) of the builder's part list, in component order.
   struct DrawCache {
     uint64_t version = 0;
     const Component* rect = nullptr;   // UIRect

@@ -30,11 +30,17 @@ class Registry {
     if (!slot) slot = std::make_unique<Slot<T>>();
     return static_cast<Slot<T>&>(*slot).value;
   }
-  // The slot of type T, or null when nothing has made it yet.
+  // The slot of type T, or null when nothing has made it yet; through a
+  // const registry, read only.
   template <class T>
-  T* Find() const {
+  T* Find() {
     auto it = slots_.find(std::type_index(typeid(T)));
     return it == slots_.end() ? nullptr : &static_cast<Slot<T>&>(*it->second).value;
+  }
+  template <class T>
+  const T* Find() const {
+    auto it = slots_.find(std::type_index(typeid(T)));
+    return it == slots_.end() ? nullptr : &static_cast<const Slot<T>&>(*it->second).value;
   }
   void Clear() { slots_.clear(); }
   bool empty() const { return slots_.empty(); }

@@ -177,9 +177,11 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
 }
 
 void HeadlessBackend::ApplyMessage(const ScriptEvent& ev) {
-  if (eng::Entity* target = Resolve(ev))
+  if (eng::Entity* target = Resolve(ev)) {
+    engine_->NoteShownChange();  // a handler runs outside the phases the engine watches
     if (!target->SendMessage(ev.message))
       log().Line(Describe(ev) + ": no behaviour of the entity takes \"" + ev.message + "\"");
+  }
 }
 
 eng::Entity* HeadlessBackend::Resolve(const ScriptEvent& ev) {

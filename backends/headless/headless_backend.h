@@ -50,11 +50,15 @@ class HeadlessBackend final : public eng::Backend {
   void PollInput(eng::InputState& input) override;
   double FrameDelta() override { return kStep; }
   void Render(const eng::DrawList& list, bool changed) override;
-  bool WantsDrawList() const override { return keepDrawLists_; }
+  bool WantsDrawList() const override { return keepDrawLists_ || buildDrawLists_; }
   // Off by default: frames then build no draw list, lastDrawList() stays
   // empty and changedFrames() zero. Turn it on before the frames whose
   // picture is wanted.
   void KeepDrawLists(bool keep) { keepDrawLists_ = keep; }
+  // The engine builds the lists its checks need whether or not they are
+  // kept; kept, every frame's.
+  void BuildDrawLists(bool build) { buildDrawLists_ = build; }
+  bool DrawListsOnlyForChecks() const override { return buildDrawLists_ && !keepDrawLists_; }
 
   // The index of the next frame to run, i.e. the number of frames run.
   uint64_t frameIndex() const { return polled_; }
@@ -97,5 +101,6 @@ class HeadlessBackend final : public eng::Backend {
   int rendered_ = 0;
   int changed_ = 0;
   bool keepDrawLists_ = false;
+  bool buildDrawLists_ = false;
   eng::DrawList last_;
 };

@@ -28,6 +28,11 @@ HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
   services_.ProvideTo(*engine_);
   backend_ = std::make_unique<HeadlessBackend>(engine_.get());
   backend_->SetBoardToWorld(options_.boardToWorld);
+  if (options_.checkDrawLists) {
+    backend_->BuildDrawLists(true);
+    engine_->SetPatchClipFrames(true);
+    engine_->SetCheckPatchedFrames(true);
+  }
 }
 
 // The engine goes first: its behaviours may still reach the services.
@@ -84,7 +89,9 @@ void HeadlessRunner::TryJewelLayout() {
     return;
   }
   std::string error;
-  if (options_.jewelLayout(*engine_, layout_, error)) {
+  const bool applied = options_.jewelLayout(*engine_, layout_, error);
+  engine_->NoteShownChange();  // the hook writes jewels between frames
+  if (applied) {
     layoutState_ = LayoutState::Applied;
     return;
   }

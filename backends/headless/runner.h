@@ -49,6 +49,18 @@ class HeadlessRunner {
     BoardToWorld boardToWorld;
     JewelLayoutHook jewelLayout;
     bool logEcho = true;  // log lines also go to stderr as they happen
+    // The frames build their draw lists (every one in which a clip plays),
+    // patching the frames in which only clips move and checking each patched
+    // list against a whole walk: a
+    // change that did not announce itself stops the run naming the item
+    // (engine/draw_list_builder.h). Code that changes what is drawn between
+    // frames says so: engine().NoteShownChange(). Costs a draw list a frame,
+    // so on only in builds without NDEBUG. The dump does not depend on it.
+#ifdef NDEBUG
+    bool checkDrawLists = false;
+#else
+    bool checkDrawLists = true;
+#endif
   };
 
   enum class LayoutState : uint8_t { None, Pending, Applied, Refused };

@@ -12,6 +12,7 @@
 
 #include "engine/animation.h"
 #include "engine/backend.h"
+#include "engine/clip_shape.h"
 #include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -111,6 +112,7 @@ TEST(PatchedFrames, EveryOtherChangeShowsInItsFrame) {
     int pressAt = -1;  // frame of a tap
     bool movesStill = false;
     unsigned patchedAtLeast = 30;  // of the 90 frames
+    std::function<void(Scene&)> betweenFrames = nullptr;  // after frame 20
   };
   const std::vector<Case> cases = {
       {"nothing but the clip", {}, {}},
@@ -136,6 +138,20 @@ TEST(PatchedFrames, EveryOtherChangeShowsInItsFrame) {
          };
        },
        20, true},
+      {"a harness moves it between frames and says so", {}, {}, -1, true, 30,
+       [](Scene& s) {
+         s.still->localPosition.x += 1;
+         s.engine.NoteShownChange();
+       }},
+      {"a handler another behaviour calls moves it and says so", {},
+       [](Scene& s) {
+         s.actor->onUpdate = [](Actor& a) {
+           if (a.engine().time().frameCount != 20) return;
+           a.entity().SendMessage("Nudge");
+           a.engine().NoteShownChange();
+         };
+       },
+       -1, true},
       {"the clip fades its sprite out and back",
        [](eng::AnimationClip& c) {
          c.SetCurve("", "m_Color.a", {{0, 1}, {0.3f, 0}, {0.6f, 1}});
@@ -162,6 +178,7 @@ TEST(PatchedFrames, EveryOtherChangeShowsInItsFrame) {
     for (int f = 0; f < 90; ++f) {
       backend.pressNext = f == c.pressAt;
       s.engine.Frame(backend);
+      if (f == 20 && c.betweenFrames) c.betweenFrames(s);
     }
     EXPECT_EQ(backend.wrongFrames, 0) << c.what;
     EXPECT_EQ(backend.wrongChanged, 0) << c.what;
@@ -187,6 +204,70 @@ TEST(PatchedFrames, OffUnlessAsked) {
   EXPECT_EQ(engine.patchedFrames(), 0u);
   ASSERT_EQ(backend.last.world.size(), 1u);
   EXPECT_EQ(backend.last.world[0].picture, "b");
+}
+
+// A clip shape's boxes come from its tiles, wherever they stand: a tile's
+// clip changes the clips of items far from its own subtree.
+TEST(PatchedFrames, AnAnimatedTileMovesTheClipOfWhatItClips) {
+  eng::Engine engine;
+  engine.SetPatchClipFrames(true);
+  eng::Entity* cells = engine.Create("cells");
+  eng::Entity* cell = engine.Create("cell", cells);
+  cell->Add<eng::SpriteRenderer>(eng::Picture("cell"));
+  auto* anim = cell->Add<eng::Animation>();
+  anim->AddClip(Wobble(), "Wobble");
+  anim->Play("Wobble");
+  eng::Entity* jewels = engine.Create("jewels");
+  jewels->Add<eng::ClipShape>()->tiles = cells;
+  engine.Create("jewel", jewels)->Add<eng::SpriteRenderer>(eng::Picture("jewel"));
+  CheckingBackend backend(engine);
+  for (int f = 0; f < 60; ++f) engine.Frame(backend);
+  EXPECT_EQ(backend.wrongFrames, 0);
+  ASSERT_EQ(backend.last.clips.size(), 1u);
+}
+
+// Turns its sprite red on frame 20 and tells nobody.
+class Sneak : public eng::BehaviourOf<Sneak> {
+ public:
+  void Update() override {
+    if (engine().time().frameCount == 20) entity().Get<eng::SpriteRenderer>()->color = {1, 0, 0, 1};
+  }
+};
+
+// Frames that change what is drawn without a word look like frames in which
+// only clips move: the check must stop at the first one, naming the item.
+TEST(PatchedFramesDeathTest, AChangeNotAnnouncedStopsTheCheckNamingTheItem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    Scene s(Wobble());
+    s.engine.SetCheckPatchedFrames(true);  // also where NDEBUG leaves it off
+    s.still->Add<Sneak>();
+    CheckingBackend backend(s.engine);
+    for (int f = 0; f < 40; ++f) s.engine.Frame(backend);
+  };
+  EXPECT_DEATH(run(), "patched draw list differs from the whole walk: world item [0-9]+ of \"board/still\" part 0 "
+                      "\\(sprite \"still\".*colour \\(1, 0, 0, 1\\)\\) is drawn as .*colour \\(1, 1, 1, 1\\)");
+}
+
+// The same change with the check off shows at the next whole walk, within
+// the patched frames allowed in a row.
+TEST(PatchedFrames, AChangeNotAnnouncedShowsAtTheNextWholeWalk) {
+  Scene s(Wobble());
+  s.engine.SetCheckPatchedFrames(false);
+  s.still->Add<Sneak>();
+  CheckingBackend backend(s.engine);
+  int frame = 0;
+  auto red = [&] {
+    for (const eng::WorldItem& w : backend.last.world)
+      if (w.picture == "still") return w.color == eng::Color{1, 0, 0, 1};
+    return false;
+  };
+  while (frame < 20 + eng::DrawListBuilder::kPatchedInARow + 1 && !red()) {
+    s.engine.Frame(backend);
+    ++frame;
+  }
+  EXPECT_TRUE(red()) << "still not shown " << frame << " frames in";
+  EXPECT_GT(backend.wrongFrames, 0) << "the frames between were patched, without the change";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "engine/component.h"
 #include "engine/engine.h"
@@ -65,6 +66,11 @@ TEST_F(Registries, SceneValuesGoWithTheSceneRunValuesStay) {
   EXPECT_EQ(engine.sceneRegistry().Find<Counter>(), nullptr);
   EXPECT_EQ(Board::board.find(engine), nullptr);
   EXPECT_EQ(engine.runRegistry().Get<Counter>().value, 5);
+  const eng::Engine& reader = engine;
+  static_assert(std::is_same_v<decltype(reader.runRegistry().Find<Counter>()), const Counter*>,
+                "a const registry hands out values read only");
+  ASSERT_NE(reader.runRegistry().Find<Counter>(), nullptr);
+  EXPECT_EQ(reader.runRegistry().Find<Counter>()->value, 5);
   EXPECT_EQ(Music::music.find(engine), music) << "the persistent controller survives";
 
   engine.Destroy(&music->entity());

@@ -36,8 +36,16 @@ std::string At(int frame) { return std::to_string((frame - 0.25) * kFrame); }
 
 using scenario::LevelFolder;
 
-std::unique_ptr<HeadlessRunner> Boot(const std::string& assets, const std::string& jewels, const std::string& script) {
+// Each sweep plays one timeline a hundred times over; the draw-list check
+// (a list built every frame), where the build has it, sees it in every
+// kCheckedEvery-th case.
+constexpr int kCheckedEvery = 8;
+bool Checked(int frame) { return HeadlessRunner::Options{}.checkDrawLists && frame % kCheckedEvery == 0; }
+
+std::unique_ptr<HeadlessRunner> Boot(const std::string& assets, const std::string& jewels, const std::string& script,
+                                     bool checkDrawLists = HeadlessRunner::Options{}.checkDrawLists) {
   HeadlessRunner::Options o;
+  o.checkDrawLists = checkDrawLists;
   o.assetsDir = assets;
   o.mode = 1;
   o.level = 1;
@@ -69,7 +77,7 @@ TEST_P(PauseDuringADrop, EveryCellIsRefilledAfterTheResume) {
     SCOPED_TRACE(std::string(pause) + " on frame " + std::to_string(frame));
     const std::string script =
         At(kSwapFrame) + " swap 0 1 0 0\n" + At(frame) + " " + pause + "\n" + At(frame + 30) + " back\n";
-    auto run = Boot(folder.path(), board.JewelText(), script);
+    auto run = Boot(folder.path(), board.JewelText(), script, Checked(frame));
     run->RunUntil((frame + 0.5) * kFrame);
     ASSERT_EQ(GameController::action(run->engine()).GameState, PAUSE);
     run->RunUntil(10);
@@ -137,7 +145,7 @@ TEST_P(PauseDuringTheOpening, TheBoardStaysBlockedUntilPlayBegins) {
   for (const char* pause : kPauses) {
     SCOPED_TRACE(std::string(pause) + " on frame " + std::to_string(frame));
     // Paused and resumed at once, the worst case.
-    auto run = Boot("", "", At(frame) + " " + pause + "\n" + At(frame + 1) + " back\n");
+    auto run = Boot("", "", At(frame) + " " + pause + "\n" + At(frame + 1) + " back\n", Checked(frame));
     GameController* gc = nullptr;
     for (int k = 0; k <= kOpeningFrames + 5; ++k) {
       run->Frames(1);
