@@ -134,7 +134,7 @@ void Engine::Destroy(Entity* entity) {
   while (!stack.empty()) {
     Entity* e = stack.back();
     stack.pop_back();
-    e->destroyed_ = true;
+    if (!e->destroyed_) e->MarkDestroyed();
     for (Entity* c : e->children_) stack.push_back(c);
   }
   anyDestroyed_ = true;
@@ -317,12 +317,19 @@ void Engine::AdvanceAnimations() {
     if (a->isPlaying() && a->enabled) animatedThisFrame_.push_back(&a->entity());
     a->Advance(dt);
     if (a->sentEvent()) clipEventThisFrame_ = true;
-    if (a->InMotion()) {
+    // Only a drawn frame hands the backend a time to sleep: a headless
+    // frame would read every clip's keys for nothing.
+    if (drawing_ && a->InMotion()) {
       animating_ = true;
       untilClipChange_ = std::min(untilClipChange_, a->UntilChange());
     }
   };
-  auto live = [](const Entity* e) { return !e->destroyed_ && !e->isTemplate() && e->activeInHierarchy(); };
+  // One walk up for the three tests (shown, not a template, not destroyed).
+  auto live = [](const Entity* e) {
+    for (; e; e = e->parent_)
+      if (!e->active_ || e->destroyed_ || e->template_) return false;
+    return true;
+  };
   const Entity* judged = nullptr;  // liveness is judged once per entity, before its clips
   bool judgedLive = false;
   for (size_t i = 0; i < animations_.size(); ++i) {
@@ -368,7 +375,7 @@ void Engine::Flush() {
     // or it would keep a pointer to a freed parent.
     for (const auto& e : entities_)
       for (const Entity* p = e->parent_; p && !e->destroyed_; p = p->parent_)
-        if (p->destroyed_) e->destroyed_ = true;
+        if (p->destroyed_) e->MarkDestroyed();
     std::vector<Entity*> dead;
     for (const auto& e : entities_)
       if (e->destroyed_) dead.push_back(e.get());

@@ -9,24 +9,7 @@
 namespace eng {
 namespace {
 
-struct Slot {
-  Entity* entity = nullptr;
-  uint32_t gen = 1;
-};
-
-// Process-wide so that references outlive engines safely; generations never
-// repeat, so a stale reference cannot name a newer entity.
-struct SlotPool {
-  std::vector<Slot> slots{Slot{}};  // slot 0 is never used
-  std::vector<uint32_t> free;
-};
-
-// Never destroyed: an engine held in a static may be torn down after every
-// other static, and its entities still hand their slots back.
-SlotPool& Pool() {
-  static SlotPool* const pool = new SlotPool;
-  return *pool;
-}
+using handle_detail::Pool;
 
 uint64_t NextSerial() {
   static uint64_t serial = 0;
@@ -42,13 +25,9 @@ EntityRef::EntityRef(const Entity* e) {
   }
 }
 
-Entity* EntityRef::get() const {
-  if (gen_ == 0) return nullptr;
-  const auto& slots = Pool().slots;
-  if (slot_ >= slots.size()) return nullptr;
-  const Slot& s = slots[slot_];
-  if (s.gen != gen_ || !s.entity || s.entity->destroyed_) return nullptr;
-  return s.entity;
+void Entity::MarkDestroyed() {
+  destroyed_ = true;
+  ++Pool().slots[slot_].gen;  // every reference reads none from now on
 }
 
 Entity::Entity(Engine& engine, std::string name) : serial_(NextSerial()), engine_(&engine), name_(std::move(name)) {

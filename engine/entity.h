@@ -82,6 +82,7 @@ class alignas(64) Entity {
  private:
   friend class Engine;
   friend class DrawListBuilder;
+  void MarkDestroyed();
   // Hot: read by the update, animation and draw phases of every frame (the
   // transform above comes first).
   bool active_ = true;

@@ -11,10 +11,30 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace eng {
 
 class Entity;
+
+namespace handle_detail {
+struct Slot {
+  Entity* entity = nullptr;
+  uint32_t gen = 1;  // moves on when its entity is destroyed (marked), and again when freed
+};
+// Process-wide so that references outlive engines safely; generations never
+// repeat, so a stale reference cannot name a newer entity. Never destroyed:
+// an engine held in a static may be torn down after every other static, and
+// its entities still hand their slots back.
+struct SlotPool {
+  std::vector<Slot> slots{Slot{}};  // slot 0 is never used
+  std::vector<uint32_t> free;
+};
+inline SlotPool& Pool() {
+  static SlotPool* const pool = new SlotPool;
+  return *pool;
+}
+}  // namespace handle_detail
 
 class EntityRef {
  public:
@@ -22,7 +42,13 @@ class EntityRef {
   EntityRef(std::nullptr_t) {}
   EntityRef(const Entity* e);  // NOLINT: implicit on purpose, like a pointer
 
-  Entity* get() const;
+  // Inline: read several times a frame for every jewel and clip.
+  Entity* get() const {
+    const auto& slots = handle_detail::Pool().slots;
+    if (slot_ >= slots.size()) return nullptr;
+    const handle_detail::Slot& s = slots[slot_];
+    return s.gen == gen_ ? s.entity : nullptr;
+  }
   Entity* operator->() const {
     Entity* e = get();
     assert(e && "EntityRef: entity is none (destroyed or never set)");
