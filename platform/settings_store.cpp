@@ -471,6 +471,17 @@ SettingsStore SettingsStore::FromText(std::string_view bytes) {
   return store;
 }
 
+SettingsStore SettingsStore::FromFiles(std::string_view bytes, std::string_view backupBytes) {
+  SettingsStore store;
+  int firstBad = 0;
+  if (store.ParseText(bytes, firstBad) == 0) return store;
+  store.damaged_ = true;
+  SettingsStore backup = FromText(backupBytes);
+  if (!backup.checkFailed_ && backup.badLineText_.empty()) store.backup_ = std::move(backup.entries_);
+  store.RestoreLostKeys();
+  return store;
+}
+
 std::optional<std::string> SettingsStore::SalvagedText(std::string_view key) const {
   // A bad line whose type letter or tabs were hit: "?<sep>key<sep>value".
   for (const std::string& line : badLineText_) {

@@ -71,6 +71,9 @@ class SettingsStore {
   explicit SettingsStore(std::string path, eng::Log* log = nullptr);
   // A memory-only store holding what a file with these bytes would give.
   static SettingsStore FromText(std::string_view bytes);
+  // A memory-only store holding what a file with these bytes and this backup
+  // would give, damage and restoring included (no copies are made).
+  static SettingsStore FromFiles(std::string_view bytes, std::string_view backupBytes);
   // The file form of the store, as written.
   std::string Serialize() const;
 
