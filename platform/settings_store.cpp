@@ -482,6 +482,14 @@ SettingsStore SettingsStore::FromFiles(std::string_view bytes, std::string_view 
   return store;
 }
 
+std::string SettingsStore::TakeSaveNotice() const {
+  if (path_.empty()) return {};
+  const unsigned kind = readOnly_ ? 1u : detached_ ? 2u : writeFailures_ > 0 ? 4u : 0u;
+  if (kind == 0 || (noticesGiven_ & kind) != 0) return {};
+  noticesGiven_ |= kind;
+  return readOnly_ ? "Progress not saved: the game is open twice" : "Progress could not be saved";
+}
+
 std::optional<std::string> SettingsStore::SalvagedText(std::string_view key) const {
   // A bad line whose type letter or tabs were hit: "?<sep>key<sep>value".
   for (const std::string& line : badLineText_) {

@@ -125,6 +125,10 @@ class SettingsStore {
   bool Damaged() const { return damaged_; }
   // Saves that failed to reach the disk since the start.
   int WriteFailures() const { return writeFailures_; }
+  // What to tell the player about saving, once per kind of failure (another
+  // game holds the store, the file is being left alone, a write failed);
+  // empty when saves reach the disk or the player was told already.
+  std::string TakeSaveNotice() const;
   // A text of the backup store, read when damage was found; null otherwise.
   const std::string* BackupString(std::string_view key) const;
   // What a damaged file still holds of the key's text on a line that did not
@@ -172,6 +176,7 @@ class SettingsStore {
   mutable bool diskClean_ = false;  // the file on disk read clean or was written by us
   mutable std::string lastWritten_;
   mutable int writeFailures_ = 0;
+  mutable unsigned noticesGiven_ = 0;
   std::map<std::string, Value, std::less<>> entries_;
   std::vector<std::string> loadReport_;
   std::vector<std::string> cutKeys_;

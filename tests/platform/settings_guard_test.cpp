@@ -191,4 +191,22 @@ TEST_F(SettingsGuard, AnOversizedFileIsNeitherReadNorWrittenOverAndTheBackupIsRe
   EXPECT_EQ(fs::file_size(path_), huge.size());
 }
 
+TEST_F(SettingsGuard, ThePlayerIsToldOncePerKindOfFailedSave) {
+  SettingsStore first(path_, &log);
+  EXPECT_EQ(first.TakeSaveNotice(), "") << "saves reach the disk";
+  SettingsStore second(path_, &log);
+  EXPECT_EQ(second.TakeSaveNotice(), "Progress not saved: the game is open twice");
+  EXPECT_EQ(second.TakeSaveNotice(), "") << "once";
+
+  // A folder that is a file: every write fails.
+  WriteFile(dir_.File("blocked"), "a file");
+  SettingsStore blocked(dir_.File("blocked/settings.txt"), &log);
+  EXPECT_EQ(blocked.TakeSaveNotice(), "");
+  blocked.SetInt("stars", 3);
+  EXPECT_EQ(blocked.WriteFailures(), 1);
+  EXPECT_EQ(blocked.TakeSaveNotice(), "Progress could not be saved");
+  blocked.SetInt("stars", 2);
+  EXPECT_EQ(blocked.TakeSaveNotice(), "");
+}
+
 }  // namespace
