@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +17,34 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/text_parse.h"
+#include "platform/store_lock.h"
 
 namespace plat {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFormatTag = "facet-settings 1";
+// Version 1 files (no end line) read as they always have; version 2 ends in
+// "end<TAB><crc32 of every byte before it>", so a cut at a line end, a changed
+// key name or a changed digit is caught.
+constexpr std::string_view kFormatTagV1 = "facet-settings 1";
+constexpr std::string_view kFormatTag = "facet-settings 2";
+constexpr std::string_view kEndTag = "end\t";
+
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Hex8(std::uint32_t v) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", v);
+  return buf;
+}
 
 void Tell(eng::Log* log, std::string_view line) {
   if (log) {
@@ -66,6 +88,27 @@ bool Unescape(std::string_view text, std::string& out) {
     }
   }
   return true;
+}
+
+// For salvage: an escape that is not ours keeps its character and drops the
+// backslash, so one stray byte costs one byte.
+std::string UnescapeLeniently(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      if (text[i] != '\\') out += text[i];
+      continue;
+    }
+    switch (text[++i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: out += text[i]; break;
+    }
+  }
+  return out;
 }
 
 std::string FormatFloat(float value) {
@@ -142,7 +185,7 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
     fs::create_directories(parent, ec);
     if (ec) return "cannot create folder '" + parent.string() + "': " + ec.message();
   }
-  std::string tmp = path + ".tmp";
+  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return "cannot open '" + tmp + "': " + std::strerror(errno);
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -190,8 +233,58 @@ std::string SettingsStore::DamagedKey(std::string_view key, int age) {
   return std::string(key) + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
 }
 
-SettingsStore::SettingsStore(std::string path, eng::Log* log) : path_(std::move(path)), log_(log) {
-  if (!path_.empty()) Load();
+namespace {
+
+// A store reached through a symbolic link lives at the link's target: it is
+// replaced there, so the link keeps pointing at the one store. A dangling
+// link gives its target's path too; reading it then finds nothing.
+std::string ResolveLinks(const std::string& path) {
+  constexpr int kMaxHops = 40;
+  fs::path at(path);
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec)) || ec) return at.string();
+    fs::path target = fs::read_symlink(at, ec);
+    if (ec) return at.string();
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at.string();
+}
+
+// Temporary files of writers that were killed: only the lock's holder may
+// remove them, and no other writer can be using one.
+void RemoveStaleTemps(const std::string& path) {
+  const fs::path p(path);
+  const std::string prefix = p.filename().string() + ".tmp";
+  std::error_code ec;
+  const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) {
+      std::error_code rm;
+      fs::remove(it->path(), rm);
+    }
+  }
+}
+
+}  // namespace
+
+std::string BackupFilePath(const std::string& path) { return path + ".bak"; }
+
+SettingsStore::SettingsStore(std::string path, eng::Log* log) : log_(log) {
+  if (path.empty()) return;
+  path_ = ResolveLinks(path);
+  if (path_ != path) linkedFrom_ = std::move(path);
+  lock_ = StoreLock(path_);
+  if (lock_.busy()) {
+    readOnly_ = true;
+    loadReport_.push_back("settings file '" + path_ +
+                          "' is in use by another game; playing on, nothing will be saved by this one");
+    Tell(loadReport_.back());
+  } else if (lock_.held()) {
+    RemoveStaleTemps(path_);
+  }
+  Load();
 }
 
 void SettingsStore::Tell(std::string_view line) const { plat::Tell(log_, line); }
@@ -289,24 +382,52 @@ void SettingsStore::KeepDamagedCopy(std::string_view key, std::string_view text)
 int SettingsStore::ParseText(std::string_view bytes, int& firstBad) {
   int badLines = 0;
   int lineNo = 0;
-  auto markBad = [&] {
+  auto markBad = [&](std::string_view line) {
     ++badLines;
     if (firstBad == 0) firstBad = lineNo;
+    if (badLineText_.size() < kMaxKeptBadLines) badLineText_.emplace_back(line);
   };
 
+  // A version 2 file's end line holds the checksum of what comes before it.
+  int version = 0;
+  std::string_view head = bytes.substr(0, bytes.find('\n'));
+  if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
+  if (head == kFormatTag) version = 2;
+  if (head == kFormatTagV1) version = 1;
+  std::string_view body = bytes;
+  const size_t endAt = bytes.rfind(std::string("\n") + std::string(kEndTag));
+  if (endAt != std::string_view::npos) {
+    std::string_view endLine = bytes.substr(endAt + 1);
+    const bool terminated = !endLine.empty() && endLine.back() == '\n';
+    if (terminated) endLine.remove_suffix(1);
+    if (!endLine.empty() && endLine.back() == '\r') endLine.remove_suffix(1);
+    const std::string_view sum = endLine.substr(kEndTag.size());
+    checked_ = terminated && sum == Hex8(Crc32(bytes.substr(0, endAt + 1)));
+    if (!checked_ && terminated && bytes.find('\r') != std::string_view::npos) {
+      // Line ends turned into CR LF on the way: ours are escaped, so the
+      // sum is that of the file with them undone.
+      std::string lf;
+      lf.reserve(endAt + 1);
+      for (size_t i = 0; i <= endAt; ++i)
+        if (!(bytes[i] == '\r' && i + 1 <= endAt && bytes[i + 1] == '\n')) lf += bytes[i];
+      checked_ = sum == Hex8(Crc32(lf));
+    }
+    body = bytes.substr(0, endAt + 1);
+  }
+  if (version != 1 && !checked_) checkFailed_ = true;
+
   size_t pos = 0;
-  bool sawHeader = false;
-  while (pos < bytes.size()) {
+  while (pos < body.size()) {
     ++lineNo;
-    size_t nl = bytes.find('\n', pos);
+    size_t nl = body.find('\n', pos);
     bool terminated = nl != std::string_view::npos;
-    std::string_view line(bytes.data() + pos, (terminated ? nl : bytes.size()) - pos);
-    pos = terminated ? nl + 1 : bytes.size();
+    std::string_view line(body.data() + pos, (terminated ? nl : body.size()) - pos);
+    pos = terminated ? nl + 1 : body.size();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF; ours are escaped
     // Every line we write ends in '\n'; one without it was cut off and may
     // look valid while holding half a value: only a text's part is kept.
     if (!terminated) {
-      markBad();
+      markBad(line);
       std::string key;
       Value value;
       if (lineNo > 1 && ParseEntry(line, key, value, /*cut=*/true)) {
@@ -316,21 +437,29 @@ int SettingsStore::ParseText(std::string_view bytes, int& firstBad) {
       break;
     }
     if (lineNo == 1) {
-      sawHeader = line == kFormatTag;
-      if (!sawHeader) markBad();
+      if (line != kFormatTag && line != kFormatTagV1) markBad(line);
       continue;
     }
     std::string key;
     Value value;
     if (ParseEntry(line, key, value)) {
+      // We never write a key twice; a second one is damage (the first may be the true one).
+      if (version == 2 && entries_.find(key) != entries_.end()) {
+        markBad(line);
+        continue;
+      }
       entries_.insert_or_assign(std::move(key), std::move(value));
     } else {
-      markBad();
+      markBad(line);
     }
   }
   if (lineNo == 0) {  // empty file: not even the header survived
     lineNo = 1;
-    markBad();
+    markBad({});
+  }
+  if (checkFailed_ && badLines == 0) {
+    ++badLines;
+    if (firstBad == 0) firstBad = lineNo + 1;
   }
   return badLines;
 }
@@ -342,38 +471,131 @@ SettingsStore SettingsStore::FromText(std::string_view bytes) {
   return store;
 }
 
+SettingsStore SettingsStore::FromFiles(std::string_view bytes, std::string_view backupBytes) {
+  SettingsStore store;
+  int firstBad = 0;
+  if (store.ParseText(bytes, firstBad) == 0) return store;
+  store.damaged_ = true;
+  SettingsStore backup = FromText(backupBytes);
+  if (!backup.checkFailed_ && backup.badLineText_.empty()) store.backup_ = std::move(backup.entries_);
+  store.RestoreLostKeys();
+  return store;
+}
+
+std::string SettingsStore::TakeSaveNotice() const {
+  if (path_.empty()) return {};
+  const unsigned kind = readOnly_ ? 1u : detached_ ? 2u : writeFailures_ > 0 ? 4u : 0u;
+  if (kind == 0 || (noticesGiven_ & kind) != 0) return {};
+  noticesGiven_ |= kind;
+  return readOnly_ ? "Progress not saved: the game is open twice" : "Progress could not be saved";
+}
+
+std::optional<std::string> SettingsStore::SalvagedText(std::string_view key) const {
+  // A bad line whose type letter or tabs were hit: "?<sep>key<sep>value".
+  for (const std::string& line : badLineText_) {
+    if (line.size() < key.size() + 3 || line.compare(2, key.size(), key) != 0) continue;
+    return UnescapeLeniently(std::string_view(line).substr(key.size() + 3));
+  }
+  if (!checkFailed_) return std::nullopt;
+  // A key name hit digit for digit: a text under a name one byte off that the backup does not know.
+  for (const auto& [name, value] : entries_) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!text || name.size() != key.size() || name == key) continue;
+    if (backup_ && backup_->find(name) != backup_->end()) continue;
+    int differ = 0;
+    for (size_t i = 0; i < name.size(); ++i) differ += name[i] != key[i];
+    if (differ == 1) return *text;
+  }
+  return std::nullopt;
+}
+
+const std::string* SettingsStore::BackupString(std::string_view key) const {
+  if (!backup_) return nullptr;
+  auto it = backup_->find(key);
+  return it == backup_->end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+bool SettingsStore::ReadBackup() {
+  const eng::FileText file = eng::ReadRegularFile(BackupFilePath(path_), kMaxFileBytes);
+  if (!file.ok()) return false;
+  SettingsStore backup = FromText(file.text);
+  if (backup.checkFailed_ || !backup.badLineText_.empty()) return false;  // only a clean file is a backup
+  backup_ = std::move(backup.entries_);
+  return true;
+}
+
+// Keys the damaged file lost come back from the backup; what the file still
+// holds stays (the progress reader weighs its texts record by record).
+int SettingsStore::RestoreLostKeys() {
+  if (!backup_) return 0;
+  int restored = 0;
+  for (const auto& [key, value] : *backup_) {
+    if (entries_.find(key) != entries_.end()) continue;
+    entries_.emplace(key, value);
+    ++restored;
+  }
+  return restored;
+}
+
 void SettingsStore::Load() {
   eng::FileText file = eng::ReadRegularFile(path_, kMaxFileBytes);
   if (file.status == eng::FileText::Status::Missing) {
     std::error_code ec;
     // A dangling link or a file that vanished reads as missing too; only a
     // path with nothing at all is a first run.
-    if (!fs::exists(fs::symlink_status(path_, ec))) return;  // first run: nothing saved yet
+    if (!fs::exists(fs::symlink_status(linkedFrom_.empty() ? path_ : linkedFrom_, ec)) &&
+        !fs::exists(fs::symlink_status(path_, ec)))
+      return;  // first run: nothing saved yet
   }
   if (!file.ok()) {
     detached_ = true;
-    loadReport_.push_back("cannot read settings file '" + path_ + "' (" + file.problem +
-                          "); playing on with defaults, nothing will be saved and the file is left as it is");
+    damaged_ = true;
+    std::string line = "cannot read settings file '" + path_ + "' (" + file.problem + ")";
+    if (ReadBackup()) {
+      line += "; restored " + std::to_string(RestoreLostKeys()) + " entries from '" + BackupFilePath(path_) + "'";
+    } else {
+      line += "; playing on with defaults";
+    }
+    line += ", nothing will be saved and the file is left as it is";
+    loadReport_.push_back(line);
     Tell(loadReport_.back());
     return;
   }
   const std::string& bytes = file.text;
+  diskClean_ = true;
 
   int firstBad = 0;
   const int badLines = ParseText(bytes, firstBad);
   if (badLines == 0) return;
+  diskClean_ = false;
+  damaged_ = true;
+  const bool hadBackup = ReadBackup();
+  const int restored = RestoreLostKeys();
 
   std::string damaged = DamagedFilePath(path_, 0);
-  std::string copyError = KeepDamagedFile(path_, bytes);
+  // Only the lock's holder touches the files; a copy that cannot be made
+  // means the damaged file is all there is of it, so it is not written over.
+  std::string copyError = readOnly_ ? std::string() : KeepDamagedFile(path_, bytes);
+  if (!copyError.empty()) detached_ = true;
   std::ostringstream report;
-  report << "settings file '" << path_ << "' is damaged at line " << firstBad;
+  report << "settings file '" << path_ << "' is damaged ";
+  if (badLineText_.empty())
+    report << "(its check fails)";
+  else
+    report << "at line " << firstBad;
   if (badLines > 1) report << " (" << badLines << " bad lines)";
-  report << "; kept " << entries_.size() << (entries_.size() == 1 ? " entry" : " entries");
+  if (checkFailed_ && !badLineText_.empty()) report << ", its check fails";
+  report << "; kept " << entries_.size() - static_cast<size_t>(restored)
+         << (entries_.size() - static_cast<size_t>(restored) == 1 ? " entry" : " entries");
   for (const std::string& key : cutKeys_) report << " (" << eng::Quoted(key) << " cut short)";
-  if (copyError.empty()) {
+  if (hadBackup) report << ", " << restored << " restored from '" << BackupFilePath(path_) << "'";
+  if (readOnly_) {
+    report << ", the file is left to the game that holds it";
+  } else if (copyError.empty()) {
     report << ", original saved as '" << damaged << "'";
   } else {
-    report << ", could not save the original (" << copyError << ")";
+    report << "; the original could not be copied aside (" << copyError
+           << "): playing on in memory, nothing will be saved and the file is left as it is";
   }
   loadReport_.push_back(report.str());
   Tell(loadReport_.back());
@@ -386,8 +608,28 @@ void SettingsStore::Persist() const {
     batchDirty_ = true;
     return;
   }
-  std::string error = WriteFileAtomically(path_, Serialize());
-  if (!error.empty()) Tell("settings not saved: " + error);
+  const std::string bytes = Serialize();
+  // The file about to be replaced becomes the backup, if it read clean: a
+  // hard link where the file system has them, else a copy from memory.
+  if (diskClean_) {
+    const std::string bak = BackupFilePath(path_);
+    const std::string bakTmp = bak + ".tmp." + std::to_string(::getpid());
+    ::unlink(bakTmp.c_str());
+    bool kept = ::link(path_.c_str(), bakTmp.c_str()) == 0 && ::rename(bakTmp.c_str(), bak.c_str()) == 0;
+    if (!kept) {
+      ::unlink(bakTmp.c_str());
+      if (!lastWritten_.empty()) kept = WriteFileAtomically(bak, lastWritten_).empty();
+    }
+    (void)kept;  // a missing backup only weakens recovery; the save goes on
+  }
+  std::string error = WriteFileAtomically(path_, bytes);
+  if (!error.empty()) {
+    ++writeFailures_;
+    Tell("settings not saved: " + error);
+    return;
+  }
+  diskClean_ = true;
+  lastWritten_ = bytes;
 }
 
 std::string SettingsStore::Serialize() const {
@@ -421,6 +663,10 @@ std::string SettingsStore::Serialize() const {
     out += text;
     out += '\n';
   }
+  const std::string sum = Hex8(Crc32(out));
+  out += kEndTag;
+  out += sum;
+  out += '\n';
   return out;
 }
 

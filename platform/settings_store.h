@@ -2,24 +2,37 @@
 // user's data folder.
 //
 // Contract:
+// - One game writes a store at a time: the first holds "<file>.lock" while it
+//   lives; a second one reads the file, plays on and never writes it
+//   (InUseByAnother). A store reached through a symbolic link lives at the
+//   link's final target: it is read, locked and replaced there.
 // - Every Set* and DeleteKey is written through at once: the whole store goes
-//   to "<file>.tmp", is flushed to disk and renamed over the file, so an
-//   interrupted write leaves either the old or the new store, never a torn one.
+//   to a temporary file of this writer, is flushed to disk and renamed over
+//   the file, so an interrupted write leaves either the old or the new store,
+//   never a torn one. The file being replaced, if it read clean, becomes
+//   "<file>.bak" first: the backup is always a clean store one save behind.
+// - The file starts with a version line and ends with "end<TAB><crc32>" of
+//   everything before it; a file of the older version (no end line) reads as
+//   it always has. A file whose check fails is damaged.
 // - A key holds one type at a time; reading it as another type gives the
 //   default, as reading a missing key does. Read* tell the three apart.
-// - A file with damaged lines is copied aside to "<file>.damaged" (the two
-//   copies before it move to ".damaged.1" and ".damaged.2") and reported with
-//   one log line; the store then holds every entry that could be read,
-//   including the readable part of a text cut off by the end of the file.
+// - A damaged file is copied aside to "<file>.damaged" (the two copies before
+//   it move to ".damaged.1" and ".damaged.2") and reported with one log line;
+//   the store then holds every entry that could be read, including the
+//   readable part of a text cut off by the end of the file, and the keys it
+//   lost come back from the backup. Damaged() tells the readers of texts to
+//   weigh them against the backup (BackupString). If the copy aside cannot
+//   be made, the file is never written over: the store runs in memory only.
 //   Lines may end in CR LF.
 // - A file that exists but cannot be read (permissions, not a regular file,
-//   larger than kMaxFileBytes) is never written over: the store runs in
-//   memory only and says so once.
+//   larger than kMaxFileBytes) is never read whole and never written over:
+//   the store holds what the backup holds, runs in memory only and says so.
 // - Numbers are written before texts, so a file cut short loses a long text's
 //   tail rather than the small entries.
 // - With no file path the store lives in memory only (tests, fresh runs).
 // - While a Batch is open, writes wait and go to the file once, together,
-//   when the last Batch closes (a start-up that sets several keys).
+//   when the last Batch closes (a start-up that sets several keys, the map's
+//   position, a win's records).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +42,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/store_lock.h"
 
 namespace eng {
 class Log;
@@ -47,7 +62,8 @@ struct StoredValue {
 
 class SettingsStore {
  public:
-  static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+  // A real store is under 100 kB; past this a file is not the game's.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
   static constexpr int kDamagedCopies = 3;
 
   SettingsStore() = default;  // memory only
@@ -55,6 +71,9 @@ class SettingsStore {
   explicit SettingsStore(std::string path, eng::Log* log = nullptr);
   // A memory-only store holding what a file with these bytes would give.
   static SettingsStore FromText(std::string_view bytes);
+  // A memory-only store holding what a file with these bytes and this backup
+  // would give, damage and restoring included (no copies are made).
+  static SettingsStore FromFiles(std::string_view bytes, std::string_view backupBytes);
   // The file form of the store, as written.
   std::string Serialize() const;
 
@@ -98,8 +117,26 @@ class SettingsStore {
     SettingsStore& store_;
   };
 
-  // False when the file could not be read and is being left alone.
-  bool Persistent() const { return !path_.empty() && !detached_; }
+  // False when the file is being left alone: unreadable, not copied aside, or another game's.
+  bool Persistent() const { return !path_.empty() && !detached_ && !readOnly_; }
+  // Another game holds the store's lock: this one writes nothing.
+  bool InUseByAnother() const { return readOnly_; }
+  // The file could not be read or is damaged (bad lines or a failed check).
+  bool Damaged() const { return damaged_; }
+  // Saves that failed to reach the disk since the start.
+  int WriteFailures() const { return writeFailures_; }
+  // What to tell the player about saving, once per kind of failure (another
+  // game holds the store, the file is being left alone, a write failed);
+  // empty when saves reach the disk or the player was told already.
+  std::string TakeSaveNotice() const;
+  // A text of the backup store, read when damage was found; null otherwise.
+  const std::string* BackupString(std::string_view key) const;
+  // What a damaged file still holds of the key's text on a line that did not
+  // read (a hit type letter, tab or escape), or under a name one byte off
+  // when the check failed; none when there is nothing.
+  std::optional<std::string> SalvagedText(std::string_view key) const;
+  // The path given, when it was a symbolic link to Path().
+  const std::string& LinkedFrom() const { return linkedFrom_; }
   // Text entries that the end of the file cut off; their values are the part before the cut.
   const std::vector<std::string>& CutKeys() const { return cutKeys_; }
 
@@ -116,14 +153,30 @@ class SettingsStore {
   void Tell(std::string_view line) const;
 
  private:
+  static constexpr std::size_t kMaxKeptBadLines = 16;
+
   void Load();
+  bool ReadBackup();
+  int RestoreLostKeys();
   // Fills the entries from a file's bytes; the count of bad lines.
   int ParseText(std::string_view bytes, int& firstBad);
   void Persist() const;
 
   std::string path_;
+  std::string linkedFrom_;
   eng::Log* log_ = nullptr;
+  StoreLock lock_;
   bool detached_ = false;
+  bool readOnly_ = false;
+  bool damaged_ = false;
+  bool checked_ = false;      // the end line's checksum matched
+  bool checkFailed_ = false;  // a version 2 file (or one of no version) without a matching end line
+  std::vector<std::string> badLineText_;
+  std::optional<std::map<std::string, Value, std::less<>>> backup_;
+  mutable bool diskClean_ = false;  // the file on disk read clean or was written by us
+  mutable std::string lastWritten_;
+  mutable int writeFailures_ = 0;
+  mutable unsigned noticesGiven_ = 0;
   std::map<std::string, Value, std::less<>> entries_;
   std::vector<std::string> loadReport_;
   std::vector<std::string> cutKeys_;
@@ -134,6 +187,8 @@ class SettingsStore {
 // The copy of a damaged store file of the given age (0 newest): "<file>.damaged",
 // "<file>.damaged.1", "<file>.damaged.2".
 std::string DamagedFilePath(const std::string& path, int age);
+// The last clean store, one save behind: "<file>.bak".
+std::string BackupFilePath(const std::string& path);
 
 // The user's data folder for the store file: $XDG_DATA_HOME/facet or
 // ~/.local/share/facet, created when missing (a failure is told to `log`,

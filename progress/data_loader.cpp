@@ -124,6 +124,7 @@ eng::Task DataLoader::MapButtonDrawer() {
       if (eng::Entity* button = listmap[static_cast<std::size_t>(moveIndex)].get())
         if (plat::SettingsStore* store = Store(e)) {
           const eng::Vec3 at = button->position();
+          plat::SettingsStore::Batch once(*store);  // both halves of the position, or neither
           plat::WriteFloat(*store, KEY_LASTPOS, at.y);
           plat::WriteFloat(*store, KEY_LASTPOSX, at.x);
         }
@@ -275,6 +276,8 @@ void Map::OnPointerUp(bool inside) {
     if (eng::Entity* face = entity().child(0)) face->localScale = {faceScale, faceScale, 1};
     const eng::Vec3 at = entity().position();
     if (auto* store = e.FindService<plat::SettingsStore>()) {
+      // One write: a kill between the removal and the new position lost both.
+      plat::SettingsStore::Batch once(*store);
       plat::Forget(*store, KEY_LASTPOS);
       plat::Forget(*store, KEY_LASTPOSX);
       plat::WriteFloat(*store, KEY_LASTPOS, at.y);

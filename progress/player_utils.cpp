@@ -107,16 +107,111 @@ bool PlayerUtils::ReadsAsProgress(std::string_view text) {
          ReadInt(fields[3], 0, kMaxBackground, clamped);
 }
 
+namespace {
+
+// How far past a damaged record the next one is looked for.
+constexpr std::size_t kResyncWindow = 16;
+
+struct ReadRecord {
+  std::optional<Player> record;  // none when damaged
+  bool clamped = false;
+  std::size_t badField = 0;      // the field that spoilt it
+};
+
+// Four fields from `at` that read as a record and are not followed by a
+// number: a record whose fields merely parse but are followed by a number is
+// out of step (a comma was added inside it) and reads as damaged.
+bool RecordAt(const std::vector<std::string>& f, std::size_t at, ReadRecord& out) {
+  if (at + 4 > f.size()) return false;
+  bool clamped = false;
+  const std::optional<bool> locked = ReadBool(f[at]);
+  const std::optional<int> stars = ReadInt(f[at + 1], 0, kMaxStars, clamped);
+  const std::optional<int> score = ReadInt(f[at + 2], 0, std::numeric_limits<int>::max(), clamped);
+  const std::optional<int> background = ReadInt(f[at + 3], 0, kMaxBackground, clamped);
+  out.badField = !locked ? at : !stars ? at + 1 : !score ? at + 2 : at + 3;
+  if (!locked || !stars || !score || !background) return false;
+  bool unused = false;
+  if (at + 4 < f.size() && ReadInt(f[at + 4], 0, 0, unused)) {
+    out.badField = at + 4;
+    return false;
+  }
+  Player p;
+  p.Locked = *locked;
+  p.Stars = *stars;
+  p.HightScore = *score;
+  p.Background = *background;
+  out.record = p;
+  out.clamped = clamped;
+  return true;
+}
+
+// Reads 2000 records, resynchronising after a damaged one at the next record
+// that reads: a lost or added comma costs the record it hit (and at most its
+// neighbour), not every record after it.
+std::vector<ReadRecord> ReadRecords(const std::vector<std::string>& f, int levels) {
+  std::vector<ReadRecord> out(static_cast<std::size_t>(levels));
+  std::size_t at = 0;
+  for (int i = 0; i < levels;) {
+    ReadRecord& r = out[static_cast<std::size_t>(i)];
+    if (RecordAt(f, at, r)) {
+      at += 4;
+      ++i;
+      continue;
+    }
+    if (at + 4 > f.size()) {  // the text ends: the rest are missing
+      r.badField = f.size();
+      ++i;
+      at += 4;
+      continue;
+    }
+    std::size_t next = at + 1;
+    ReadRecord probe;
+    while (next <= at + kResyncWindow && !RecordAt(f, next, probe)) ++next;
+    if (next > at + kResyncWindow) next = at + 4;
+    // Fields between here and the next good record, as whole records (3 or 5 fields are one).
+    const std::size_t lost = std::max<std::size_t>(1, (next - at + 2) / 4);
+    for (std::size_t k = 1; k < lost && i + static_cast<int>(k) < levels; ++k)
+      out[static_cast<std::size_t>(i) + k].badField = r.badField;
+    i += static_cast<int>(lost);
+    at = next;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitForRead(std::string_view text) {
+  std::vector<std::string> fields;
+  SplitFields(text, PlayerUtils::kFieldsRead, fields);
+  return fields;
+}
+
+bool InRange(const ReadRecord& r) { return r.record && !r.clamped; }
+
+}  // namespace
+
 std::vector<Player> PlayerUtils::Load(eng::Log& log) {
   const bool present = plat::IsStored(store_, KEY_DATA);
   const std::string* stored = plat::FindText(store_, KEY_DATA);
-  const std::string_view text = stored ? std::string_view(*stored) : std::string_view();
+  std::optional<std::string> salvaged;
+  if (!stored) salvaged = store_.SalvagedText(KEY_DATA.name);
+  const std::string_view text =
+      stored ? std::string_view(*stored) : salvaged ? std::string_view(*salvaged) : std::string_view();
   const std::size_t fieldsNeeded = static_cast<std::size_t>(kLevels) * 4;
-  const std::size_t fieldsPresent = SplitFields(text, fieldsNeeded, dataSplit);
+  dataSplit = SplitForRead(text);
+  const std::size_t fieldsPresent = dataSplit.size();
+  const std::vector<ReadRecord> read = ReadRecords(dataSplit, kLevels);
+
+  // From a damaged store a record stands only if it reads in range; the
+  // backup (one save behind) is asked for the others before the defaults.
+  const bool storeDamaged = store_.Damaged();
+  std::vector<ReadRecord> backup;
+  auto needsBackup = [&](const ReadRecord& r) { return !r.record || (storeDamaged && !InRange(r)); };
+  if (std::any_of(read.begin(), read.end(), needsBackup))
+    if (const std::string* b = store_.BackupString(KEY_DATA.name)) backup = ReadRecords(SplitForRead(*b), kLevels);
 
   std::vector<Player> list;
   list.reserve(kLevels);
   int recovered = 0;
+  int restored = 0;
   int firstBad = 0;  // level of the first record with a malformed field
   std::string badField;
   int clampedRecords = 0;
@@ -124,50 +219,49 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
 
   for (int i = 0; i < kLevels; ++i) {
     const int level = i + 1;
-    const std::size_t at = static_cast<std::size_t>(i) * 4;
+    const ReadRecord& r = read[static_cast<std::size_t>(i)];
     p = Player{};
     p.Level = level;
     p.Name = std::to_string(level);
-    if (at + 4 > fieldsPresent) {
+    const bool damaged = needsBackup(r);
+    if (!r.record && r.badField < fieldsPresent && firstBad == 0) {
+      firstBad = level;
+      badField = dataSplit[r.badField];
+    }
+    const ReadRecord* use = damaged ? nullptr : &r;
+    if (damaged && !backup.empty() && InRange(backup[static_cast<std::size_t>(i)])) {
+      use = &backup[static_cast<std::size_t>(i)];
+      ++restored;
+    }
+    if (!use && r.record) use = &r;  // out of range and no backup: clamped
+    if (!use) {
       list.push_back(DefaultRecord(level));
       continue;
     }
-    bool clamped = false;
-    const std::optional<bool> locked = ReadBool(dataSplit[at]);
-    const std::optional<int> stars = ReadInt(dataSplit[at + 1], 0, kMaxStars, clamped);
-    const std::optional<int> score = ReadInt(dataSplit[at + 2], 0, std::numeric_limits<int>::max(), clamped);
-    const std::optional<int> background = ReadInt(dataSplit[at + 3], 0, kMaxBackground, clamped);
-    if (!locked || !stars || !score || !background) {
-      if (firstBad == 0) {
-        firstBad = level;
-        const std::size_t bad = !locked ? at : !stars ? at + 1 : !score ? at + 2 : at + 3;
-        badField = dataSplit[bad];
-      }
-      list.push_back(DefaultRecord(level));
-      continue;
-    }
-    p.Locked = *locked;
-    p.Stars = *stars;
-    p.HightScore = *score;
-    p.Background = *background;
+    p.Locked = use->record->Locked;
+    p.Stars = use->record->Stars;
+    p.HightScore = use->record->HightScore;
+    p.Background = use->record->Background;
     list.push_back(p);
-    ++recovered;
-    if (clamped) {
+    if (use == &r) ++recovered;
+    if (use->clamped) {
       ++clampedRecords;
       if (firstClamped == 0) firstClamped = level;
     }
   }
 
-  if (recovered == kLevels && clampedRecords == 0) return list;
+  if (recovered == kLevels && clampedRecords == 0 && !salvaged) return list;
 
   std::string line;
-  if (recovered == kLevels) {
+  if (recovered == kLevels && !salvaged) {
     line = "progress \"" + std::string(KEY_DATA.name) + "\" has " + std::to_string(clampedRecords) + " record" +
            (clampedRecords == 1 ? "" : "s") + " out of range (first: level " + std::to_string(firstClamped) +
            "): clamped to 0-3 stars, scores from 0, backgrounds 0-3";
   } else {
     std::string why;
-    if (!present) {
+    if (salvaged) {
+      why = "its line in the store is damaged";
+    } else if (!present) {
       why = "key absent";
     } else if (!stored) {
       why = "not a text";
@@ -178,13 +272,17 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
       if (!why.empty()) why += ", ";
       why += "malformed field " + eng::Quoted(badField, 24) + " in record " + std::to_string(firstBad);
     }
+    if (why.empty()) why = "the store's check failed";
     line = "progress \"" + std::string(KEY_DATA.name) + "\" unreadable (" + why + "): recovered " +
-           std::to_string(recovered) + " of " + std::to_string(kLevels) + " records, the rest reset to defaults";
+           std::to_string(recovered) + " of " + std::to_string(kLevels) + " records";
+    if (restored > 0) line += ", restored " + std::to_string(restored) + " from the backup";
+    line += recovered + restored == kLevels ? ", none reset" : ", the rest reset to defaults";
     if (clampedRecords > 0) line += ", " + std::to_string(clampedRecords) + " clamped into range";
   }
-  if (present) {
-    const std::string original =
-        stored ? std::string(text.substr(0, kMaxDamagedCopy)) : store_.ValueText(KEY_DATA.name);
+  if (present || salvaged) {
+    const std::string original = stored ? std::string(text.substr(0, kMaxDamagedCopy))
+                                 : salvaged ? salvaged->substr(0, kMaxDamagedCopy)
+                                            : store_.ValueText(KEY_DATA.name);
     store_.KeepDamagedCopy(KEY_DATA.name, original);
     line += "; original kept under \"" + plat::SettingsStore::DamagedKey(KEY_DATA.name, 0) + "\"";
     if (stored && text.size() > kMaxDamagedCopy) line += " (its first " + std::to_string(kMaxDamagedCopy) + " bytes)";

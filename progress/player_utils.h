@@ -3,6 +3,7 @@
 // Make a new one for every save and every load.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 class PlayerUtils {
  public:
   static constexpr int kLevels = 2000;
+  // The fields split off: 2000 records and a few that damaged records may have added.
+  static constexpr std::size_t kFieldsRead = std::size_t{kLevels} * 4 + 64;
 
   PlayerUtils(plat::SettingsStore& store, const WorldProfile& world);
 
@@ -27,11 +30,14 @@ class PlayerUtils {
   void Save(const std::vector<Player>& list);
 
   // Exactly 2000 records. A stored text that cannot be read in full is kept
-  // as the newest damaged copy of KEY_DATA, repaired (every readable record
-  // survives, the rest take their defaults), written back and reported in one
-  // line of `log`. Stars and backgrounds outside 0-3 and scores below 0 or past
-  // the int range are clamped the same way. Fields past the 8000th are never
-  // split off, whatever the text's length.
+  // as the newest damaged copy of KEY_DATA, repaired, written back and
+  // reported in one line of `log`: the reader finds its step again after a
+  // damaged record, so a lost or added comma costs that record (at most its
+  // neighbour too); a damaged record comes from the store's backup when it
+  // has one, else takes its default. When the store itself is damaged, a
+  // record out of range also comes from the backup. Otherwise stars and
+  // backgrounds outside 0-3 and scores below 0 or past the int range are
+  // clamped. Fields past kFieldsRead are never split off.
   std::vector<Player> Load(eng::Log& log);
 
   // True when the text's first record reads: it holds a player's progress.

@@ -100,6 +100,12 @@ void WinUI::SaveData() {
   list[static_cast<size_t>(L - 1)] = record;
   if (L < PlayerUtils::kLevels) list[static_cast<size_t>(L)].Locked = false;
   PlayerUtils(*store, world).Save(list);
+  if (const std::string notice = store->TakeSaveNotice(); !notice.empty())
+    if (eng::UIText* t = SaveNotice.get()) {
+      t->text = notice;
+      t->entity().SetActive(true);
+      engine().NoteShownChange();
+    }
 }
 
 // ---- lose screen ------------------------------------------------------------

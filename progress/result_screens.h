@@ -16,6 +16,7 @@ class WinUI : public eng::BehaviourOf<WinUI> {
   eng::Ref<eng::UIText> Score;
   eng::Ref<eng::UIText> TimeBonus;
   eng::Ref<eng::UIText> Best;
+  eng::Ref<eng::UIText> SaveNotice;  // hidden until a save fails
 
   void Start() override;
   std::string_view TypeName() const override { return "WinUI"; }

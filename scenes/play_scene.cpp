@@ -266,6 +266,9 @@ void BuildWin(eng::Engine& e, Timer* timer) {
            {90, 254}, {180, 20})->color = {1.0f, 0.86f, 0.45f, 1};
   ui::Text(e, panel, "BestCaption", "BEST", 16, {0.5f, 0}, {0, 282}, {200, 24});
   win->Best = ui::Text(e, panel, "Best", "0", 26, {0.5f, 0}, {0, 308}, {240, 36});
+  win->SaveNotice = ui::Text(e, panel, "SaveNotice", "", 13, {0.5f, 0}, {0, 334}, {320, 20});
+  win->SaveNotice->color = {1.0f, 0.55f, 0.5f, 1};
+  win->SaveNotice->entity().SetActive(false);
   ui::Button(e, panel, "Next", "NEXT", {0.5f, 0}, {0, 360}, {240, 62}, [&e] {
     Timer::timer(e).Next();
   });

@@ -279,8 +279,8 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
   auto spoil7 = [&](const std::string& replacement) {
     return good.substr(0, at7) + replacement + good.substr(at7 + len7);
   };
-  std::vector<int> fromSeven;
-  for (int n = 7; n <= 2000; ++n) fromSeven.push_back(n);
+  // The comma between records 7 and 8 lost: the two merge.
+  const std::string merged78 = good.substr(0, at7 + len7 - 1) + good.substr(at7 + len7);
 
   struct Case {
     const char* name;
@@ -303,8 +303,10 @@ TEST_F(ProgressStore, UnreadableTextIsRepairedWithoutLosingReadableRecords) {
       {"lone sign", spoil7("False,-,8638,1,"), 1999, {7}, "record 7"},
       {"two signs", spoil7("False,+-1,8638,1,"), 1999, {7}, "record 7"},
       {"space after boolean", spoil7("False ,1,8638,1,"), 1999, {7}, "\"False \" in record 7"},
-      // A lost comma shifts every later field by one, so nothing after it lines up.
-      {"lost comma", spoil7("False,28638,1,"), 6, fromSeven, "7999 of 8000 fields present, malformed field"},
+      // The reader finds its step again at the next record: a lost or added comma costs one.
+      {"lost comma", spoil7("False,28638,1,"), 1999, {7}, "7999 of 8000 fields present, malformed field"},
+      {"added comma", spoil7("False,2,86,38,1,"), 1999, {7}, "record 7"},
+      {"lost comma before the next record", merged78, 1998, {7, 8}, "record 7"},
   };
 
   for (const Case& c : cases) {
@@ -505,7 +507,7 @@ TEST_F(ProgressStore, LoadSplitsOnlyTheFieldsItReads) {
   const std::vector<Player> loaded = reader.Load(log);
   ASSERT_EQ(loaded.size(), 2000u);
   EXPECT_EQ(loaded[0], DefaultFor(1));
-  EXPECT_LE(reader.dataSplit.size(), 8000u);
+  EXPECT_LE(reader.dataSplit.size(), PlayerUtils::kFieldsRead);
   EXPECT_LE(store.GetString("DATA.damaged").size(), std::size_t{1} << 20) << "the copy keeps the head only";
 
   // A normal text after saves and openings: 6000 records.
@@ -514,6 +516,6 @@ TEST_F(ProgressStore, LoadSplitsOnlyTheFieldsItReads) {
   log.Clear();
   PlayerUtils normal(s, WorldProfile::Primary());
   EXPECT_EQ(normal.Load(log), PlayedList());
-  EXPECT_EQ(normal.dataSplit.size(), 8000u);
+  EXPECT_EQ(normal.dataSplit.size(), PlayerUtils::kFieldsRead);
   EXPECT_TRUE(log.lines().empty());
 }

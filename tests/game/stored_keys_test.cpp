@@ -164,7 +164,13 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
   plat::WriteMark(now, KEY_FRISTTIME1, true);
   plat::WriteText(now, KEY_DATA, "False,3,100,2,True,0,0,1,");
   plat::WriteText(now, KEY_DATA1, "False,0,0,0,");
-  EXPECT_EQ(now.Serialize(), before);
+  // Written from now on between a newer version line and an end line with the check.
+  const std::string written = now.Serialize();
+  ASSERT_EQ(written.rfind("facet-settings 2\n", 0), 0u);
+  const size_t end = written.rfind("end\t");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(written.substr(17, end - 17), before.substr(17));
+  EXPECT_EQ(written.size() - end, 13u) << "end, a tab, eight hex digits";
 }
 
 TEST(Consent, IsStoredAsOneForOnAndReadsAnythingElseAsOff) {

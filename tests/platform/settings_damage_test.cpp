@@ -193,7 +193,9 @@ TEST_F(SettingsDamage, FileCutInsideATextKeepsEveryLineBeforeAndTheTextsHead) {
   EXPECT_NE(store.LoadReport()[0].find("cut short"), std::string::npos) << store.LoadReport()[0];
   EXPECT_EQ(store.GetInt("one"), 1);
   EXPECT_EQ(store.GetInt("zzz"), 9);
-  EXPECT_EQ(store.GetString("DATA"), std::string(2000 - 499, 'x'));  // the cut took the line feed too
+  // The cut took the end line and the text's line feed too.
+  const std::string cut = whole.substr(0, whole.size() - 500);
+  EXPECT_EQ(store.GetString("DATA"), std::string(cut.size() - cut.find("s\tDATA\t") - 7, 'x'));
   EXPECT_EQ(store.CutKeys(), std::vector<std::string>{"DATA"});
   EXPECT_EQ(ReadFile(path_ + ".damaged"), whole.substr(0, whole.size() - 500));
 }

@@ -22,7 +22,9 @@ using plat_test::WriteFile;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+// Files of the older version, without an end line, still read as they always have.
 constexpr const char* kHeader = "facet-settings 1\n";
+constexpr const char* kWrittenHeader = "facet-settings 2\n";
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
@@ -42,7 +44,8 @@ TEST_F(SettingsStoreTest, AllThreeTypesSurviveAReload) {
     store.SetString("name", "Jörg ✦ 星");
     store.SetString("empty", "");
   }
-  ASSERT_EQ(ReadFile(path_).rfind(kHeader, 0), 0u) << "file starts with the format tag";
+  ASSERT_EQ(ReadFile(path_).rfind(kWrittenHeader, 0), 0u) << "file starts with the format tag";
+  ASSERT_EQ(ReadFile(path_).rfind("\nend\t"), ReadFile(path_).size() - 14) << "and ends with its check";
 
   SettingsStore loaded(path_);
   EXPECT_TRUE(loaded.LoadReport().empty());
@@ -146,7 +149,7 @@ TEST_F(SettingsStoreTest, SpecialCharactersInKeysAndValuesSurvive) {
     }
   }
   std::string bytes = ReadFile(path_);
-  EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')), 1 + 2 * texts.size())
+  EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')), 2 + 2 * texts.size())
       << "raw newlines in content would split entries";
   EXPECT_EQ(bytes.find('\r'), std::string::npos);
 
@@ -207,7 +210,8 @@ TEST_F(SettingsStoreTest, InterruptedWriteLeavesTheLastGoodStore) {
     std::string good = ReadFile(path_);
     WriteFile(path_ + ".tmp", c.tmp);
 
-    SettingsStore store(path_);
+    std::optional<SettingsStore> held(std::in_place, path_);
+    SettingsStore& store = *held;
     EXPECT_TRUE(store.LoadReport().empty());
     EXPECT_EQ(store.GetInt("coins"), 120);
     EXPECT_EQ(store.GetString("name"), "Ana");
@@ -217,6 +221,7 @@ TEST_F(SettingsStoreTest, InterruptedWriteLeavesTheLastGoodStore) {
     // The next write replaces the stale temporary file instead of tripping on it.
     store.SetInt("coins", 121);
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+    held.reset();  // the next game may take the store only once this one is gone
     SettingsStore after(path_);
     EXPECT_TRUE(after.LoadReport().empty());
     EXPECT_EQ(after.GetInt("coins"), 121);
@@ -247,7 +252,7 @@ TEST_F(SettingsStoreTest, DamagedFileKeepsGoodEntriesAndIsCopiedAside) {
       {"truncated last line", h + "i\ta\t1\ns\tname\tAl", 3, {"a", "name"}},
       {"truncated number", h + "i\ta\t1\ni\tcoins\t12", 3, {"a"}},
       {"two bad lines", h + "i\ta\tx\ni\tb\t2\ni\tc\ty\n", 2, {"b"}},
-      {"wrong format tag", "facet-settings 2\ni\ta\t1\n", 1, {"a"}},
+      {"wrong format tag", "facet-settings 9\ni\ta\t1\n", 1, {"a"}},
       {"empty file", "", 1, {}},
   };
   for (const Case& c : cases) {
@@ -258,8 +263,9 @@ TEST_F(SettingsStoreTest, DamagedFileKeepsGoodEntriesAndIsCopiedAside) {
     WriteFile(path_ + ".damaged", "older damage");
 
     ::testing::internal::CaptureStderr();
-    SettingsStore store(path_);
+    std::optional<SettingsStore> held(std::in_place, path_);
     std::string err = ::testing::internal::GetCapturedStderr();
+    const auto& store = *held;
 
     ASSERT_EQ(store.LoadReport().size(), 1u);
     const std::string& report = store.LoadReport()[0];
@@ -274,9 +280,11 @@ TEST_F(SettingsStoreTest, DamagedFileKeepsGoodEntriesAndIsCopiedAside) {
     EXPECT_EQ(ReadFile(path_ + ".damaged.1"), "older damage") << "the older copy moved up, not overwritten";
 
     // The repaired store was written back: it loads cleanly with the same entries.
+    const auto entries = store.Entries();
+    held.reset();
     SettingsStore repaired(path_);
     EXPECT_TRUE(repaired.LoadReport().empty());
-    EXPECT_EQ(repaired.Entries(), store.Entries());
+    EXPECT_EQ(repaired.Entries(), entries);
   }
 }
 
