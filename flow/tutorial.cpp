@@ -33,6 +33,12 @@ constexpr Tutorial::ElementText kElements[Tutorial::kElementCount] = {
 constexpr float kCaptionRise = 52;
 constexpr float kCaptionTopLimit = 190;
 
+// The first-time card's centre on the canvas, over the board's upper or
+// lower half, as offsets from the canvas's middle.
+constexpr float kBoardMiddleY = 433;
+constexpr float kCardHighY = -118;
+constexpr float kCardLowY = 178;
+
 void Show(const eng::EntityRef& e, bool shown) {
   if (eng::Entity* p = e.get(); p && p->activeSelf() != shown) p->SetActive(shown);
 }
@@ -219,10 +225,46 @@ void Tutorial::ShowElement(Element element) {
   if (ElementTitle) ElementTitle->text = text.title;
   for (size_t i = 0; i < ElementLines.size(); ++i)
     if (ElementLines[i]) ElementLines[i]->text = text.lines[i];
+  PlaceElementCard(element);
   elementAge_ = 0;
   SetScale(ElementCard, PopScale(0));
   Show(ElementCard, true);
   engine().WakeWithin(0);
+}
+
+bool Tutorial::Holds(const CellObj& c, Element element) {
+  switch (element) {
+    case kLayers:
+      return c.cell.CellType >= 2;
+    case kIce:
+      return c.cell.CellEffect == kIceOverlay;
+    case kLock:
+      return c.cell.CellEffect == kLockOverlay;
+    case kStar:  // the cells that bring it
+      return c.CellCode > 1;
+    case kElementCount:
+      break;
+  }
+  return false;
+}
+
+void Tutorial::PlaceElementCard(Element element) {
+  // Over the half of the board away from the cells it explains, so that
+  // they show beside it.
+  auto* rect = ElementCard ? ElementCard->Get<eng::UIRect>() : nullptr;
+  if (!rect) return;
+  const GribManager& grid = GribManager::cell(engine());
+  float sum = 0;
+  int count = 0;
+  for (int x = 0; x < kColumns; ++x)
+    for (int y = 0; y < kRows; ++y)
+      if (const CellObj* c = grid.GribCellObj[x][y].get(); c && Holds(*c, element)) {
+        const eng::Vec3 p = c->entity().position();
+        sum += engine().WorldToScreen({p.x, p.y}).y;
+        ++count;
+      }
+  const bool low = count > 0 && sum / static_cast<float>(count) > kBoardMiddleY;
+  rect->offset.y = low ? kCardHighY : kCardLowY;
 }
 
 void Tutorial::UpdateElement(float dt) {

@@ -18,6 +18,8 @@
 #include "engine/task.h"
 #include "engine/ui.h"
 
+class CellObj;
+
 namespace plat {
 class SettingsStore;
 }
@@ -97,6 +99,8 @@ class Tutorial : public eng::BehaviourOf<Tutorial> {
  private:
   void UpdateGoal(float dt);
   void UpdateElement(float dt);
+  static bool Holds(const CellObj& c, Element element);
+  void PlaceElementCard(Element element);
   void UpdateCaption(float dt);
   void PlaceCaption();
   void SetGoalAlpha(float alpha);

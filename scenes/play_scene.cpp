@@ -233,7 +233,7 @@ void BuildTutorial(eng::Engine& e) {
     t->GoalLines[1] = ui::Text(e, c, "Line2", "", 20, {0.5f, 0}, {0, 174}, {390, 28});
     t->GoalLines[1]->color = soft;
     Entity* time = ui::Rect(e, c, "Time", {0.5f, 0}, {0, 204}, {390, 26});
-    t->GoalClock = &ui::Image(e, time, "Clock", "fx_clock", {0.5f, 0.5f}, {-126, 0}, {26, 26})->entity();
+    t->GoalClock = &ui::Image(e, time, "Clock", "fx_clock", {0.5f, 0.5f}, {-134, 0}, {26, 26})->entity();
     t->GoalTime = ui::Text(e, time, "Text", "", 18, {0.5f, 0.5f}, {14, 0}, {300, 26});
     t->GoalTime->color = soft;
     TapToDismiss(e, c, [&e] {
@@ -244,15 +244,15 @@ void BuildTutorial(eng::Engine& e) {
   }
   // An element met for the first time: its picture, what it does.
   {
-    eng::UIImage* card = ui::Panel(e, nullptr, "ElementCard", {0.5f, 0.5f}, {0, 10}, {420, 250});
+    eng::UIImage* card = ui::Panel(e, nullptr, "ElementCard", {0.5f, 0.5f}, {0, 10}, {420, 226});
     Entity* c = &card->entity();
-    t->ElementTitle = ui::Text(e, c, "Title", "", 26, {0.5f, 0}, {0, 40}, {380, 36});
+    t->ElementTitle = ui::Text(e, c, "Title", "", 26, {0.5f, 0}, {0, 36}, {380, 36});
     t->ElementTitle->color = {1.0f, 0.86f, 0.45f, 1};
-    t->ElementPicture = ui::Image(e, c, "Picture", "cell_3", {0.5f, 0}, {0, 104}, {76, 76});
-    t->ElementOverlay = ui::Image(e, &t->ElementPicture->entity(), "Overlay", "", {0.5f, 0.5f}, {0, 0}, {76, 76});
-    t->ElementLines[0] = ui::Text(e, c, "Line1", "", 20, {0.5f, 0}, {0, 162}, {390, 28});
-    t->ElementLines[1] = ui::Text(e, c, "Line2", "", 20, {0.5f, 0}, {0, 190}, {390, 28});
-    ui::Text(e, c, "Tap", "TAP TO PLAY", 14, {0.5f, 0}, {0, 224}, {300, 20})->color = soft;
+    t->ElementPicture = ui::Image(e, c, "Picture", "cell_3", {0.5f, 0}, {0, 92}, {64, 64});
+    t->ElementOverlay = ui::Image(e, &t->ElementPicture->entity(), "Overlay", "", {0.5f, 0.5f}, {0, 0}, {64, 64});
+    t->ElementLines[0] = ui::Text(e, c, "Line1", "", 20, {0.5f, 0}, {0, 144}, {390, 28});
+    t->ElementLines[1] = ui::Text(e, c, "Line2", "", 20, {0.5f, 0}, {0, 171}, {390, 28});
+    ui::Text(e, c, "TapLabel", "TAP TO PLAY", 14, {0.5f, 0}, {0, 202}, {300, 20})->color = soft;
     TapToDismiss(e, c, [&e] {
       if (Tutorial* tt = Tutorial::tutorial.find(e)) tt->DismissElement();
     });
@@ -261,9 +261,9 @@ void BuildTutorial(eng::Engine& e) {
   }
   // A new power's caption, placed beside its jewel; it takes no touches.
   {
-    eng::UIImage* plate = ui::Panel(e, nullptr, "Caption", {0, 0}, {0, 0}, {300, 44});
+    eng::UIImage* plate = ui::Panel(e, nullptr, "Caption", {0, 0}, {0, 0}, {330, 44});
     Entity* c = &plate->entity();
-    t->CaptionLine = ui::Text(e, c, "Text", "", 15, {0.5f, 0.5f}, {0, 0}, {290, 40});
+    t->CaptionLine = ui::Text(e, c, "Text", "", 15, {0.5f, 0.5f}, {0, 0}, {310, 40});
     c->SetActive(false);
     t->Caption = c;
   }

@@ -31,15 +31,12 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kOpeningFrames = 90;  // 1.5 s
-// On a card, where a tap dismisses it (canvas pixels), and beside the pause
-// screen's buttons, which lie over it while paused.
-const std::string kCardTap = "70 410";
 
 // A moment before frame k starts: the event lands on frame k.
 std::string At(int frame) { return std::to_string((frame - 0.25) * kFrame); }
-std::string Tap(int frame) {
-  return At(frame) + " press " + kCardTap + "\n" + At(frame + 1) + " release " + kCardTap + "\n";
-}
+// A tap on the first-time card's place, pressed on frame k and released on
+// the next. Before that card has been shown its place is the goal card's.
+std::string Tap(int frame) { return At(frame) + " click ElementCard/Tap\n"; }
 
 // A settings file of a player's own, kept across games; absent at first.
 class TempPrefs {
@@ -168,7 +165,7 @@ TEST(GoalCard, TellsTheTilesOfTheLevel) {
 TEST(GoalCard, ATapTakesItAwayAndPlayStillBeginsOnTime) {
   Game seen = Boot({});
   const int withoutCard = PlayBeginsOn(seen);
-  Game r = Boot({&KEY_CARD_GOAL}, Tap(30));
+  Game r = Boot({&KEY_CARD_GOAL}, At(30) + " click GoalCard/Tap\n");
   r.run->Frames(31);  // frames 0-30: pressed on the last
   ASSERT_TRUE(r.tutorial()->goalShowing());
   r.run->Frames(1);  // released
