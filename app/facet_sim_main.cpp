@@ -108,6 +108,7 @@ int Run(const Args& args) {
   HeadlessRunner::Options options;
   options.assetsDir = args.assets;
   options.prefsFile = args.prefs;
+  options.cardsSeen = false;  // a fresh store is a new player's
   options.seed = args.seed;
   eng::SceneRegistry registry;  // the scenes the runner will have, to choose among
   scenes::RegisterAll(registry);

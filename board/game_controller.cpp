@@ -10,6 +10,7 @@
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "flow/tutorial.h"
 #include "platform/app_identity.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
@@ -29,6 +30,13 @@ eng::Task GameController::StartPlay() {
                                                            : std::string(WorldProfile::kClassicMapName);
   StartTask(GribManager::cell(engine()).GribMapCreate(name));
   co_await eng::WaitSeconds(1.5);
+  // Elements the player has not met yet: a card for each, and play (the
+  // clock, the combo ticker, touches) waits until it is tapped away.
+  if (const eng::Ref<Tutorial> tutorial = Tutorial::tutorial.find(engine()))
+    for (const Tutorial::Element element : tutorial->UnmetElements()) {
+      tutorial->ShowElement(element);
+      while (tutorial && tutorial->elementShowing()) co_await eng::NextFrame{};
+    }
   StartTask(EffectSpawner::effect(engine()).ComboTick());
   Timer::timer(engine()).TimeTick(true);
   isOpening = false;

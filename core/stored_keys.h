@@ -45,6 +45,16 @@ inline constexpr eng::StoredKey kStoredKeys[] = {
     {.name = "CONSENT_ADS", .min = 0, .max = 1},
     {.name = "CONSENT_NOTIFICATIONS", .min = 0, .max = 1},
     {.name = "CONSENT_ANALYTICS", .min = 0, .max = 1},
+    // 1 once the player has been shown a first-time card or caption: the
+    // goal of a level and of classic play, each board element, each power.
+    {.name = "CardGoal", .min = 0, .max = 1},
+    {.name = "CardClassic", .min = 0, .max = 1},
+    {.name = "CardLayers", .min = 0, .max = 1},
+    {.name = "CardIce", .min = 0, .max = 1},
+    {.name = "CardLock", .min = 0, .max = 1},
+    {.name = "CardStar", .min = 0, .max = 1},
+    {.name = "CaptionBomb", .min = 0, .max = 1},
+    {.name = "CaptionMagic", .min = 0, .max = 1},
 };
 
 // Never defined and not constexpr: reaching it stops the build.
@@ -74,6 +84,14 @@ inline constexpr const eng::StoredKey& KEY_MAX_LEVEL = StoredKeyNamed("MaxLevel"
 inline constexpr const eng::StoredKey& KEY_CONSENT_ADS = StoredKeyNamed("CONSENT_ADS");
 inline constexpr const eng::StoredKey& KEY_CONSENT_NOTIFICATIONS = StoredKeyNamed("CONSENT_NOTIFICATIONS");
 inline constexpr const eng::StoredKey& KEY_CONSENT_ANALYTICS = StoredKeyNamed("CONSENT_ANALYTICS");
+inline constexpr const eng::StoredKey& KEY_CARD_GOAL = StoredKeyNamed("CardGoal");
+inline constexpr const eng::StoredKey& KEY_CARD_CLASSIC = StoredKeyNamed("CardClassic");
+inline constexpr const eng::StoredKey& KEY_CARD_LAYERS = StoredKeyNamed("CardLayers");
+inline constexpr const eng::StoredKey& KEY_CARD_ICE = StoredKeyNamed("CardIce");
+inline constexpr const eng::StoredKey& KEY_CARD_LOCK = StoredKeyNamed("CardLock");
+inline constexpr const eng::StoredKey& KEY_CARD_STAR = StoredKeyNamed("CardStar");
+inline constexpr const eng::StoredKey& KEY_CAPTION_BOMB = StoredKeyNamed("CaptionBomb");
+inline constexpr const eng::StoredKey& KEY_CAPTION_MAGIC = StoredKeyNamed("CaptionMagic");
 
 // Every name given once, and every fallback within its own range.
 consteval bool StoredKeysWellFormed() {

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "flow/effect_spawner.h"
 #include "flow/spawn_controller.h"
+#include "flow/tutorial.h"
 #include "flow/ulti.h"
 #include "match/game_controller.h"
 #include "shell/sound_controller.h"
@@ -155,6 +156,7 @@ eng::Task GameController::SpawnJewelPower(int type, int power, eng::Vec2 pos) {
   if (IsOver()) co_return;
   const eng::EntityRef created =
       JewelSpawner::spawn(engine()).SpawnJewelPower(type, power, eng::Vec3(pos, 0));
+  if (Tutorial* tutorial = Tutorial::tutorial.find(engine())) tutorial->PowerMade(power, created);
   co_await eng::WaitSeconds(kSpecialTouchWait);
   const JewelSpawner& spawner = JewelSpawner::spawn(engine());
   eng::Entity* e = created.get();

@@ -1,6 +1,7 @@
 // The play scenes "PlayScene" (primary world and classic play) and
 // "PlayScene1" (secondary world): controllers, templates, screens and the
 // tuning values a scene file would hold.
+#include <functional>
 #include <string>
 
 #include "board/cell_obj.h"
@@ -21,7 +22,9 @@
 #include "flow/spawn_controller.h"
 #include "flow/supporter.h"
 #include "flow/timer.h"
+#include "flow/tutorial.h"
 #include "match/game_controller.h"
+#include "platform/settings_store.h"
 #include "progress/result_screens.h"
 #include "scenes/clips.h"
 #include "scenes/play_layout.h"
@@ -202,6 +205,68 @@ void BuildGoalDisplay(eng::Engine& e, Timer* timer, Entity* board) {
   anim->playOnShow = "Play";
   marker->SetActive(false);
   goal->StarGoal = marker;
+}
+
+// A card's whole plate takes the tap, over its texts.
+void TapToDismiss(eng::Engine& e, Entity* card, std::function<void()> onTap) {
+  const eng::Vec2 size = card->Get<eng::UIRect>()->size;
+  ui::Rect(e, card, "Tap", {0.5f, 0.5f}, {0, 0}, size)->Add<eng::UIButton>()->onClick = std::move(onTap);
+}
+
+// The cards and the caption of a player's first games, over the board and
+// under the pause and result screens.
+void BuildTutorial(eng::Engine& e) {
+  const auto* store = e.FindService<plat::SettingsStore>();
+  if (!store || !Tutorial::AnythingUnseen(*store)) return;
+  auto* t = e.Create("Tutorial")->Add<Tutorial>();
+  const eng::Color soft{0.85f, 0.9f, 1, 1};
+
+  // The goal: what the level asks, and its clock.
+  {
+    eng::UIImage* card = ui::Panel(e, nullptr, "GoalCard", {0.5f, 0.5f}, {0, 10}, {420, 230});
+    Entity* c = &card->entity();
+    ui::Text(e, c, "Title", "YOUR GOAL", 24, {0.5f, 0}, {0, 40}, {380, 34})->color = {1.0f, 0.86f, 0.45f, 1};
+    t->CellIcon = "icon_cell";
+    t->StarIcon = "star";
+    t->GoalIcon = ui::Image(e, c, "Icon", "icon_cell", {0.5f, 0}, {0, 92}, {56, 56});
+    t->GoalLines[0] = ui::Text(e, c, "Line1", "", 27, {0.5f, 0}, {0, 142}, {390, 36});
+    t->GoalLines[1] = ui::Text(e, c, "Line2", "", 20, {0.5f, 0}, {0, 174}, {390, 28});
+    t->GoalLines[1]->color = soft;
+    Entity* time = ui::Rect(e, c, "Time", {0.5f, 0}, {0, 204}, {390, 26});
+    t->GoalClock = &ui::Image(e, time, "Clock", "fx_clock", {0.5f, 0.5f}, {-134, 0}, {26, 26})->entity();
+    t->GoalTime = ui::Text(e, time, "Text", "", 18, {0.5f, 0.5f}, {14, 0}, {300, 26});
+    t->GoalTime->color = soft;
+    TapToDismiss(e, c, [&e] {
+      if (Tutorial* tt = Tutorial::tutorial.find(e)) tt->DismissGoal();
+    });
+    c->SetActive(false);
+    t->GoalCard = c;
+  }
+  // An element met for the first time: its picture, what it does.
+  {
+    eng::UIImage* card = ui::Panel(e, nullptr, "ElementCard", {0.5f, 0.5f}, {0, 10}, {420, 226});
+    Entity* c = &card->entity();
+    t->ElementTitle = ui::Text(e, c, "Title", "", 26, {0.5f, 0}, {0, 36}, {380, 36});
+    t->ElementTitle->color = {1.0f, 0.86f, 0.45f, 1};
+    t->ElementPicture = ui::Image(e, c, "Picture", "cell_3", {0.5f, 0}, {0, 92}, {64, 64});
+    t->ElementOverlay = ui::Image(e, &t->ElementPicture->entity(), "Overlay", "", {0.5f, 0.5f}, {0, 0}, {64, 64});
+    t->ElementLines[0] = ui::Text(e, c, "Line1", "", 20, {0.5f, 0}, {0, 144}, {390, 28});
+    t->ElementLines[1] = ui::Text(e, c, "Line2", "", 20, {0.5f, 0}, {0, 171}, {390, 28});
+    ui::Text(e, c, "TapLabel", "TAP TO PLAY", 14, {0.5f, 0}, {0, 202}, {300, 20})->color = soft;
+    TapToDismiss(e, c, [&e] {
+      if (Tutorial* tt = Tutorial::tutorial.find(e)) tt->DismissElement();
+    });
+    c->SetActive(false);
+    t->ElementCard = c;
+  }
+  // A new power's caption, placed beside its jewel; it takes no touches.
+  {
+    eng::UIImage* plate = ui::Panel(e, nullptr, "Caption", {0, 0}, {0, 0}, {330, 44});
+    Entity* c = &plate->entity();
+    t->CaptionLine = ui::Text(e, c, "Text", "", 15, {0.5f, 0.5f}, {0, 0}, {310, 40});
+    c->SetActive(false);
+    t->Caption = c;
+  }
 }
 
 // The screens' "Home" button (Timer::Home) opens the world's map in a level
@@ -425,6 +490,7 @@ void BuildPlayScene(eng::Engine& e, bool secondary) {
 
   BuildHud(e, timer, fx, classic);
   BuildGoalDisplay(e, timer, board);
+  BuildTutorial(e);
   // More time for a video: the primary world's levels only.
   BuildPause(e, timer, info, !classic && !secondary);
   BuildWin(e, timer);

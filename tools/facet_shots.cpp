@@ -104,6 +104,7 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   HeadlessRunner::Options o;
   o.assetsDir = assets;
   o.prefsFile = s.prefs;
+  o.cardsSeen = false;  // as facet-sim: a fresh store is a new player's
   o.seed = s.seed;
   o.scene = plan.scene;
   o.mode = plan.playState ? plan.mode : -1;

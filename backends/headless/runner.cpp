@@ -8,6 +8,7 @@
 
 #include "backends/headless/dump.h"
 #include "engine/log.h"
+#include "flow/tutorial.h"
 #include "scenes/scenes.h"
 
 std::string DefaultAssetsDir() {
@@ -24,6 +25,7 @@ HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
   engine_->log().SetEcho(options_.logEcho);
   services_ = GameServices::ForTests();
   if (!options_.prefsFile.empty()) services_.settings = std::make_unique<plat::SettingsStore>(options_.prefsFile, &engine_->log());
+  if (options_.cardsSeen) Tutorial::MarkEverythingSeen(*services_.settings);
   engine_->resources().SetRoot(options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir);
   services_.ProvideTo(*engine_);
   backend_ = std::make_unique<HeadlessBackend>(engine_.get());

@@ -49,6 +49,11 @@ class HeadlessRunner {
     BoardToWorld boardToWorld;
     JewelLayoutHook jewelLayout;
     bool logEcho = true;  // log lines also go to stderr as they happen
+    // The store starts with every first-time card and caption marked seen
+    // (Tutorial::MarkEverythingSeen), so that tests, the bot and the
+    // benchmarks play as a player who knows the game; facet-sim and
+    // facet-shots' scene shots clear it, so a fresh store is a new player's.
+    bool cardsSeen = true;
     // The frames build their draw lists (every one in which a clip plays),
     // patching the frames in which only clips move and checking each patched
     // list against a whole walk: a

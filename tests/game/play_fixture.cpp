@@ -17,6 +17,7 @@
 #include "board/jewel_spawner.h"
 #include "board/player_info.h"
 #include "engine/log.h"
+#include "flow/tutorial.h"
 #include "match/game_controller.h"
 #include "scenes/play_layout.h"
 #include "scenes/scenes.h"
@@ -56,6 +57,7 @@ PlayFixture::PlayFixture(Options options)
     root = tempAssets_;
   }
   engine_->resources().SetRoot(root);
+  if (options.cardsSeen) Tutorial::MarkEverythingSeen(*services_.settings);
   services_.ProvideTo(*engine_);
   PreparePlayState(*engine_, options.mode, options.level, *services_.settings);
   const bool booted = engine_->Boot(options.mode == 10 ? "PlayScene1" : "PlayScene");

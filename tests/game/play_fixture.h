@@ -25,6 +25,7 @@ class PlayFixture {
     uint64_t seed = 1;
     std::string levelText;  // when set: written as this level's file in a temporary assets folder
     std::string jewels;     // when set: jewel layout applied right after the deal (see board/jewel_layout.h)
+    bool cardsSeen = true;  // a player who has seen every first-time card and caption
   };
   explicit PlayFixture(Options options);
   PlayFixture(const PlayFixture&) = delete;

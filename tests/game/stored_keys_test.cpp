@@ -120,6 +120,14 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
       "i\tCONSENT_ADS\t1\n"
       "i\tCONSENT_ANALYTICS\t0\n"
       "i\tCONSENT_NOTIFICATIONS\t1\n"
+      "i\tCaptionBomb\t1\n"
+      "i\tCaptionMagic\t0\n"
+      "i\tCardClassic\t0\n"
+      "i\tCardGoal\t1\n"
+      "i\tCardIce\t1\n"
+      "i\tCardLayers\t1\n"
+      "i\tCardLock\t0\n"
+      "i\tCardStar\t1\n"
       "f\tLASTPOS\t1234.5\n"
       "f\tLASTPOSX\t-1.25\n"
       "i\tLevelShowRate\t3\n"
@@ -146,6 +154,8 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
   EXPECT_EQ(plat::ReadInt(old, KEY_MAX_LEVEL), 38);
   EXPECT_EQ(plat::ReadInt(old, KEY_CLASSIC_HISCORE), 15000);
   EXPECT_EQ(plat::ReadText(old, KEY_DATA), "False,3,100,2,True,0,0,1,");
+  EXPECT_TRUE(plat::ReadMark(old, KEY_CARD_LAYERS));
+  EXPECT_FALSE(plat::ReadMark(old, KEY_CARD_LOCK));
 
   SettingsStore now;
   plat::WriteMark(now, KEY_CONSENT_ADS, true);
@@ -164,6 +174,14 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
   plat::WriteMark(now, KEY_FRISTTIME1, true);
   plat::WriteText(now, KEY_DATA, "False,3,100,2,True,0,0,1,");
   plat::WriteText(now, KEY_DATA1, "False,0,0,0,");
+  plat::WriteMark(now, KEY_CAPTION_BOMB, true);
+  plat::WriteMark(now, KEY_CAPTION_MAGIC, false);
+  plat::WriteMark(now, KEY_CARD_CLASSIC, false);
+  plat::WriteMark(now, KEY_CARD_GOAL, true);
+  plat::WriteMark(now, KEY_CARD_ICE, true);
+  plat::WriteMark(now, KEY_CARD_LAYERS, true);
+  plat::WriteMark(now, KEY_CARD_LOCK, false);
+  plat::WriteMark(now, KEY_CARD_STAR, true);
   // Written from now on between a newer version line and an end line with the check.
   const std::string written = now.Serialize();
   ASSERT_EQ(written.rfind("facet-settings 2\n", 0), 0u);

@@ -9,6 +9,7 @@
 #include "backends/sdl/sdl_backend.h"
 #include "engine/engine.h"
 #include "engine/scene_registry.h"
+#include "flow/tutorial.h"
 #include "scenes/scenes.h"
 #include "shell/game_services.h"
 
@@ -21,8 +22,10 @@ inline std::string GameAssets() {
 }
 
 struct BootedPlay {
-  BootedPlay(int mode, int level, const char* scene, uint64_t seed) : engine(&registry, seed) {
+  // cardsSeen: a player who has seen every first-time card and caption.
+  BootedPlay(int mode, int level, const char* scene, uint64_t seed, bool cardsSeen = true) : engine(&registry, seed) {
     scenes::RegisterAll(registry);
+    if (cardsSeen) Tutorial::MarkEverythingSeen(*services.settings);
     engine.log().SetEcho(false);
     engine.resources().SetRoot(GameAssets());
     services.ProvideTo(engine);

@@ -28,7 +28,8 @@ TEST(LabelsFit, EveryTextFitsItsBoxAndButtonLabelsKeepAMargin) {
   };
   for (const Case c : {Case{1, 1, "PlayScene"}, Case{10, 1, "PlayScene1"}, Case{0, 1, "PlayScene"}}) {
     SCOPED_TRACE(c.mode);
-    sdltest::BootedPlay play(c.mode, c.level, c.scene, 3);
+    // A new player's: the goal and first-time cards are filled in and measured too.
+    sdltest::BootedPlay play(c.mode, c.level, c.scene, 3, false);
     ASSERT_TRUE(play.booted);
     eng::Engine& engine = play.engine;
     SdlBackend::Options o = sdltest::OffscreenOptions();
