@@ -40,6 +40,7 @@ class SettingsGuard : public ::testing::Test {
 };
 
 TEST_F(SettingsGuard, ASecondGameOnTheStoreReadsItAndNeverWritesIt) {
+  FACET_SKIP_ON_WASM("no file locks there: the page holds a Web Lock for the store instead");
   SettingsStore first(path_, &log);
   first.SetInt("stars", 3);
   SettingsStore second(path_, &log);
@@ -191,13 +192,16 @@ TEST_F(SettingsGuard, AnOversizedFileIsNeitherReadNorWrittenOverAndTheBackupIsRe
   EXPECT_EQ(fs::file_size(path_), huge.size());
 }
 
-TEST_F(SettingsGuard, ThePlayerIsToldOncePerKindOfFailedSave) {
+TEST_F(SettingsGuard, ThePlayerIsToldOnceThatTheGameIsOpenTwice) {
+  FACET_SKIP_ON_WASM("no file locks there: the page holds a Web Lock for the store instead");
   SettingsStore first(path_, &log);
   EXPECT_EQ(first.TakeSaveNotice(), "") << "saves reach the disk";
   SettingsStore second(path_, &log);
   EXPECT_EQ(second.TakeSaveNotice(), "Progress not saved: the game is open twice");
   EXPECT_EQ(second.TakeSaveNotice(), "") << "once";
+}
 
+TEST_F(SettingsGuard, ThePlayerIsToldOnceThatSavesFail) {
   // A folder that is a file: every write fails.
   WriteFile(dir_.File("blocked"), "a file");
   SettingsStore blocked(dir_.File("blocked/settings.txt"), &log);
