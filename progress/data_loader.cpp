@@ -136,6 +136,7 @@ eng::Task DataLoader::MapButtonDrawer() {
     // The player came to play: the popup opens even when the rate prompt is
     // due, which waits for the next build.
     const std::size_t at = static_cast<std::size_t>(highest - 1);
+    PlayIdle(camera.StarPoint);
     camera.PopUpShow(MyData()[at]);
     if (eng::Entity* button = listmap[at].get())
       if (plat::SettingsStore* store = Store(e)) Remember(*store, World(), button->position());

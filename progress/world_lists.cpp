@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "platform/settings_store_keys.h"
-
 #include "progress/player_utils.h"
 #include "progress/progress_prep.h"
 
