@@ -68,6 +68,11 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
   void SetPoint();
   // A remembered position of this world was read when the scene started.
   bool Remembers() const { return remembered_.y.has_value(); }
+  // The remembered button's place, when both its x and y were read.
+  std::optional<eng::Vec2> RememberedButton() const {
+    if (!remembered_.x || !remembered_.y) return std::nullopt;
+    return eng::Vec2{*remembered_.x, *remembered_.y};
+  }
   // Camera at the height of `button` (a button's world position, held
   // within the map) and the marker on it: where a world opens that remembers
   // nothing, and where the continue button opens it.

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -108,10 +109,12 @@ eng::Task DataLoader::MapButtonDrawer() {
   // Taken now, so that no later map of the run opens a popup by itself.
   const bool continued = std::exchange(MapState::ContinueLevel(e), false);
   const int highest = HighestOpenLevel(MyData());
-  // A world that remembers nothing opens at its highest open level, never on
-  // a locked button; the continue button opens there too. The loading display
-  // hides the jump.
-  if (highest > 0 && (continued || !camera.Remembers())) camera.StandAt(ButtonPosition(highest - 1));
+  // A world that remembers nothing opens at its highest open level, and so
+  // does one that remembers a button now locked (a store written when both
+  // worlds shared the primary world's keys); the continue button opens there
+  // too. The loading display hides the jump.
+  if (highest > 0 && (continued || !camera.Remembers() || RemembersLockedButton(camera)))
+    camera.StandAt(ButtonPosition(highest - 1));
   ShowProgress();
   co_await eng::WaitSeconds(0.3);
 
@@ -169,6 +172,15 @@ eng::Vec3 DataLoader::ButtonPosition(int index) const {
   const eng::Vec2 local = mappos[static_cast<std::size_t>(index)];
   const eng::Entity* parent = mapParent.get();
   return (parent ? parent->position() : eng::Vec3{}) + eng::Vec3{local.x, local.y, 0};
+}
+
+bool DataLoader::RemembersLockedButton(const CameraMovement& camera) const {
+  const std::optional<eng::Vec2> at = camera.RememberedButton();
+  if (!at) return false;
+  constexpr float kSameButton = 0.05f;  // neighbours stand 0.46 apart or more
+  for (int i = 0; i < kLevels; ++i)
+    if (eng::Vec2::Distance(ButtonPosition(i).xy(), *at) < kSameButton) return MyData()[static_cast<std::size_t>(i)].Locked;
+  return false;
 }
 
 void DataLoader::ShowProgress() {

@@ -20,6 +20,8 @@
 #include "engine/ui.h"
 #include "engine/ui_blocker.h"
 
+class CameraMovement;
+
 class DataLoader : public eng::BehaviourOf<DataLoader> {
  public:
   // Required: every map scene has one.
@@ -72,6 +74,8 @@ class DataLoader : public eng::BehaviourOf<DataLoader> {
   eng::Vec3 ButtonPosition(int index) const;
   // The top bar's texts from the world's records.
   void ShowProgress();
+  // The camera's remembered position is a button whose level is locked.
+  bool RemembersLockedButton(const CameraMovement& camera) const;
   void insmap(eng::Vec2 pos, int index);
   void StarPointMove();
   eng::Task stopanimation();

@@ -469,6 +469,33 @@ TEST_F(MapScenario, EachWorldKeepsItsOwnPositionAndOpensFirstAtItsHighestOpenLev
   EXPECT_EQ(Camera(run).StarPoint->position().xy(), w1.xy());
 }
 
+// A store from the builds whose two worlds shared one position can hold, for
+// the primary world, a button of the other world's far progress: a locked
+// button here, so the world opens at its highest open level instead.
+TEST_F(MapScenario, ARememberedButtonThatIsLockedGivesWayToTheHighestOpenLevel) {
+  const eng::Vec2 far = MapPositionTable()[299];
+  struct Case {
+    const char* name;
+    int won;
+    int expected;  // the level the marker stands on
+  };
+  for (const Case c : {Case{"locked", 4, 5}, Case{"open", 310, 300}}) {
+    SCOPED_TRACE(c.name);
+    HeadlessRunner run(Map());
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    run.settings().SetInt("RATED", 1);
+    StoreProgress(run, WorldProfile::Primary(), std::vector<int>(static_cast<std::size_t>(c.won), 1));
+    run.settings().SetFloat("LASTPOS", far.y);
+    run.settings().SetFloat("LASTPOSX", far.x);
+    ASSERT_TRUE(run.Boot());
+    run.RunUntil(kBuilt);
+    const eng::Vec3 at = Button(run, c.expected)->position();
+    EXPECT_EQ(Camera(run).StarPoint->position().xy(), at.xy());
+    EXPECT_NEAR(Camera(run).entity().localPosition.y, std::max(at.y, 0.0f), 1e-3);
+    EXPECT_NE(Picture(Button(run, c.expected), 0), "map_button_locked");
+  }
+}
+
 // The home screen's continue button, from home to the popup and on to play:
 // the world played last (World 1 for a new player), its highest open level.
 TEST_F(MapScenario, TheContinueButtonOpensTheLastWorldsHighestOpenLevelsPopup) {
