@@ -30,9 +30,15 @@ inline constexpr eng::StoredKey kStoredKeys[] = {
     {.name = "RATED"},
     // Games finished since the rate prompt was last shown.
     {.name = "LevelShowRate", .min = 0},
-    // The remembered map position (the star marker's), both worlds.
+    // Each world's remembered map position (the star marker's): the primary
+    // world's under the names every earlier build wrote for both worlds.
     {.name = "LASTPOS", .type = eng::StoredType::Float},
     {.name = "LASTPOSX", .type = eng::StoredType::Float},
+    {.name = "LASTPOS1", .type = eng::StoredType::Float},
+    {.name = "LASTPOSX1", .type = eng::StoredType::Float},
+    // The world of the level started last (0 primary, 1 secondary): the home
+    // screen's continue button goes back to it.
+    {.name = "LASTWORLD", .min = 0, .max = 1},
     // Any integer but 0 once the consent dialog has been opened.
     {.name = "PRIVACY"},
     // 1 when the player switched music or sound effects off.
@@ -76,6 +82,9 @@ inline constexpr const eng::StoredKey& KEY_RATED = StoredKeyNamed("RATED");
 inline constexpr const eng::StoredKey& KEY_LEVEL_SHOW_RATE = StoredKeyNamed("LevelShowRate");
 inline constexpr const eng::StoredKey& KEY_LASTPOS = StoredKeyNamed("LASTPOS");
 inline constexpr const eng::StoredKey& KEY_LASTPOSX = StoredKeyNamed("LASTPOSX");
+inline constexpr const eng::StoredKey& KEY_LASTPOS1 = StoredKeyNamed("LASTPOS1");
+inline constexpr const eng::StoredKey& KEY_LASTPOSX1 = StoredKeyNamed("LASTPOSX1");
+inline constexpr const eng::StoredKey& KEY_LASTWORLD = StoredKeyNamed("LASTWORLD");
 inline constexpr const eng::StoredKey& KEY_PRIVACY = StoredKeyNamed("PRIVACY");
 inline constexpr const eng::StoredKey& KEY_MUSIC = StoredKeyNamed("MUSIC");
 inline constexpr const eng::StoredKey& KEY_SOUND = StoredKeyNamed("SOUND");

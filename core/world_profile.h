@@ -13,6 +13,8 @@ struct WorldProfile {
   std::string_view MapFolder;
   const eng::StoredKey& KEY_DATA;  // entries of core/stored_keys.h
   const eng::StoredKey& KEY_FRISTTIME;
+  const eng::StoredKey& KEY_LASTPOS;  // the remembered map position: y
+  const eng::StoredKey& KEY_LASTPOSX;  // and x
   std::string_view StarName;
   float DefaultGameTime;
   float MapScrollOrigin;

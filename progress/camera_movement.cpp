@@ -66,7 +66,7 @@ void CameraMovement::Start() {
   // Read once for both uses, so a damaged value is reported once.
   remembered_ = {};
   if (auto* store = engine().FindService<plat::SettingsStore>())
-    remembered_ = {plat::ReadFloat(*store, KEY_LASTPOSX), plat::ReadFloat(*store, KEY_LASTPOS)};
+    remembered_ = {plat::ReadFloat(*store, World().KEY_LASTPOSX), plat::ReadFloat(*store, World().KEY_LASTPOS)};
   setLastpos();
   SetPoint();
 }
@@ -80,9 +80,17 @@ void CameraMovement::Update() {
   ButtonActionController::For(engine(), secondary).HomeScene();
 }
 
-void CameraMovement::setLastpos() {
-  const float h = std::clamp(remembered_.y.value_or(0.0f), 0.0f, kCameraTop);
-  entity().localPosition.y += h;
+void CameraMovement::setLastpos() { PlaceCamera(remembered_.y.value_or(0.0f)); }
+
+void CameraMovement::StandAt(eng::Vec3 button) {
+  PlaceCamera(button.y);
+  if (eng::Entity* marker = StarPoint.get()) marker->SetPosition({button.x, button.y, marker->position().z});
+  engine().NoteShownChange();
+}
+
+void CameraMovement::PlaceCamera(float height) {
+  const float h = std::clamp(height, 0.0f, kCameraTop);
+  entity().localPosition.y = h;  // the scene places the camera at height 0
   const float target = World().MapScrollOrigin - h / distance;
   if (eng::ScrollView* view = scroll.get()) {
     view->SetPosition(target);

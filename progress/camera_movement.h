@@ -1,5 +1,5 @@
 // The map camera controller: scrolling (the scroll view's content drives the
-// camera), the remembered position ("LASTPOS", "LASTPOSX"), the star marker,
+// camera), each world's remembered position, the star marker,
 // the level popup, the back key, and the rate prompt. `MapMove` is the map's
 // looping drift of decorations.
 #pragma once
@@ -66,6 +66,17 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
   const WorldProfile& World() const { return secondary ? WorldProfile::Secondary() : WorldProfile::Primary(); }
   void setLastpos();
   void SetPoint();
+  // A remembered position of this world was read when the scene started.
+  bool Remembers() const { return remembered_.y.has_value(); }
+  // The remembered button's place, when both its x and y were read.
+  std::optional<eng::Vec2> RememberedButton() const {
+    if (!remembered_.x || !remembered_.y) return std::nullopt;
+    return eng::Vec2{*remembered_.x, *remembered_.y};
+  }
+  // Camera at the height of `button` (a button's world position, held
+  // within the map) and the marker on it: where a world opens that remembers
+  // nothing, and where the continue button opens it.
+  void StandAt(eng::Vec3 button);
   void CameraPosUpdate();
   void PopUpShow(const Player& record);
   void FreezeMap();
@@ -84,7 +95,8 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
  private:
   static constexpr float distance = kDistance;
   Player map_;
-  // "LASTPOSX" and "LASTPOS" as read when the scene started; none when absent or unreadable.
+  void PlaceCamera(float height);
+  // The world's remembered x and y as read when the scene started; none when absent or unreadable.
   struct {
     std::optional<float> x, y;
   } remembered_;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/stored_keys.h"
 #include "flow/ulti.h"
@@ -48,6 +51,13 @@ bool RatePromptDue(eng::Engine& engine) {
   const plat::SettingsStore* store = Store(engine);
   const bool rated = store && plat::ReadMark(*store, KEY_RATED);
   return !rated && ShowRateCount(engine) >= RateThreshold(engine);
+}
+
+// The world's remembered map position: the button at `at` (a world position).
+void Remember(plat::SettingsStore& store, const WorldProfile& world, eng::Vec3 at) {
+  plat::SettingsStore::Batch once(store);  // both halves of the position, or neither
+  plat::WriteFloat(store, world.KEY_LASTPOS, at.y);
+  plat::WriteFloat(store, world.KEY_LASTPOSX, at.x);
 }
 
 void PlayIdle(const eng::EntityRef& marker) {
@@ -96,6 +106,17 @@ eng::Task DataLoader::MapButtonDrawer() {
     MyData().assign(kLevels, Player{});
   }
   if (auto* bar = processbar.get()) bar->fillAmount = 0.5f;
+  CameraMovement& camera = CameraMovement::mcamera(e);
+  // Taken now, so that no later map of the run opens a popup by itself.
+  const bool continued = std::exchange(MapState::ContinueLevel(e), false);
+  const int highest = HighestOpenLevel(MyData());
+  // A world that remembers nothing opens at its highest open level, and so
+  // does one that remembers a button now locked (a store written when both
+  // worlds shared the primary world's keys); the continue button opens there
+  // too. The loading display hides the jump.
+  if (highest > 0 && (continued || !camera.Remembers() || RemembersLockedButton(camera)))
+    camera.StandAt(ButtonPosition(highest - 1));
+  ShowProgress();
   co_await eng::WaitSeconds(0.3);
 
   constexpr int kPerPass = kLevels / kPasses;
@@ -113,21 +134,23 @@ eng::Task DataLoader::MapButtonDrawer() {
   enableclick(e) = true;
   done = true;
 
-  CameraMovement& camera = CameraMovement::mcamera(e);
   const int moveIndex = MapState::StarPointMoveIndex(e);
   const bool rateDue = RatePromptDue(e);
-  if (moveIndex >= 0 && moveIndex < kLevels) {
+  if (continued && highest > 0) {
+    // The player came to play: the popup opens even when the rate prompt is
+    // due, which waits for the next build.
+    const std::size_t at = static_cast<std::size_t>(highest - 1);
+    PlayIdle(camera.StarPoint);
+    camera.PopUpShow(MyData()[at]);
+    if (eng::Entity* button = listmap[at].get())
+      if (plat::SettingsStore* store = Store(e)) Remember(*store, World(), button->position());
+  } else if (moveIndex >= 0 && moveIndex < kLevels) {
     StarPointMove();
     co_await eng::WaitSeconds(1.0);
     if (!RatePromptDue(e)) {
       camera.PopUpShow(MyData()[static_cast<std::size_t>(moveIndex)]);
       if (eng::Entity* button = listmap[static_cast<std::size_t>(moveIndex)].get())
-        if (plat::SettingsStore* store = Store(e)) {
-          const eng::Vec3 at = button->position();
-          plat::SettingsStore::Batch once(*store);  // both halves of the position, or neither
-          plat::WriteFloat(*store, KEY_LASTPOS, at.y);
-          plat::WriteFloat(*store, KEY_LASTPOSX, at.x);
-        }
+        if (plat::SettingsStore* store = Store(e)) Remember(*store, World(), button->position());
     } else {
       camera.ShowRatePopup();
     }
@@ -143,6 +166,30 @@ eng::Task DataLoader::MapButtonDrawer() {
       camera.ShowRatePopup();
     }
   }
+}
+
+eng::Vec3 DataLoader::ButtonPosition(int index) const {
+  assert(index >= 0 && static_cast<std::size_t>(index) < mappos.size() && "ButtonPosition: a level of the table");
+  const eng::Vec2 local = mappos[static_cast<std::size_t>(index)];
+  const eng::Entity* parent = mapParent.get();
+  return (parent ? parent->position() : eng::Vec3{}) + eng::Vec3{local.x, local.y, 0};
+}
+
+bool DataLoader::RemembersLockedButton(const CameraMovement& camera) const {
+  const std::optional<eng::Vec2> at = camera.RememberedButton();
+  if (!at) return false;
+  constexpr float kSameButton = 0.05f;  // neighbours stand 0.46 apart or more
+  for (int i = 0; i < kLevels; ++i)
+    if (eng::Vec2::Distance(ButtonPosition(i).xy(), *at) < kSameButton) return MyData()[static_cast<std::size_t>(i)].Locked;
+  return false;
+}
+
+void DataLoader::ShowProgress() {
+  char level[40];
+  std::snprintf(level, sizeof level, "LEVEL %d OF %d", std::max(HighestOpenLevel(MyData()), 1), kLevels);
+  if (eng::UIText* t = LevelText.get()) t->text = level;
+  if (eng::UIText* t = StarsText.get()) t->text = std::to_string(TotalStars(MyData()));
+  engine().NoteShownChange();
 }
 
 void DataLoader::MapPosD() {
@@ -211,6 +258,7 @@ void DataLoader::UnlockToGetScreenshot() {
   for (const eng::EntityRef& b : listmap)
     if (eng::Entity* button = b.get())
       if (Map* m = button->Get<Map>()) m->SetMapInfo();
+  ShowProgress();
 }
 
 void DataLoader::Describe(eng::FieldVisitor& out) const {
@@ -278,10 +326,10 @@ void Map::OnPointerUp(bool inside) {
     if (auto* store = e.FindService<plat::SettingsStore>()) {
       // One write: a kill between the removal and the new position lost both.
       plat::SettingsStore::Batch once(*store);
-      plat::Forget(*store, KEY_LASTPOS);
-      plat::Forget(*store, KEY_LASTPOSX);
-      plat::WriteFloat(*store, KEY_LASTPOS, at.y);
-      plat::WriteFloat(*store, KEY_LASTPOSX, at.x);
+      const WorldProfile& world = secondary ? WorldProfile::Secondary() : WorldProfile::Primary();
+      plat::Forget(*store, world.KEY_LASTPOS);
+      plat::Forget(*store, world.KEY_LASTPOSX);
+      Remember(*store, world, at);
     }
     CameraMovement& camera = CameraMovement::mcamera(e);
     if (eng::Entity* marker = camera.StarPoint.get()) marker->SetPosition(at + eng::Vec3{0, 0, -0.2f});

@@ -20,6 +20,8 @@
 #include "engine/ui.h"
 #include "engine/ui_blocker.h"
 
+class CameraMovement;
+
 class DataLoader : public eng::BehaviourOf<DataLoader> {
  public:
   // Required: every map scene has one.
@@ -53,6 +55,10 @@ class DataLoader : public eng::BehaviourOf<DataLoader> {
     float width = 1;
   };
   std::array<NumberStyle, 4> numberStyle{};
+  // The top bar's progress at a glance: "LEVEL n OF 2000" (the highest open
+  // level) and the world's stars; either may be left unset.
+  eng::Ref<eng::UIText> LevelText;
+  eng::Ref<eng::UIText> StarsText;
   bool secondary = false;
 
   void Awake() override;
@@ -64,6 +70,12 @@ class DataLoader : public eng::BehaviourOf<DataLoader> {
   const WorldProfile& World() const { return secondary ? WorldProfile::Secondary() : WorldProfile::Primary(); }
   eng::Task MapButtonDrawer();
   void MapPosD();
+  // Where the button of level index + 1 stands (or will), in the world; after MapPosD.
+  eng::Vec3 ButtonPosition(int index) const;
+  // The top bar's texts from the world's records.
+  void ShowProgress();
+  // The camera's remembered position is a button whose level is locked.
+  bool RemembersLockedButton(const CameraMovement& camera) const;
   void insmap(eng::Vec2 pos, int index);
   void StarPointMove();
   eng::Task stopanimation();

@@ -17,3 +17,15 @@ std::vector<Player>& WorldList(eng::Engine& engine, const WorldProfile& world);
 // records (a play scene started without its map), so that a save never
 // writes an empty or partial list.
 std::vector<Player>& LoadedWorldList(eng::Engine& engine, plat::SettingsStore& store, const WorldProfile& world);
+
+// The highest level of the list that is not locked (1 to 2000); 0 when every
+// one is.
+int HighestOpenLevel(const std::vector<Player>& list);
+// The stars of every level of the list, each counted as 0 to 3.
+int TotalStars(const std::vector<Player>& list);
+
+// The world's highest open level as the home screen tells it: a world never
+// opened starts at level 1 and is not seeded here (its first map does that,
+// and resets the rate mark); otherwise the world's list, loaded as a play
+// scene would when it is not in memory.
+int HighestOpenLevelOf(eng::Engine& engine, plat::SettingsStore& store, const WorldProfile& world);

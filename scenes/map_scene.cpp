@@ -250,7 +250,14 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   eng::UIImage* bar = ui::Image(e, nullptr, "TopBar", "ui_header", {0.5f, 0}, {0, kTopBarHeight / 2 - 4},
                                 {480, kTopBarHeight + 8});
   bar->entity().Add<eng::UIInputBlocker>(true);
-  ui::Text(e, &bar->entity(), "Title", world.secondary ? "WORLD 2" : "WORLD 1", 26, {0.5f, 0.5f}, {0, 0}, {240, 36});
+  // The world's name over its progress at a glance, and its stars on the right.
+  ui::Text(e, &bar->entity(), "Title", world.secondary ? "WORLD 2" : "WORLD 1", 23, {0.5f, 0.5f}, {0, -10},
+           {200, 30});
+  eng::UIText* levelText = ui::Text(e, &bar->entity(), "Level", "", 14, {0.5f, 0.5f}, {0, 15}, {200, 20});
+  levelText->color = kCaption;
+  ui::Image(e, &bar->entity(), "Star", "star_gold", {1, 0.5f}, {-112, 0}, {30, 30});
+  eng::UIText* starsText = ui::Text(e, &bar->entity(), "Stars", "", 20, {1, 0.5f}, {-54, 1}, {80, 30});
+  starsText->align = eng::TextAlign::Left;
   ui::IconButton(e, &bar->entity(), "Home", "icon_home", {0, 0.5f}, {40, 0}, 52, [&e, secondary] {
     ButtonActionController::For(e, secondary).HomeScene();
   });
@@ -270,6 +277,8 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   loader->fade = blocker;
   loader->MapSprite = {"map_button_locked", "map_button_open", "map_button_won", "star_gold", "star_empty"};
   loader->processbar = BuildLoading(e, world);
+  loader->LevelText = levelText;
+  loader->StarsText = starsText;
 }
 
 void RegisterMapScenes(eng::SceneRegistry& registry) {

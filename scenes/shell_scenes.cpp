@@ -134,15 +134,30 @@ void BuildHome(eng::Engine& e) {
 
   Entity* menu = ui::Rect(e, nullptr, "Menu", {0.5f, 0.5f}, {0, 0}, {480, 800});
   Title(e, menu, 170, 210);
-  const eng::Vec2 size{290, 72};
-  ui::Button(e, menu, "Classic", "CLASSIC", {0.5f, 0}, {0, 432}, size, [&e] {
-    ButtonActionController::For(e, false).ClassicScene(1);
+  // The way back into the game comes first and largest; the worlds' maps
+  // share a row under it, classic play below.
+  Entity* play = ui::Button(e, menu, "Continue", "", {0.5f, 0}, {0, 436}, {320, 84}, [h] {
+    if (h) h->Continue();
   });
-  ui::Button(e, menu, "World1", "WORLD 1", {0.5f, 0}, {0, 520}, size, [&e] {
+  play->Get<eng::UIImage>()->picture = "ui_button_gold";
+  eng::UIText* label = play->child(0)->Get<eng::UIText>();
+  label->fontSize = 26;
+  play->child(0)->Get<eng::UIRect>()->offset = {0, -11};
+  play->child(0)->Get<eng::UIRect>()->size = {300, 40};
+  eng::UIText* world = ui::Text(e, play, "World", "", 15, {0.5f, 0.5f}, {0, 21}, {200, 22});
+  world->color = {1, 0.95f, 0.8f, 1};
+  home->ContinueLabel = label;
+  home->ContinueWorld = world;
+  const eng::Vec2 half{155, 64};
+  Entity* w1 = ui::Button(e, menu, "World1", "WORLD 1", {0.5f, 0}, {-82.5f, 528}, half, [&e] {
     ButtonActionController::For(e, false).SelectMap(WorldProfile::Primary().LevelMode);
   });
-  ui::Button(e, menu, "World2", "WORLD 2", {0.5f, 0}, {0, 608}, size, [&e] {
+  Entity* w2 = ui::Button(e, menu, "World2", "WORLD 2", {0.5f, 0}, {82.5f, 528}, half, [&e] {
     ButtonActionController::For(e, true).SelectMap(WorldProfile::Secondary().LevelMode);
+  });
+  for (Entity* b : {w1, w2}) b->child(0)->Get<eng::UIText>()->fontSize = 21;
+  ui::Button(e, menu, "Classic", "CLASSIC", {0.5f, 0}, {0, 612}, {320, 64}, [&e] {
+    ButtonActionController::For(e, false).ClassicScene(1);
   });
 
   Entity* bar = ui::Rect(e, menu, "Bar", {0.5f, 1}, {0, -76}, {480, 80});

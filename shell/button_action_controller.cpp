@@ -59,6 +59,7 @@ void ButtonActionController::ArcadeScene(const Player& player) {
   engine().time().timeScale = 1;
   PLayerInfo::MODE(engine()) = World().LevelMode;
   PLayerInfo::MapPlayer(engine()) = player;
+  if (auto* store = engine().FindService<plat::SettingsStore>()) plat::WriteInt(*store, KEY_LASTWORLD, secondary ? 1 : 0);
   StartTask(GotoScreen(std::string(World().PlaySceneName)));
 }
 
@@ -71,6 +72,11 @@ void ButtonActionController::SelectMap(int mode) {
     HomeScene();
   }
   MapState::StarPointMoveIndex(engine()) = -1;
+}
+
+void ButtonActionController::ContinueLevel() {
+  SelectMap(World().LevelMode);
+  MapState::ContinueLevel(engine()) = true;
 }
 
 eng::Task ButtonActionController::GotoScreen(std::string screen) {

@@ -30,6 +30,9 @@ class ButtonActionController : public eng::BehaviourOf<ButtonActionController> {
   void ClassicScene(int level);
   void ArcadeScene(const Player& player);
   void SelectMap(int mode);
+  // The home screen's continue button: the world's map, which opens the
+  // popup of its highest open level.
+  void ContinueLevel();
   eng::Task GotoScreen(std::string screen);
   void HomeScene();
   void BMusic(eng::UIImage* button);

@@ -1,14 +1,18 @@
 #include "shell/home.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/stored_keys.h"
+#include "core/world_profile.h"
 #include "engine/engine.h"
 #include "engine/field_visitor.h"
 #include "platform/app_identity.h"
 #include "platform/settings_store.h"
 #include "platform/settings_store_keys.h"
 #include "platform/url_opener.h"
+#include "progress/world_lists.h"
+#include "shell/button_action_controller.h"
 #include "shell/scene_names.h"
 #include "shell/sound_controller.h"
 
@@ -27,7 +31,16 @@ void Show(const eng::EntityRef& e, bool shown) {
 void Home::Start() {
   Show(ExitDialog, false);
   if (MusicController* music = MusicController::Music.find(engine())) music->BG_menu();
+  if (auto* store = engine().FindService<plat::SettingsStore>()) {
+    continueSecondary = plat::ReadInt(*store, KEY_LASTWORLD) == 1;
+    const WorldProfile& world = continueSecondary ? WorldProfile::Secondary() : WorldProfile::Primary();
+    continueLevel = std::max(HighestOpenLevelOf(engine(), *store, world), 1);
+  }
+  if (eng::UIText* t = ContinueLabel.get()) t->text = "PLAY LEVEL " + std::to_string(continueLevel);
+  if (eng::UIText* t = ContinueWorld.get()) t->text = continueSecondary ? "WORLD 2" : "WORLD 1";
 }
+
+void Home::Continue() { ButtonActionController::For(engine(), continueSecondary).ContinueLevel(); }
 
 void Home::Update() {
   if (engine().input().backPressed) ExitOK();
@@ -35,6 +48,8 @@ void Home::Update() {
 
 void Home::Describe(eng::FieldVisitor& out) const {
   out.Field("ExitDialog.active", ExitDialog ? ExitDialog->activeSelf() : false);
+  out.Field("continue.level", continueLevel);
+  out.Field("continue.secondary", continueSecondary);
 }
 
 void Home::ShowExit() {

@@ -1,5 +1,5 @@
 // The home scene's behaviours: `Home` starts the menu music, quits on the
-// back key and owns the exit dialog; `RatingMoreGame` carries the store and
+// back key, owns the exit dialog and tells the continue button its level; `RatingMoreGame` carries the store and
 // privacy buttons.
 #pragma once
 
@@ -13,6 +13,12 @@
 class Home : public eng::BehaviourOf<Home> {
  public:
   eng::EntityRef ExitDialog;  // hidden until the exit button opens it
+  // The continue button's texts: "PLAY LEVEL n" of the world played last
+  // (the primary world's level 1 for a new player), and that world's name.
+  eng::Ref<eng::UIText> ContinueLabel;
+  eng::Ref<eng::UIText> ContinueWorld;
+  bool continueSecondary = false;  // the world the continue button goes to
+  int continueLevel = 1;
 
   void Start() override;
   void Update() override;
@@ -22,6 +28,7 @@ class Home : public eng::BehaviourOf<Home> {
   void ShowExit();
   void CancelExit();
   void ExitOK();
+  void Continue();
 };
 
 class RatingMoreGame : public eng::BehaviourOf<RatingMoreGame> {

@@ -54,7 +54,7 @@ constexpr Picture kPictures[] = {
     {"fx_starwin", 200, 200}, {"fx_icecrash", 120, 120}, {"fx_lockcrash", 120, 120},
     {"fx_beam", 300, 40}, {"fx_blur", 200, 200}, {"fx_projectile", 60, 60},
     {"fx_starfly", 80, 80}, {"fx_redglass", 800, 1000},
-    {"ui_panel", 400, 420}, {"ui_button", 200, 64}, {"ui_button_round", 64, 64},
+    {"ui_panel", 400, 420}, {"ui_button", 200, 64}, {"ui_button_gold", 200, 64}, {"ui_button_round", 64, 64},
     {"icon_pause", 64, 64}, {"icon_play", 64, 64}, {"icon_restart", 64, 64},
     {"icon_home", 64, 64}, {"icon_next", 64, 64}, {"icon_music_on", 64, 64},
     {"icon_music_off", 64, 64}, {"icon_sound_on", 64, 64}, {"icon_sound_off", 64, 64},

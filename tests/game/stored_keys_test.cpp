@@ -129,7 +129,10 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
       "i\tCardLock\t0\n"
       "i\tCardStar\t1\n"
       "f\tLASTPOS\t1234.5\n"
+      "f\tLASTPOS1\t406\n"
       "f\tLASTPOSX\t-1.25\n"
+      "f\tLASTPOSX1\t0.5\n"
+      "i\tLASTWORLD\t1\n"
       "i\tLevelShowRate\t3\n"
       "i\tMUSIC\t1\n"
       "i\tMaxLevel\t38\n"
@@ -148,6 +151,9 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
   EXPECT_FALSE(plat::ReadMark(old, KEY_CONSENT_ANALYTICS));
   EXPECT_EQ(plat::ReadFloat(old, KEY_LASTPOS), 1234.5f);
   EXPECT_EQ(plat::ReadFloat(old, KEY_LASTPOSX), -1.25f);
+  EXPECT_EQ(plat::ReadFloat(old, KEY_LASTPOS1), 406.0f);
+  EXPECT_EQ(plat::ReadFloat(old, KEY_LASTPOSX1), 0.5f);
+  EXPECT_EQ(plat::ReadInt(old, KEY_LASTWORLD), 1);
   EXPECT_EQ(plat::ReadInt(old, KEY_LEVEL_SHOW_RATE), 3);
   EXPECT_TRUE(plat::ReadMark(old, KEY_MUSIC)) << "music switched off";
   EXPECT_FALSE(plat::ReadMark(old, KEY_SOUND));
@@ -163,6 +169,9 @@ TEST_F(StoredKeys, StoreWrittenBeforeReadsTheSame) {
   plat::WriteMark(now, KEY_CONSENT_NOTIFICATIONS, true);
   plat::WriteFloat(now, KEY_LASTPOS, 1234.5f);
   plat::WriteFloat(now, KEY_LASTPOSX, -1.25f);
+  plat::WriteFloat(now, KEY_LASTPOS1, 406.0f);
+  plat::WriteFloat(now, KEY_LASTPOSX1, 0.5f);
+  plat::WriteInt(now, KEY_LASTWORLD, 1);
   plat::WriteInt(now, KEY_LEVEL_SHOW_RATE, 3);
   plat::WriteMark(now, KEY_MUSIC, true);
   plat::WriteInt(now, KEY_MAX_LEVEL, 38);

@@ -33,6 +33,7 @@
 #include "progress/player_utils.h"
 #include "progress/world_lists.h"
 #include "scenes/map_scene.h"
+#include "shell/home.h"
 
 namespace {
 
@@ -137,9 +138,9 @@ TEST_F(MapScenario, FirstOpeningOfEachWorldShowsLevelOneOpenAndTheRestLocked) {
       const eng::Vec2 at = MapPositionTable()[static_cast<std::size_t>(level - 1)];
       EXPECT_EQ(b->position().xy(), at);
     }
-    // No marker move from the home scene: it stands where nothing is remembered, bobbing.
+    // No marker move from the home scene: with nothing remembered it stands on level 1, bobbing.
     eng::Entity* marker = Camera(run).StarPoint.get();
-    EXPECT_EQ(marker->position().xy(), (eng::Vec2{-0.16f, -3.2f}));
+    EXPECT_EQ(marker->position().xy(), one->position().xy());
     EXPECT_TRUE(marker->child(0)->Get<eng::Animation>()->IsPlaying("StarPoint"));
     EXPECT_FALSE(Camera(run).isPopup);
   }
@@ -389,8 +390,13 @@ TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbs
   };
   const Case cases[] = {
       {"absent", false, [](plat::SettingsStore&) {}, 0, {-0.16f, -3.2f}, false},
-      {"within", true, [](plat::SettingsStore& s) { s.SetFloat("LASTPOS", 100); s.SetFloat("LASTPOSX", 1.5f); },
+      {"within", true, [](plat::SettingsStore& s) { s.SetFloat("LASTPOS1", 100); s.SetFloat("LASTPOSX1", 1.5f); },
        100, {1.5f, 100}, false},
+      {"the other world's", true, [](plat::SettingsStore& s) { s.SetFloat("LASTPOS", 100); s.SetFloat("LASTPOSX", 1.5f); },
+       0, {-0.16f, -3.2f}, false},
+      {"the other world's", false,
+       [](plat::SettingsStore& s) { s.SetFloat("LASTPOS1", 100); s.SetFloat("LASTPOSX1", 1.5f); }, 0, {-0.16f, -3.2f},
+       false},
       {"above the top", false, [](plat::SettingsStore& s) { s.SetFloat("LASTPOS", 700); }, 664.296f, {-0.16f, 700},
        false},
       {"below zero", false, [](plat::SettingsStore& s) { s.SetFloat("LASTPOS", -5); }, 0, {-0.16f, -5}, false},
@@ -398,7 +404,7 @@ TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbs
       {"NaN", false, [nan](plat::SettingsStore& s) { s.SetFloat("LASTPOS", nan); s.SetFloat("LASTPOSX", nan); }, 0,
        {-0.16f, -3.2f}, true},
       {"infinite", true,
-       [](plat::SettingsStore& s) { s.SetFloat("LASTPOS", std::numeric_limits<float>::infinity()); }, 0,
+       [](plat::SettingsStore& s) { s.SetFloat("LASTPOS1", std::numeric_limits<float>::infinity()); }, 0,
        {-0.16f, -3.2f}, true},
   };
   for (const Case& c : cases) {
@@ -413,9 +419,166 @@ TEST_F(MapScenario, TheRememberedPositionPlacesCameraAndMarkerBadValuesReadAsAbs
     EXPECT_NEAR(Camera(run).scroll->position(), origin - c.camera / 0.009990171f, 0.01);
     EXPECT_EQ(Camera(run).StarPoint->position().xy(), c.marker);
     const auto& lines = run.engine().log().lines();
+    const std::string key = c.secondary ? "\"LASTPOS1\"" : "\"LASTPOS\"";
     const auto told = std::count_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.find("\"LASTPOS\"") != std::string::npos; });
+                                    [&key](const std::string& l) { return l.find(key) != std::string::npos; });
     EXPECT_EQ(told, c.logged ? 1 : 0) << "one line for a damaged value";
+  }
+}
+
+// Each world keeps its own remembered position, and a world that remembers
+// none opens at its highest open level with the marker on that button:
+// World 1's height and marker never carry over to World 2.
+TEST_F(MapScenario, EachWorldKeepsItsOwnPositionAndOpensFirstAtItsHighestOpenLevel) {
+  HeadlessRunner run(Map());
+  MapState::StarPointMoveIndex(run.engine()) = -1;
+  run.settings().SetInt("RATED", 1);
+  StoreProgress(run, WorldProfile::Primary(), std::vector<int>(299, 3));
+  StoreProgress(run, WorldProfile::Secondary(), {2, 2, 2, 2});
+  ASSERT_TRUE(run.Boot());
+  run.RunUntil(kBuilt);
+  const eng::Vec3 w1 = Button(run, 300)->position();
+  EXPECT_NEAR(Camera(run).entity().localPosition.y, w1.y, 1e-3) << "World 1 opens at level 300";
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), w1.xy());
+  Script(run, "2.5 click mapParent/300\n2.7 back\n2.9 back\n3.1 click Menu/World2\n");
+  run.RunUntil(2.6);
+  ASSERT_TRUE(Camera(run).isPopup);
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), w1.y);
+  run.RunUntil(3.15 + kBuilt);
+  ASSERT_EQ(run.engine().sceneName(), "MapScene1");
+
+  // World 2 remembers nothing of its own: level 5, its highest open level.
+  eng::Entity* five = Button(run, 5);
+  EXPECT_EQ(Picture(five, 0), "map_button_open");
+  EXPECT_NEAR(Camera(run).entity().localPosition.y, 0, 1e-3) << "level 5 lies below the camera's lowest height";
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), five->position().xy());
+  EXPECT_FALSE(run.settings().HasKey("LASTPOS1"));
+
+  // A tap in World 2 is World 2's alone; World 1 reopens where it was left.
+  Script(run, "5.8 click mapParent/3\n6.0 back\n6.2 back\n6.4 click Menu/World1\n");
+  run.RunUntil(5.9);
+  ASSERT_TRUE(Camera(run).isPopup);
+  const eng::Vec3 three = Button(run, 3)->position();
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS1", -99), three.y);
+  EXPECT_EQ(run.settings().GetFloat("LASTPOSX1", -99), three.x);
+  EXPECT_EQ(run.settings().GetFloat("LASTPOS", -99), w1.y);
+  EXPECT_EQ(run.settings().GetFloat("LASTPOSX", -99), w1.x);
+  run.RunUntil(6.45 + kBuilt);
+  ASSERT_EQ(run.engine().sceneName(), "MapScene");
+  EXPECT_NEAR(Camera(run).entity().localPosition.y, w1.y, 1e-3);
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), w1.xy());
+}
+
+// A store from the builds whose two worlds shared one position can hold, for
+// the primary world, a button of the other world's far progress: a locked
+// button here, so the world opens at its highest open level instead.
+TEST_F(MapScenario, ARememberedButtonThatIsLockedGivesWayToTheHighestOpenLevel) {
+  const eng::Vec2 far = MapPositionTable()[299];
+  struct Case {
+    const char* name;
+    int won;
+    int expected;  // the level the marker stands on
+  };
+  for (const Case c : {Case{"locked", 4, 5}, Case{"open", 310, 300}}) {
+    SCOPED_TRACE(c.name);
+    HeadlessRunner run(Map());
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    run.settings().SetInt("RATED", 1);
+    StoreProgress(run, WorldProfile::Primary(), std::vector<int>(static_cast<std::size_t>(c.won), 1));
+    run.settings().SetFloat("LASTPOS", far.y);
+    run.settings().SetFloat("LASTPOSX", far.x);
+    ASSERT_TRUE(run.Boot());
+    run.RunUntil(kBuilt);
+    const eng::Vec3 at = Button(run, c.expected)->position();
+    EXPECT_EQ(Camera(run).StarPoint->position().xy(), at.xy());
+    EXPECT_NEAR(Camera(run).entity().localPosition.y, std::max(at.y, 0.0f), 1e-3);
+    EXPECT_NE(Picture(Button(run, c.expected), 0), "map_button_locked");
+  }
+}
+
+// The home screen's continue button, from home to the popup and on to play:
+// the world played last (World 1 for a new player), its highest open level.
+TEST_F(MapScenario, TheContinueButtonOpensTheLastWorldsHighestOpenLevelsPopup) {
+  struct Case {
+    const char* name;
+    int lastWorld;  // -1: none stored
+    std::vector<int> primary, secondary;  // stars of the won levels; none: a world never opened
+    int level;
+    bool secondaryWorld;
+    const char* stars;
+  };
+  const Case cases[] = {
+      {"a new player", -1, {}, {}, 1, false, "0"},
+      {"World 2 played last", 1, std::vector<int>(14, 3), std::vector<int>(1230, 2), 1231, true, "2460"},
+      {"World 1 played last", 0, std::vector<int>(14, 3), std::vector<int>(1230, 2), 15, false, "42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessRunner::Options o = Map();
+    o.scene = "HomeScene";
+    HeadlessRunner run(o);
+    if (c.lastWorld >= 0) run.settings().SetInt("LASTWORLD", c.lastWorld);
+    if (!c.primary.empty()) StoreProgress(run, WorldProfile::Primary(), c.primary);
+    if (!c.secondary.empty()) StoreProgress(run, WorldProfile::Secondary(), c.secondary);
+    // A rate prompt that is due waits: the player came to play.
+    run.settings().SetInt("LevelShowRate", 5);
+    ASSERT_TRUE(run.Boot());
+    run.Frames(2);
+    eng::Entity* button = run.engine().Find("Menu")->FindDescendant("Continue");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->FindDescendant("Label")->Get<eng::UIText>()->text, "PLAY LEVEL " + std::to_string(c.level));
+    EXPECT_EQ(button->FindDescendant("World")->Get<eng::UIText>()->text, c.secondaryWorld ? "WORLD 2" : "WORLD 1");
+    if (c.primary.empty()) {
+      EXPECT_FALSE(run.settings().HasKey("DATA")) << "the home seeds no world";
+    }
+
+    Script(run, "0.2 click Menu/Continue\n");
+    run.RunUntil(0.25 + kBuilt);
+    const WorldProfile& world = c.secondaryWorld ? WorldProfile::Secondary() : WorldProfile::Primary();
+    ASSERT_EQ(run.engine().sceneName(), world.MapSceneName);
+    ASSERT_TRUE(Camera(run).isPopup);
+    EXPECT_EQ(Camera(run).shown().Level, c.level);
+    EXPECT_FALSE(Camera(run).RateObj->activeSelf());
+    EXPECT_EQ(run.settings().GetInt("LevelShowRate"), 5);
+    const eng::Vec3 at = Button(run, c.level)->position();
+    EXPECT_NEAR(Camera(run).entity().localPosition.y, std::clamp(at.y, 0.0f, CameraMovement::kCameraTop), 1e-3);
+    EXPECT_EQ(Camera(run).StarPoint->position().xy(), at.xy());
+    EXPECT_EQ(run.settings().GetFloat(world.KEY_LASTPOS.name, -99), at.y) << "remembered as a tap would be";
+    EXPECT_EQ(run.settings().GetFloat(world.KEY_LASTPOSX.name, -99), at.x);
+    eng::Entity* bar = run.engine().Find("TopBar");
+    EXPECT_EQ(bar->FindDescendant("Level")->Get<eng::UIText>()->text,
+              "LEVEL " + std::to_string(c.level) + " OF 2000");
+    EXPECT_EQ(bar->FindDescendant("Stars")->Get<eng::UIText>()->text, c.stars);
+
+    const double play = 0.3 + kBuilt;
+    Script(run, std::to_string(play) + " click PopUpDim/PopUp/Play\n");
+    run.RunUntil(play + 0.2);
+    ASSERT_EQ(run.engine().sceneName(), world.PlaySceneName);
+    EXPECT_EQ(PLayerInfo::MapPlayer(run.engine()).Level, c.level);
+    EXPECT_EQ(run.settings().GetInt("LASTWORLD", -1), c.secondaryWorld ? 1 : 0) << "the world played last";
+    EXPECT_FALSE(MapState::ContinueLevel(run.engine())) << "no later map opens a popup by itself";
+  }
+}
+
+// The continue button goes to the world of the level started last, whichever
+// way it was started.
+TEST_F(MapScenario, StartingALevelMakesItsWorldTheOneToContinue) {
+  for (const bool secondary : {true, false}) {
+    SCOPED_TRACE(secondary ? "World 2" : "World 1");
+    HeadlessRunner run(Map(secondary));
+    MapState::StarPointMoveIndex(run.engine()) = -1;
+    run.settings().SetInt("LASTWORLD", secondary ? 0 : 1);
+    StoreProgress(run, secondary ? WorldProfile::Secondary() : WorldProfile::Primary(), {3, 3});
+    ASSERT_TRUE(run.Boot());
+    Script(run, std::to_string(kBuilt) + " click mapParent/2\n" + std::to_string(kBuilt + 0.2) +
+                    " click PopUpDim/PopUp/Play\n");
+    run.RunUntil(kBuilt + 0.4);
+    EXPECT_EQ(run.settings().GetInt("LASTWORLD", -1), secondary ? 1 : 0);
+    run.engine().LoadScene("HomeScene");
+    run.Frames(3);
+    const Home* home = run.engine().Find("Home")->Get<Home>();
+    EXPECT_EQ(home->continueSecondary, secondary);
+    EXPECT_EQ(home->continueLevel, 3);
   }
 }
 
@@ -440,7 +603,7 @@ TEST_F(MapScenario, StarPointMoveIndexAtTheEndMovesNothing) {
   ASSERT_TRUE(run.Boot());
   run.RunUntil(kAfterMove);
   EXPECT_FALSE(Camera(run).isPopup);
-  EXPECT_EQ(Camera(run).StarPoint->position().xy(), (eng::Vec2{-0.16f, -3.2f}));
+  EXPECT_EQ(Camera(run).StarPoint->position().xy(), Button(run, 1)->position().xy()) << "where nothing is remembered";
   EXPECT_TRUE(DataLoader::enableclick(run.engine()));
   EXPECT_FALSE(Camera(run).fade->blocking);
 }
