@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -425,15 +426,21 @@ std::string SettingsStore::Serialize() const {
 }
 
 std::string DefaultSettingsPath(eng::Log* log) {
+  // Relative values are invalid under the XDG rules: they would name a folder
+  // that moves with the working directory.
+  auto absolute = [](const char* name) -> std::optional<fs::path> {
+    const char* value = std::getenv(name);
+    if (!value || !*value || value[0] != '/') return std::nullopt;
+    return fs::path(value);
+  };
   fs::path dir;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && *xdg) {
-    dir = fs::path(xdg) / "facet";
-  } else if (home && *home) {
-    dir = fs::path(home) / ".local" / "share" / "facet";
+  if (const std::optional<fs::path> xdg = absolute("XDG_DATA_HOME")) {
+    dir = *xdg / "facet";
+  } else if (const std::optional<fs::path> home = absolute("HOME")) {
+    dir = *home / ".local" / "share" / "facet";
   } else {
-    return "./facet-settings.txt";
+    Tell(log, "no data folder (neither HOME nor XDG_DATA_HOME names one): progress is kept for this run only");
+    return {};
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
