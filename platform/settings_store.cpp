@@ -183,12 +183,20 @@ std::string KeepDamagedFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+// Appended piece by piece: `"." + std::to_string(age)` trips g++ 12's false
+// -Wrestrict at -O2 (GCC bug 105329).
 std::string DamagedFilePath(const std::string& path, int age) {
-  return path + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
+  return SettingsStore::DamagedKey(path, age);
 }
 
 std::string SettingsStore::DamagedKey(std::string_view key, int age) {
-  return std::string(key) + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
+  std::string name(key);
+  name += ".damaged";
+  if (age != 0) {
+    name += '.';
+    name += std::to_string(age);
+  }
+  return name;
 }
 
 SettingsStore::SettingsStore(std::string path, eng::Log* log) : path_(std::move(path)), log_(log) {
