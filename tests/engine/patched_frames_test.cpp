@@ -18,6 +18,7 @@
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
 #include "engine/task.h"
+#include "tests/wasm/skip.h"
 
 namespace {
 
@@ -237,6 +238,7 @@ class Sneak : public eng::BehaviourOf<Sneak> {
 // Frames that change what is drawn without a word look like frames in which
 // only clips move: the check must stop at the first one, naming the item.
 TEST(PatchedFramesDeathTest, AChangeNotAnnouncedStopsTheCheckNamingTheItem) {
+#if GTEST_HAS_DEATH_TEST
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto run = [] {
     Scene s(Wobble());
@@ -247,6 +249,9 @@ TEST(PatchedFramesDeathTest, AChangeNotAnnouncedStopsTheCheckNamingTheItem) {
   };
   EXPECT_DEATH(run(), "patched draw list differs from the whole walk: world item [0-9]+ of \"board/still\" part 0 "
                       "\\(sprite \"still\".*colour \\(1, 0, 0, 1\\)\\) is drawn as .*colour \\(1, 1, 1, 1\\)");
+#else
+  FACET_SKIP_WITHOUT_DEATH_TESTS();
+#endif
 }
 
 // The same change with the check off shows at the next whole walk, within
