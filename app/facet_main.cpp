@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
@@ -73,6 +74,20 @@ std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
   return line.Read(argc, argv);
 }
 
+// With no window system to answer, SDL falls back to drivers that show
+// nothing; a game running there would look like a hang. They serve only when
+// asked for by name (tests and tools set SDL_VIDEODRIVER).
+std::string InvisibleWindowProblem() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return {};
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy") return {};
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return {};
+  return "no display to show the game on (DISPLAY and WAYLAND_DISPLAY are unset or unreachable; "
+         "SDL_VIDEODRIVER=offscreen runs it without a window)";
+}
+
 int Run(const Args& args) {
   std::string assets = args.assets;
   if (assets.empty()) {
@@ -132,6 +147,10 @@ int Run(const Args& args) {
   }
   if (!backend.OpenWindow()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
+    return 1;
+  }
+  if (const std::string problem = InvisibleWindowProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", args.program.c_str(), problem.c_str());
     return 1;
   }
 

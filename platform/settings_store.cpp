@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -225,12 +226,20 @@ std::string KeepDamagedFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+// Appended piece by piece: `"." + std::to_string(age)` trips g++ 12's false
+// -Wrestrict at -O2 (GCC bug 105329).
 std::string DamagedFilePath(const std::string& path, int age) {
-  return path + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
+  return SettingsStore::DamagedKey(path, age);
 }
 
 std::string SettingsStore::DamagedKey(std::string_view key, int age) {
-  return std::string(key) + ".damaged" + (age == 0 ? std::string() : "." + std::to_string(age));
+  std::string name(key);
+  name += ".damaged";
+  if (age != 0) {
+    name += '.';
+    name += std::to_string(age);
+  }
+  return name;
 }
 
 namespace {
@@ -671,15 +680,21 @@ std::string SettingsStore::Serialize() const {
 }
 
 std::string DefaultSettingsPath(eng::Log* log) {
+  // Relative values are invalid under the XDG rules: they would name a folder
+  // that moves with the working directory.
+  auto absolute = [](const char* name) -> std::optional<fs::path> {
+    const char* value = std::getenv(name);
+    if (!value || !*value || value[0] != '/') return std::nullopt;
+    return fs::path(value);
+  };
   fs::path dir;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && *xdg) {
-    dir = fs::path(xdg) / "facet";
-  } else if (home && *home) {
-    dir = fs::path(home) / ".local" / "share" / "facet";
+  if (const std::optional<fs::path> xdg = absolute("XDG_DATA_HOME")) {
+    dir = *xdg / "facet";
+  } else if (const std::optional<fs::path> home = absolute("HOME")) {
+    dir = *home / ".local" / "share" / "facet";
   } else {
-    return "./facet-settings.txt";
+    Tell(log, "no data folder (neither HOME nor XDG_DATA_HOME names one): progress is kept for this run only");
+    return {};
   }
   std::error_code ec;
   fs::create_directories(dir, ec);

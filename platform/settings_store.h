@@ -191,8 +191,9 @@ std::string DamagedFilePath(const std::string& path, int age);
 std::string BackupFilePath(const std::string& path);
 
 // The user's data folder for the store file: $XDG_DATA_HOME/facet or
-// ~/.local/share/facet, created when missing (a failure is told to `log`,
-// or stderr without one).
+// $HOME/.local/share/facet, created when missing (a failure is told to `log`,
+// or stderr without one). A variable that is empty or relative is ignored;
+// with neither usable the answer is "" (a memory-only store) and that is told.
 std::string DefaultSettingsPath(eng::Log* log = nullptr);
 
 }  // namespace plat

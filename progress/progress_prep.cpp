@@ -13,7 +13,12 @@
 
 namespace {
 
-std::string Q(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string Q(std::string_view key) {
+  std::string quoted(1, '"');  // no `"\"" + std::string` temporary: GCC bug 105329's false -Wrestrict
+  quoted += key;
+  quoted += '"';
+  return quoted;
+}
 
 std::string_view MarkState(const plat::StoredValue<int>& mark) {
   switch (mark.status) {

@@ -132,8 +132,11 @@ std::vector<Move> LegalMoves(eng::Engine& engine, std::string* disagreement) {
         moves.push_back(std::move(m));
       }
       const std::optional<BoardPos> finder = rules::MovePartner(board, x, y, a.jewel, {x, y});
-      const std::optional<Cell2> finderCell = finder ? std::optional<Cell2>(Cell2{finder->x, finder->y}) : std::nullopt;
-      if (disagreement && firstPartner != finderCell) {
+      // Compared field by field: comparing two optionals here makes g++ 12 at
+      // -O2 warn of an uninitialised value that is never read (-Wmaybe-uninitialized).
+      const bool agree = firstPartner.has_value() == finder.has_value() &&
+                         (!finder || (firstPartner->x == finder->x && firstPartner->y == finder->y));
+      if (disagreement && !agree) {
         *disagreement = "the move finder and the bot's move list disagree at (" + std::to_string(x) + "," +
                         std::to_string(y) + ")";
       }

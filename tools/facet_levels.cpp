@@ -253,9 +253,14 @@ std::string EncodeJob(const Job& j) {
   std::string s = std::to_string(j.id) + " " + std::to_string(static_cast<int>(j.style)) + " " +
                   (j.stopEarly ? "1" : "0") + " " + limit + " " + std::to_string(static_cast<int>(j.world)) + " " +
                   std::to_string(j.level);
-  for (uint64_t seed : j.seeds) s += " " + std::to_string(seed);
+  // Appended piece by piece: `" " + std::to_string` trips g++ 12's false -Wrestrict (GCC bug 105329).
+  auto word = [&s](const std::string& w) {
+    s += ' ';
+    s += w;
+  };
+  for (uint64_t seed : j.seeds) word(std::to_string(seed));
   for (const auto& column : j.board)
-    for (int c : column) s += " " + std::to_string(c);
+    for (int c : column) word(std::to_string(c));
   return s + "\n";
 }
 

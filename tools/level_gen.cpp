@@ -698,7 +698,12 @@ std::vector<std::string> Problems(const Board& g) {
       ++cells;
       if (code > 1) ++layered;
       if (EffectOf(code) != 0) ++overlaid;
-      const std::string at = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+      // Not `"(" + std::to_string(x)`: g++ 12's false -Wrestrict there (GCC bug 105329).
+      std::string at(1, '(');
+      at += std::to_string(x);
+      at += ',';
+      at += std::to_string(y);
+      at += ')';
       if (TypeOf(code) == 1 && EffectOf(code) != 0) problems.push_back("plain cell with an overlay at " + at);
       if (!OnLine(g, x, y)) problems.push_back("no line of three can pass " + at);
     }

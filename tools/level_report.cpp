@@ -56,7 +56,11 @@ std::optional<World> WorldNamed(std::string_view name) {
 std::string ReportHeader() {
   std::string s = "world\tlevel\tseed\tcells\tlayered\tlayers\tice\tlocks\tempty";
   for (const char* name : {"time", "stars", "score", "fast_time", "fast_stars"})
-    for (std::size_t i = 1; i <= kN; ++i) s += "\t" + std::string(name) + std::to_string(i);
+    for (std::size_t i = 1; i <= kN; ++i) {
+      s += '\t';  // appended piece by piece: GCC bug 105329's false -Wrestrict
+      s += name;
+      s += std::to_string(i);
+    }
   return s + "\n";
 }
 

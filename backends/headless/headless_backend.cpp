@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -32,11 +34,17 @@ void Pointer(ScriptEvent::Kind kind, eng::Vec2 screen, eng::InputState& in) {
 std::string Describe(const ScriptEvent& ev) {
   std::string s = ev.line > 0 ? "script line " + std::to_string(ev.line) + ": " : "scripted ";
   s += std::string(CommandName(ev.kind, ev.space));
-  auto num = [](float v) {
+  // Each word is appended on its own: `" " + std::string` temporaries here
+  // trip g++ 12's false -Wrestrict at -O2 (GCC bug 105329).
+  auto word = [&s](std::string_view w) {
+    s += ' ';
+    s += w;
+  };
+  auto num = [&word](float v) {
     std::string t = std::to_string(v);
     t.erase(t.find_last_not_of('0') + 1);
     if (!t.empty() && t.back() == '.') t.pop_back();
-    return t;
+    word(t);
   };
   switch (ev.kind) {
     case ScriptEvent::Kind::Back:
@@ -45,23 +53,24 @@ std::string Describe(const ScriptEvent& ev) {
     case ScriptEvent::Kind::Restore:
       break;
     case ScriptEvent::Kind::Click:
-      s += " " + ev.path;
+      word(ev.path);
       break;
     case ScriptEvent::Kind::Message:
-      s += " " + ev.message + " " + ev.path;
+      word(ev.message);
+      word(ev.path);
       break;
     case ScriptEvent::Kind::Wheel:
-      s += " " + num(ev.wheelSteps);
+      num(ev.wheelSteps);
       break;
     case ScriptEvent::Kind::Drag:
-      s += " " + num(ev.at.x) + " " + num(ev.at.y) + " " + num(ev.to.x) + " " + num(ev.to.y) + " " +
-           num(static_cast<float>(ev.duration));
+      for (float v : {ev.at.x, ev.at.y, ev.to.x, ev.to.y, static_cast<float>(ev.duration)}) num(v);
       break;
     case ScriptEvent::Kind::Swap:
-      s += " " + num(ev.at.x) + " " + num(ev.at.y) + " " + num(ev.to.x) + " " + num(ev.to.y);
+      for (float v : {ev.at.x, ev.at.y, ev.to.x, ev.to.y}) num(v);
       break;
     default:
-      s += " " + num(ev.at.x) + " " + num(ev.at.y);
+      num(ev.at.x);
+      num(ev.at.y);
       break;
   }
   return s;

@@ -147,7 +147,7 @@ std::to_chars_result ToCharsT(char* first, char* last, T value) {
     const int n = static_cast<int>(digits.size());
     const int e = d.exponent;
     std::string exp = std::to_string(e < 0 ? -e : e);
-    if (exp.size() < 2) exp.insert(0, "0");
+    if (exp.size() < 2) exp.insert(exp.begin(), '0');
     const size_t sciLength = static_cast<size_t>(n) + (n > 1 ? 1 : 0) + 2 + exp.size();
     const size_t fixedLength = e >= 0 ? (n <= e + 1 ? static_cast<size_t>(e) + 1 : static_cast<size_t>(n) + 1)
                                       : static_cast<size_t>(2 - e - 1 + n);

@@ -343,26 +343,64 @@ TEST(DefaultSettingsPath, FollowsTheDataFolderConvention) {
     const char* name;
     std::optional<std::string> xdg;
     std::optional<std::string> home;
-    std::string expected;
-    std::string folder;  // must exist afterwards, empty for none
+    std::string expected;  // "" for a memory-only store
+    std::string folder;    // must exist afterwards, empty for none
   };
+  const std::string noFolder = "no data folder";
   const std::vector<Case> cases = {
       {"XDG_DATA_HOME wins", root + "/xdg", root + "/home", root + "/xdg/facet/settings.txt", root + "/xdg/facet"},
       {"empty XDG_DATA_HOME is ignored", "", root + "/home", root + "/home/.local/share/facet/settings.txt",
        root + "/home/.local/share/facet"},
+      {"relative XDG_DATA_HOME is ignored", "rel/xdg", root + "/home3", root + "/home3/.local/share/facet/settings.txt",
+       root + "/home3/.local/share/facet"},
       {"HOME only", std::nullopt, root + "/home2", root + "/home2/.local/share/facet/settings.txt",
        root + "/home2/.local/share/facet"},
-      {"neither", std::nullopt, std::nullopt, "./facet-settings.txt", ""},
+      {"XDG_DATA_HOME only", root + "/xdg2", std::nullopt, root + "/xdg2/facet/settings.txt", root + "/xdg2/facet"},
+      {"neither", std::nullopt, std::nullopt, "", ""},
+      {"both empty", "", "", "", ""},
+      {"relative XDG_DATA_HOME, no HOME", "rel/xdg", std::nullopt, "", ""},
+      {"relative HOME", std::nullopt, "rel/home", "", ""},
   };
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root);  // where a relative folder would appear
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EnvOverride xdg("XDG_DATA_HOME", c.xdg);
     EnvOverride home("HOME", c.home);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(plat::DefaultSettingsPath(), c.expected);
-    if (!c.folder.empty()) {
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.folder.empty()) {
+      EXPECT_EQ(err.rfind("facet: " + noFolder, 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
       EXPECT_TRUE(fs::is_directory(c.folder));
+      EXPECT_EQ(err, "");
     }
   }
+  fs::current_path(cwd);
+  EXPECT_FALSE(fs::exists(fs::path(root) / "rel")) << "a relative variable was used";
+}
+
+// With no data folder the game still keeps what it sets, in memory, and
+// writes nothing into the working directory.
+TEST(DefaultSettingsPath, NoDataFolderMeansAMemoryOnlyStore) {
+  TempDir dir;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  {
+    EnvOverride xdg("XDG_DATA_HOME", std::nullopt);
+    EnvOverride home("HOME", std::nullopt);
+    ::testing::internal::CaptureStderr();
+    SettingsStore store(plat::DefaultSettingsPath());
+    store.SetInt("DATA", 3);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.Persistent());
+    EXPECT_EQ(store.GetInt("DATA"), 3);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "told once, not at each write: " << err;
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 }  // namespace

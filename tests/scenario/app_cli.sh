@@ -74,6 +74,17 @@ for app in "$@"; do
   "$app" --after-frames 0 2>"$dir/err" >/dev/null
   [ $? -eq 2 ] || fail "facet: --after-frames 0 must exit 2"
   grep -q "^facet: bad value for --after-frames: 0 " "$dir/err" || fail "facet: unclear frames error: $(cat "$dir/err")"
+
+  # No display: a clear refusal, not a game running on a driver that shows
+  # nothing; that driver serves when asked for by name.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$dir" SDL_AUDIODRIVER=dummy \
+    HOME="$dir/home" timeout 20 "$app" --screenshot "$dir/none.png" 2>"$dir/err" >/dev/null
+  [ $? -eq 1 ] || fail "facet without a display must exit 1"
+  grep -q "^facet: no display to show the game on " "$dir/err" || fail "facet: unclear no-display error: $(cat "$dir/err")"
+  [ ! -e "$dir/none.png" ] || fail "facet ran without a display"
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy HOME="$dir/home" \
+    timeout 20 "$app" --screenshot "$dir/off.png" 2>"$dir/err" >/dev/null || fail "facet on the offscreen driver: $(cat "$dir/err")"
+  [ -s "$dir/off.png" ] || fail "facet on the offscreen driver saved no screenshot"
 done
 
 # An existing level still plays (headless, so the run ends by itself).

@@ -20,6 +20,14 @@ namespace {
 
 double Seconds() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
+// Failed, not skipped: a skip here went unseen on every headless machine.
+constexpr const char* kNoDisplay = "no X display (DISPLAY unset): ./test runs these under xvfb-run -a";
+
+bool HaveXDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
 void DrainAll() {
   SDL_PumpEvents();
   SDL_Event e;
@@ -30,7 +38,7 @@ void DrainAll() {
 // Runs the checks on a hidden window of the named video driver.
 void CheckWaits(const char* driver, bool expectPolling) {
   sdltest::ScopedEnv video("SDL_VIDEODRIVER", driver);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << driver << ": " << SDL_GetError();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << driver << ": " << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("wait", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   WindowWait wait;
@@ -72,8 +80,7 @@ void CheckWaits(const char* driver, bool expectPolling) {
 TEST(WindowWait, SDLsOwnWaitWithoutADisplayConnection) { CheckWaits("dummy", false); }
 
 TEST(WindowWait, PollsTheX11ConnectionWhenThereIsOne) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(HaveXDisplay()) << kNoDisplay;
   CheckWaits("x11", true);
 }
 
@@ -81,8 +88,7 @@ TEST(WindowWait, PollsTheX11ConnectionWhenThereIsOne) {
 // A signal taken by another thread leaves the main thread's poll asleep; a
 // still screen whose polls come back quiet must still pump now and then.
 TEST(WindowWait, ATerminationSignalTakenByAnotherThreadStillQuitsAStillScreen) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(HaveXDisplay()) << kNoDisplay;
   sdltest::ScopedEnv video("SDL_VIDEODRIVER", "x11");
   sdltest::TempAssets assets;
   SdlBackend::Options o;
