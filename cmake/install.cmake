@@ -35,8 +35,27 @@ foreach(size IN LISTS FACET_ICON_SIZES)
 endforeach()
 add_custom_target(facet_icons ALL DEPENDS ${icon_pngs})
 
+set(FACET_MAINTAINER "Facet developers <facet-dev@example.org>" CACHE STRING
+    "the Debian package's maintainer, as 'Name <address>'")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/${FACET_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${FACET_APP_ID}.metainfo.xml @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+
+# The manual page and the changelog go compressed, reproducibly (no name or time in them).
+find_program(FACET_GZIP gzip REQUIRED)
+set(gzipped)
+foreach(pair "packaging/facet.6;${PROJECT_SOURCE_DIR}/packaging/facet.6"
+             "packaging/changelog;${CMAKE_BINARY_DIR}/packaging/changelog")
+  list(GET pair 0 name)
+  list(GET pair 1 from)
+  set(staged ${CMAKE_BINARY_DIR}/gz/${name})
+  add_custom_command(OUTPUT ${staged}.gz
+                     COMMAND ${CMAKE_COMMAND} -E copy ${from} ${staged}
+                     COMMAND ${FACET_GZIP} -9nf ${staged}
+                     DEPENDS ${from} VERBATIM)
+  list(APPEND gzipped ${staged}.gz)
+endforeach()
+add_custom_target(facet_docs ALL DEPENDS ${gzipped})
 
 # The game (component "game", the default).
 install(TARGETS facet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
@@ -53,8 +72,9 @@ foreach(size IN LISTS FACET_ICON_SIZES)
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/${FACET_APP_ID}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT game)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/facet.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES ${CMAKE_BINARY_DIR}/gz/packaging/facet.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${CMAKE_BINARY_DIR}/gz/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
 
 # The developers' programs, only when asked for.
@@ -65,10 +85,11 @@ install(TARGETS facet-sim facet-levels RUNTIME DESTINATION ${CMAKE_INSTALL_BINDI
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME facet)
 set(CPACK_PACKAGE_VENDOR "The Facet developers")
-set(CPACK_PACKAGE_CONTACT "Facet developers <facet@localhost>")
+set(CPACK_PACKAGE_CONTACT "${FACET_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "match-three puzzle game with two worlds of levels")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "match-three puzzle game with two worlds of levels\n Swap neighbouring jewels to make lines of three or more, set off bombs and\n magic jewels, wear down layered cells, break ice and locks, and bring the\n star piece down to the bottom of its column before the clock runs out.\n Two worlds of 2000 levels each and an endless classic mode.")
+# CPack puts the summary first and indents these lines.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Swap neighbouring jewels to make lines of three or more, set off bombs and\nmagic jewels, wear down layered cells, break ice and locks, and bring the\nstar piece down to the bottom of its column before the clock runs out.\nTwo worlds of 2000 levels each and an endless classic mode.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
