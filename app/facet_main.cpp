@@ -20,6 +20,7 @@
 #include "engine/scene_registry.h"
 #include "platform/advertising.h"
 #include "platform/background_audio_out.h"
+#include "platform/data_folder.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "scenes/boot_options.h"
@@ -56,7 +57,7 @@ std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
   eng::CommandLine line(args.program, std::string(scenes::GameVersion()));
   line.SetFooter(kExitStatus);
   line.Add({
-      scenes::AssetsOption(args.assets),
+      scenes::AssetsOption(args.assets, scenes::kInstalledAssetsDefault),
       scenes::PrefsOption(args.prefs, "a file in the user's data folder"),
       scenes::SeedOption(args.seed, "from the clock"),
       scenes::SceneOption(args.boot.scene,
@@ -89,11 +90,12 @@ std::string InvisibleWindowProblem() {
 }
 
 int Run(const Args& args) {
-  std::string assets = args.assets;
-  if (assets.empty()) {
-    const char* env = std::getenv("FACET_ASSETS");
-    assets = env && *env ? env : std::string(FACET_SOURCE_DIR) + "/assets";
+  const plat::DataFolder data = plat::FindDataFolder(plat::OwnDataPlaces(args.assets));
+  if (data.dir.empty()) {
+    std::fprintf(stderr, "%s: %s\n", args.program.c_str(), data.error.c_str());
+    return 1;
   }
+  const std::string& assets = data.dir;
   const std::string prefs = args.prefs.empty() ? plat::DefaultSettingsPath() : args.prefs;
   const uint64_t seed = args.seed ? *args.seed
                                   : static_cast<uint64_t>(
@@ -105,6 +107,11 @@ int Run(const Args& args) {
   if (const std::string problem = scenes::BootLevelProblem(plan, eng::Resources(assets)); !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", args.program.c_str(), problem.c_str());
     return 2;
+  }
+  // Then what every start needs: without it the window would stay blank or text-less.
+  if (!data.ok()) {
+    std::fprintf(stderr, "%s: %s\n", args.program.c_str(), data.error.c_str());
+    return 1;
   }
 
   // Declared before the engine, so that the engine's behaviours go first;
@@ -118,6 +125,7 @@ int Run(const Args& args) {
 
   SdlBackend::Options options;
   options.assetsDir = assets;
+  options.fontFile = data.font;
   options.frameStats = args.frameStats;
   options.deferWindow = true;
   SdlBackend backend(options);

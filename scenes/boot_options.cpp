@@ -21,9 +21,8 @@ std::string Defaulted(std::string help, std::string_view byDefault) {
 
 std::string_view GameVersion() { return FACET_VERSION; }
 
-eng::CommandOption AssetsOption(std::string& target) {
-  return eng::TextOption("--assets", "DIR", "game assets (default: $FACET_ASSETS, else the source tree's assets)",
-                         target);
+eng::CommandOption AssetsOption(std::string& target, std::string_view byDefault) {
+  return eng::TextOption("--assets", "DIR", Defaulted("game data: art, levels, font", byDefault), target);
 }
 
 eng::CommandOption PrefsOption(std::string& target, std::string_view byDefault) {

@@ -22,7 +22,12 @@ std::string_view GameVersion();
 // game time, long but sure to end (1e18 s would not).
 constexpr double kMaxRunSeconds = 24 * 60 * 60;
 
-eng::CommandOption AssetsOption(std::string& target);
+// The default of the programs that find their data as an install does
+// (platform/data_folder.h).
+inline constexpr std::string_view kInstalledAssetsDefault =
+    "$FACET_ASSETS, else ../share/facet beside the program,\nelse the source tree's assets for a build run in place";
+eng::CommandOption AssetsOption(std::string& target,
+                                std::string_view byDefault = "$FACET_ASSETS, else the source tree's assets");
 eng::CommandOption PrefsOption(std::string& target, std::string_view byDefault);
 eng::CommandOption SeedOption(std::optional<uint64_t>& target, std::string_view byDefault);
 eng::CommandOption SeedOption(uint64_t& target);

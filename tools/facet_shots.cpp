@@ -25,6 +25,7 @@
 #include "backends/sdl/sdl_backend.h"
 #include "engine/command_line.h"
 #include "engine/log.h"
+#include "platform/data_folder.h"
 #include "flow/timer.h"
 #include "match/game_controller.h"
 #include "scenes/boot_options.h"
@@ -58,9 +59,10 @@ constexpr double kFallingAt = 0.95;
 
 double Now(HeadlessRunner& run) { return HeadlessBackend::FrameStart(run.backend().frameIndex()); }
 
-bool Save(HeadlessRunner& run, const std::string& assets, const std::string& path, int width, int height) {
+bool Save(HeadlessRunner& run, const plat::DataFolder& data, const std::string& path, int width, int height) {
   SdlBackend::Options so;
-  so.assetsDir = assets;
+  so.assetsDir = data.dir;
+  so.fontFile = data.font;
   so.offscreenSurface = true;
   so.width = width;
   so.height = height;
@@ -86,7 +88,7 @@ struct SceneShot {
 };
 
 // Exit status: 0 saved, 1 the scene or the picture failed, 2 bad input.
-int TakeScene(const SceneShot& s, const std::string& assets, int width, int height) {
+int TakeScene(const SceneShot& s, const plat::DataFolder& data, int width, int height) {
   std::string script;
   if (!s.script.empty()) {
     std::ifstream in(s.script, std::ios::binary);
@@ -102,7 +104,7 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
   boot.scene = s.scene;
   const scenes::BootPlan plan = scenes::PlanBoot(registry, boot);
   HeadlessRunner::Options o;
-  o.assetsDir = assets;
+  o.assetsDir = data.dir;
   o.prefsFile = s.prefs;
   o.cardsSeen = false;  // as facet-sim: a fresh store is a new player's
   o.seed = s.seed;
@@ -136,13 +138,13 @@ int TakeScene(const SceneShot& s, const std::string& assets, int width, int heig
     std::fprintf(stderr, "facet-shots: %s: %s\n", s.script.c_str(), run.scriptError().c_str());
     return 2;
   }
-  return Save(run, assets, s.shot, width, height) ? 0 : 1;
+  return Save(run, data, s.shot, width, height) ? 0 : 1;
 }
 
-bool Take(const Shot& shot, const std::string& assets, const std::filesystem::path& out, int width,
+bool Take(const Shot& shot, const plat::DataFolder& data, const std::filesystem::path& out, int width,
           int height) {
   HeadlessRunner::Options o;
-  o.assetsDir = assets;
+  o.assetsDir = data.dir;
   o.seed = shot.seed;
   o.scene = shot.mode == 10 ? "PlayScene1" : "PlayScene";
   o.mode = shot.mode;
@@ -188,7 +190,7 @@ bool Take(const Shot& shot, const std::string& assets, const std::filesystem::pa
       break;
   }
 
-  return Save(run, assets, (out / shot.file).string(), width, height);
+  return Save(run, data, (out / shot.file).string(), width, height);
 }
 
 // A picture's side: a phone's screen fits many times over, memory for it does not run out.
@@ -199,7 +201,7 @@ constexpr double kMaxSceneSeconds = 60 * 60;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string assets = DefaultAssetsDir();
+  std::string assets;
   std::string outDir = "docs/shots";
   int width = 480, height = 800;
   SceneShot one;
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
   line.SetSynopsis({"[--out DIR] [--assets DIR] [--width N] [--height N]", "--scene NAME --shot FILE [options]"});
   line.Add({
       eng::TextOption("--out", "DIR", "folder for the README's shots (default: " + outDir + ")", outDir),
-      scenes::AssetsOption(assets),
+      scenes::AssetsOption(assets, scenes::kInstalledAssetsDefault),
       eng::WholeOption<int>("--width", "N", "picture width (default: " + std::to_string(width) + ")", width, 1, kMaxSide),
       eng::WholeOption<int>("--height", "N", "picture height (default: " + std::to_string(height) + ")", height, 1,
                             kMaxSide),
@@ -220,13 +222,18 @@ int main(int argc, char** argv) {
       scenes::SeedOption(one.seed),
   });
   if (const std::optional<int> status = line.Read(argc, argv)) return *status;
+  const plat::DataFolder data = plat::FindDataFolder(plat::OwnDataPlaces(assets));
+  if (!data.ok()) {
+    std::fprintf(stderr, "facet-shots: %s\n", data.error.c_str());
+    return 1;
+  }
   const std::filesystem::path out = outDir;
   if (!one.scene.empty() || !one.shot.empty()) {
     if (one.scene.empty() || one.shot.empty()) {
       std::fprintf(stderr, "facet-shots: --scene and --shot go together\n%s", line.Usage().c_str());
       return eng::kUsageStatus;
     }
-    return TakeScene(one, assets, width, height);
+    return TakeScene(one, data, width, height);
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
@@ -235,7 +242,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const Shot& shot : kShots)
-    if (!Take(shot, assets, out, width, height)) {
+    if (!Take(shot, data, out, width, height)) {
       std::fprintf(stderr, "facet-shots: %s failed\n", shot.file);
       return 1;
     }

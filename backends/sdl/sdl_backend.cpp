@@ -39,7 +39,7 @@ SdlBackend::SdlBackend(Options options)
       stats_(options_.frameStats, log_) {
   if (options_.offscreenSurface) {
     if (!window_.Open()) return;
-    texts_.Open();
+    texts_.Open(options_.fontFile);
     Attach();
   } else if (!options_.deferWindow) {
     OpenWindow();
@@ -48,7 +48,7 @@ SdlBackend::SdlBackend(Options options)
 
 bool SdlBackend::OpenWindow() {
   // The font too waits for the window: a look ahead before it needs none.
-  texts_.Open();
+  texts_.Open(options_.fontFile);
   if (!window_.Open()) return false;
   Attach();
   return true;

@@ -23,6 +23,7 @@
 
 struct SdlBackendOptions {
   std::string assetsDir = "assets";  // pictures are <assetsDir>/art/<name>.svg
+  std::string fontFile;              // the text font; without one no text is drawn
   int width = 480;                   // window size in points, or the surface size in pixels
   int height = 800;
   bool hidden = false;

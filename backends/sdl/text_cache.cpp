@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr SDL_Color kOutlineColor{16, 12, 28, 255};
 
 int WrappedAlign(eng::TextAlign a) {
@@ -33,12 +31,12 @@ TextCache::~TextCache() {
   if (ttfInit_) TTF_Quit();
 }
 
-void TextCache::Open() {
+void TextCache::Open(const std::string& fontFile) {
   if (!ttfInit_ && TTF_Init() == 0) {
     ttfInit_ = true;
+    fontFile_ = fontFile;
     bool found = false;
-    fontData_ = ReadFileBytes(kBoldFont, found);
-    if (!found) fontData_ = ReadFileBytes(kRegularFont, found);
+    if (!fontFile.empty()) fontData_ = ReadFileBytes(fontFile, found);
   }
 }
 
@@ -46,7 +44,8 @@ TTF_Font* TextCache::Font(int pixelSize, int outline, bool forDigits) {
   if (fontData_.empty()) {
     if (!fontReported_) {
       fontReported_ = true;
-      log_.Line(std::string("text: no font at ") + kBoldFont + " or " + kRegularFont + "; text is not drawn");
+      log_.Line(fontFile_.empty() ? std::string("text: no font given; text is not drawn")
+                                  : "text: no font at " + fontFile_ + "; text is not drawn");
     }
     return nullptr;
   }

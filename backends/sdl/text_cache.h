@@ -1,8 +1,9 @@
 // The text cache: the game's font, its faces at the pixel sizes asked for,
 // and text images (a line or wrapped lines, in a colour, maybe outlined).
 //
-// Open reads the font; without one, text is not drawn and that is logged
-// once. Images are textures of the renderer given by Attach; a text that
+// Open reads the font file it is given (the program finds it:
+// platform/data_folder.h); without one, text is not drawn and that is
+// logged once. Images are textures of the renderer given by Attach; a text that
 // cannot be drawn is logged once and yields null.
 #pragma once
 
@@ -31,8 +32,8 @@ class TextCache {
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // Starts the font library and reads the font; once.
-  void Open();
+  // Starts the font library and reads the font file; once.
+  void Open(const std::string& fontFile);
   void Attach(SDL_Renderer* renderer) { renderer_ = renderer; }
   // Every image goes (the device was reset); faces stay.
   void Forget() { texts_.Clear(); }
@@ -62,6 +63,7 @@ class TextCache {
   eng::Log& log_;
   SDL_Renderer* renderer_ = nullptr;
   bool ttfInit_ = false;
+  std::string fontFile_;
   std::string fontData_;
   bool fontReported_ = false;
   std::set<std::string> reported_;  // texts already logged as not drawn

@@ -83,6 +83,7 @@ TEST(Blend, LooksAsSdlsCopyDid) {
   auto draw = [&](eng::Color color) {
     SdlBackend::Options o;
     o.assetsDir = assets.dir();
+    o.fontFile = sdltest::FontFile();
     o.offscreenSurface = true;
     auto backend = std::make_unique<SdlBackend>(o);
     eng::DrawList list = sdltest::EmptyList();

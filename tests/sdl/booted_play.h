@@ -11,6 +11,7 @@
 #include "engine/scene_registry.h"
 #include "flow/tutorial.h"
 #include "scenes/scenes.h"
+#include "sdl_test_support.h"
 #include "shell/game_services.h"
 
 namespace sdltest {
@@ -61,6 +62,7 @@ class Recorder final : public eng::Backend {
 inline SdlBackend::Options OffscreenOptions(int width = 480, int height = 800) {
   SdlBackend::Options o;
   o.assetsDir = GameAssets();
+  o.fontFile = sdltest::FontFile();
   o.offscreenSurface = true;
   o.fixedStep = 1.0 / 60;
   o.width = width;

@@ -18,7 +18,7 @@ struct Parts {
   explicit Parts(const std::string& assetsDir, bool preRotate = true)
       : pictures(Options(assetsDir), log), texts(16, log), painter(pictures, texts) {
     log.SetEcho(false);
-    texts.Open();
+    texts.Open(sdltest::FontFile());
     pictures.Attach(target.renderer, true);
     texts.Attach(target.renderer);
     painter.Attach(target.renderer, target.surface, preRotate);

@@ -85,6 +85,7 @@ class PartialRedraw : public ::testing::Test {
   SdlBackend::Options Offscreen() const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
+    o.fontFile = sdltest::FontFile();
     o.offscreenSurface = true;
     return o;
   }

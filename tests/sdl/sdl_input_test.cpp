@@ -50,6 +50,7 @@ class SdlInput : public ::testing::Test {
   SdlBackend::Options Options() const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
+    o.fontFile = sdltest::FontFile();
     o.offscreenSurface = true;
     o.width = 1000;  // viewport 600x1000 at x 200
     o.height = 1000;

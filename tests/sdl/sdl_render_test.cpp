@@ -40,6 +40,7 @@ class SdlRender : public ::testing::Test {
   SdlBackend::Options Offscreen(int w = 480, int h = 800) const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
+    o.fontFile = sdltest::FontFile();
     o.offscreenSurface = true;
     o.width = w;
     o.height = h;
@@ -118,6 +119,7 @@ TEST_F(SdlRender, GamePicturesAreDrawnWhereTheirSpritesAre) {
     if (!std::filesystem::exists(root + "/art/" + name + ".svg")) GTEST_SKIP() << "no " << name << " under " << root;
   SdlBackend::Options o = Offscreen();
   o.assetsDir = root;
+  o.fontFile = sdltest::FontFile();
   SdlBackend backend(o);
   ASSERT_TRUE(backend.ok()) << backend.error();
   eng::Engine engine;
@@ -701,6 +703,7 @@ TEST_F(SdlRender, HiddenWindowRendersAndSavesAScreenshot) {
   {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
+    o.fontFile = sdltest::FontFile();
     o.hidden = true;
     SdlBackend backend(o);
     if (!backend.ok()) {
@@ -729,6 +732,7 @@ TEST_F(SdlRender, DeferredWindowDrawsPicturesRasterisedBeforeItOpened) {
   sdltest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   SdlBackend::Options o;
   o.assetsDir = assets_.dir();
+  o.fontFile = sdltest::FontFile();
   o.hidden = true;
   o.deferWindow = true;
   SdlBackend backend(o);

@@ -10,6 +10,9 @@
 
 namespace sdltest {
 
+// The font the build cut for the game.
+inline std::string FontFile() { return FACET_TEST_FONT; }
+
 struct Rgb {
   int r = 0, g = 0, b = 0;
 };

@@ -75,6 +75,7 @@ class SlicedPicture : public ::testing::Test {
   SdlBackend::Options Offscreen(const std::string& dir = "") const {
     SdlBackend::Options o;
     o.assetsDir = dir.empty() ? assets_.dir() : dir;
+    o.fontFile = sdltest::FontFile();
     o.offscreenSurface = true;
     o.fixedStep = 1.0 / 60;
     o.width = 960;

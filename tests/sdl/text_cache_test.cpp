@@ -13,7 +13,7 @@ TEST(TextCache, ImagesAreKeptPerTextSizeColourAndOutline) {
   eng::Log log;
   log.SetEcho(false);
   TextCache texts(16, log);
-  texts.Open();
+  texts.Open(sdltest::FontFile());
   texts.Attach(target.renderer);
   const eng::Color white{1, 1, 1, 1}, gold{1, 0.8f, 0.2f, 1};
   TextCache::Image* plain = texts.Text("SCORE 120", 20, white, false, eng::TextAlign::Center);

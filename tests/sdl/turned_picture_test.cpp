@@ -40,6 +40,7 @@ class TurnedPicture : public ::testing::Test {
   SdlBackend::Options Offscreen(bool preRotate = true) const {
     SdlBackend::Options o;
     o.assetsDir = assets_.dir();
+    o.fontFile = sdltest::FontFile();
     o.offscreenSurface = true;
     o.preRotate = preRotate;
     return o;

@@ -93,6 +93,7 @@ TEST(WindowWait, ATerminationSignalTakenByAnotherThreadStillQuitsAStillScreen) {
   sdltest::TempAssets assets;
   SdlBackend::Options o;
   o.assetsDir = assets.dir();
+  o.fontFile = sdltest::FontFile();
   o.hidden = true;
   o.softwareRenderer = true;
   SdlBackend backend(o);

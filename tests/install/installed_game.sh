@@ -1,0 +1,67 @@
+#!/bin/sh
+# The game installed as a packager installs it, then moved: it runs from its
+# own files only (no FACET_ASSETS, not from its build folder, the source tree
+# out of its reach), draws the home screen (the second frame: a still screen
+# then waits for input) as the in-tree build does, texts
+# and all, and refuses to start, with one line, when its data or font is gone.
+# usage: installed_game.sh BUILD_DIR SOURCE_DIR SHOT_CHECK
+build=$1 source=$2 check=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset FACET_ASSETS
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+cmake --install "$build" --prefix "$dir/prefix" >"$dir/install.log" 2>&1 || fail "install: $(tail -3 "$dir/install.log")"
+for f in bin/facet share/facet/Maps/classic.txt share/facet/Maps/2000.txt share/facet/Maps1/2000.txt \
+         share/facet/art/home_emblem.svg share/facet/fonts/facet-text.ttf share/facet/fonts/LICENSE \
+         share/applications/app.facet.game.desktop share/metainfo/app.facet.game.metainfo.xml \
+         share/icons/hicolor/scalable/apps/app.facet.game.svg share/icons/hicolor/48x48/apps/app.facet.game.png \
+         share/icons/hicolor/256x256/apps/app.facet.game.png share/doc/facet/LICENSE; do
+  [ -f "$dir/prefix/$f" ] || fail "not installed: $f"
+done
+for f in bin/facet-sim bin/facet-levels bin/facet-shots; do
+  [ ! -e "$dir/prefix/$f" ] || fail "installed by default: $f"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$dir/prefix/share/applications/app.facet.game.desktop" || fail "desktop file"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$dir/prefix/share/metainfo/app.facet.game.metainfo.xml" >"$dir/as.log" 2>&1 \
+    || fail "metainfo: $(cat "$dir/as.log")"
+fi
+
+# Moved elsewhere and started from another folder.
+mv "$dir/prefix" "$dir/moved"
+game=$dir/moved/bin/facet
+mkdir "$dir/cwd"
+cd "$dir/cwd" || fail "no folder"
+shot() { # OUT PROGRAM [ARGS]
+  out=$1; shift
+  timeout 60 "$@" --scene HomeScene --prefs "$dir/prefs-$(basename "$out")" --seed 1 \
+    --screenshot "$out" --after-frames 2 2>"$dir/err" || fail "$* did not run: $(cat "$dir/err")"
+}
+shot "$dir/installed.png" "$game"
+shot "$dir/tree.png" "$build/facet" --assets "$source/assets"
+# The same screen where no text can be drawn: a font file that is none.
+cp -r "$dir/moved/share/facet" "$dir/textless"
+echo "not a font" >"$dir/textless/fonts/facet-text.ttf"
+shot "$dir/textless.png" "$build/facet" --assets "$dir/textless"
+"$check" "$dir/installed.png" "$dir/tree.png" "$dir/textless.png" || fail "the installed game's home screen"
+
+# Without its font, or its data, the installed game says what is missing
+# before any window, and looks nowhere else.
+refused() { # WHAT...: runs the installed game, expecting exit 1 and a line with WHAT
+  timeout 20 "$game" --scene HomeScene --prefs "$dir/prefs-refused" >/dev/null 2>"$dir/err"
+  [ $? -eq 1 ] || fail "started without $1"
+  [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "more than one line: $(cat "$dir/err")"
+  grep -q "^facet: $2" "$dir/err" || fail "unclear refusal: $(cat "$dir/err")"
+}
+mv "$dir/moved/share/facet/fonts/facet-text.ttf" "$dir/font"
+refused "its font" "no font: fonts/facet-text.ttf is missing from $dir/moved/share/facet (next to the program)$"
+mv "$dir/font" "$dir/moved/share/facet/fonts/facet-text.ttf"
+rm -r "$dir/moved/share/facet/Maps1"
+refused "the second world" "game data in $dir/moved/share/facet (next to the program) is incomplete: Maps1/1.txt"
+rm -r "$dir/moved/share/facet"
+refused "its data" "no game data folder: looked for $dir/moved/share/facet; give one with --assets DIR or FACET_ASSETS$"
+exit 0
