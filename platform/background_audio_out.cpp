@@ -11,8 +11,11 @@ double SteadySeconds() {
 }
 }  // namespace
 
-BackgroundAudioOut::BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock)
-    : out_(std::move(out)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)), audible_(out_->Audible()) {}
+BackgroundAudioOut::BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock, Worker worker)
+    : out_(std::move(out)),
+      clock_(clock ? std::move(clock) : Clock(SteadySeconds)),
+      audible_(out_->Audible()),
+      workerKind_(worker) {}
 
 BackgroundAudioOut::~BackgroundAudioOut() {
   {
@@ -28,7 +31,14 @@ void BackgroundAudioOut::Start() {
   const std::lock_guard lock(mutex_);
   if (started_) return;
   started_ = true;
-  worker_ = std::thread([this] { Work(); });
+  if (workerKind_ == Worker::Thread) worker_ = std::thread([this] { Work(); });
+}
+
+bool BackgroundAudioOut::MakeNext() {
+  std::unique_lock lock(mutex_);
+  if (workerKind_ != Worker::Caller || !started_ || queue_.empty()) return false;
+  MakeFront(lock);
+  return true;
 }
 
 int BackgroundAudioOut::AddClip(AudioClip clip) {
@@ -115,16 +125,21 @@ void BackgroundAudioOut::Work() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    Batch batch = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
-    lock.unlock();
-    std::vector<AudioClip> clips = MatchClips(batch.names, batch.make());
-    lock.lock();
-    Install(batch, std::move(clips));
-    busy_ = false;
-    changed_.notify_all();
+    MakeFront(lock);
   }
+}
+
+// Called with the lock held and a batch waiting; makes it without the lock.
+void BackgroundAudioOut::MakeFront(std::unique_lock<std::mutex>& lock) {
+  Batch batch = std::move(queue_.front());
+  queue_.pop_front();
+  busy_ = true;
+  lock.unlock();
+  std::vector<AudioClip> clips = MatchClips(batch.names, batch.make());
+  lock.lock();
+  Install(batch, std::move(clips));
+  busy_ = false;
+  changed_.notify_all();
 }
 
 // Called with the lock held.

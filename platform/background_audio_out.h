@@ -14,6 +14,9 @@
 //   another PlayMusic came in between.
 // - Without an audible output nothing is made: clips are only named.
 // - The destructor waits for the batch being made and drops the rest.
+// - Made with Worker::Caller (a platform without threads), it starts no
+//   thread: the owner calls MakeNext between frames, after Start, and each
+//   call makes one batch on the caller's thread.
 #pragma once
 
 #include <chrono>
@@ -35,12 +38,17 @@ class BackgroundAudioOut final : public AudioOut {
   static constexpr double kEffectWait = 0.1;  // seconds
   using Clock = std::function<double()>;       // seconds, steady
 
-  explicit BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock = {});
+  enum class Worker { Thread, Caller };
+
+  explicit BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock = {}, Worker worker = Worker::Thread);
   ~BackgroundAudioOut() override;
   BackgroundAudioOut(const BackgroundAudioOut&) = delete;
   BackgroundAudioOut& operator=(const BackgroundAudioOut&) = delete;
 
   void Start();
+  // Worker::Caller: makes the next batch waiting; false when none waits (or
+  // before Start).
+  bool MakeNext();
 
   int AddClip(AudioClip clip) override;
   std::vector<int> AddClipsLater(AudioSource source, const std::vector<std::string>& names,
@@ -72,12 +80,14 @@ class BackgroundAudioOut final : public AudioOut {
   };
   static constexpr int kNotMade = -1;
   void Work();
+  void MakeFront(std::unique_lock<std::mutex>& lock);
   void Install(Batch& batch, std::vector<AudioClip> clips);
   bool Made(int clip) const;
 
   std::unique_ptr<AudioOut> out_;
   Clock clock_;
   const bool audible_;
+  const Worker workerKind_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<int> inner_;  // our id -> the output's id, kNotMade until made
