@@ -28,6 +28,9 @@
 
 namespace {
 
+// A slice of synthesis between two frames: its steps stop once this has
+// passed, one step (well under a millisecond) past it at most.
+constexpr double kSynthSliceSeconds = 0.003;
 constexpr const char* kAssets = "/assets";  // the page's packed data
 constexpr const char* kStorePath = "/save/settings.txt";  // the desktop's file name
 
@@ -80,7 +83,7 @@ void SynthSlice(void* arg) {
   App& app = *static_cast<App*>(arg);
   app.slicing = false;
   const double t0 = emscripten_get_now();
-  if (app.sounds->MakeNext()) web::RecordSynthMs(emscripten_get_now() - t0);
+  if (app.sounds->Work(kSynthSliceSeconds)) web::RecordSynthMs(emscripten_get_now() - t0);
 }
 
 void Tick(void* arg) {
@@ -105,7 +108,7 @@ void Tick(void* arg) {
     }
   }
   web::RecordFrameMs(emscripten_get_now() - t0);
-  // Synthesis runs between frames, a batch at a time.
+  // Synthesis runs between frames, a slice at a time.
   if (app.started && !app.slicing && !app.sounds->Idle()) {
     app.slicing = true;
     emscripten_async_call(SynthSlice, &app, 0);

@@ -34,10 +34,29 @@ void BackgroundAudioOut::Start() {
   if (workerKind_ == Worker::Thread) worker_ = std::thread([this] { Work(); });
 }
 
-bool BackgroundAudioOut::MakeNext() {
+bool BackgroundAudioOut::Work(double seconds) {
   std::unique_lock lock(mutex_);
-  if (workerKind_ != Worker::Caller || !started_ || queue_.empty()) return false;
-  MakeFront(lock);
+  if (workerKind_ != Worker::Caller || !started_ || (queue_.empty() && !current_)) return false;
+  const double end = clock_() + seconds;
+  do {
+    if (!current_) {
+      if (!queue_.front().steps) {
+        MakeFront(lock);
+        continue;
+      }
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+      currentSteps_ = current_->steps();
+      busy_ = true;
+    }
+    if (!currentSteps_->Step()) {
+      Install(*current_, MatchClips(current_->names, currentSteps_->Take()));
+      current_.reset();
+      currentSteps_.reset();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  } while ((current_ || !queue_.empty()) && clock_() < end);
   return true;
 }
 
@@ -50,24 +69,32 @@ int BackgroundAudioOut::AddClip(AudioClip clip) {
 std::vector<int> BackgroundAudioOut::AddClipsLater(AudioSource source, const std::vector<std::string>& names,
                                                    const ClipMaker& make) {
   if (!audible_ || !make) return AudioOut::AddClipsLater(source, names, nullptr);
-  Batch batch{source, names, {}, make};
-  {
-    const std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < names.size(); ++i) {
-      batch.ids.push_back(static_cast<int>(inner_.size()));
-      inner_.push_back(kNotMade);
-    }
-    std::vector<int> ids = batch.ids;
-    // Effects go before any music still waiting: a missing click is heard,
-    // music a moment late is not.
-    auto at = source == AudioSource::Effects
-                  ? std::find_if(queue_.begin(), queue_.end(),
-                                 [](const Batch& b) { return b.source == AudioSource::Music; })
-                  : queue_.end();
-    queue_.insert(at, std::move(batch));
-    changed_.notify_all();
-    return ids;
+  return Queue(Batch{source, names, {}, make, {}});
+}
+
+std::vector<int> BackgroundAudioOut::AddClipsInSteps(AudioSource source, const std::vector<std::string>& names,
+                                                     const ClipStepsMaker& make) {
+  if (!audible_ || !make) return AudioOut::AddClipsLater(source, names, nullptr);
+  // A thread makes the batch whole: its time is its own.
+  if (workerKind_ == Worker::Thread) return AudioOut::AddClipsInSteps(source, names, make);
+  return Queue(Batch{source, names, {}, {}, make});
+}
+
+std::vector<int> BackgroundAudioOut::Queue(Batch batch) {
+  const std::lock_guard lock(mutex_);
+  for (size_t i = 0; i < batch.names.size(); ++i) {
+    batch.ids.push_back(static_cast<int>(inner_.size()));
+    inner_.push_back(kNotMade);
   }
+  std::vector<int> ids = batch.ids;
+  // Effects go before any music still waiting: a missing click is heard,
+  // music a moment late is not.
+  auto at = batch.source == AudioSource::Effects
+                ? std::find_if(queue_.begin(), queue_.end(), [](const Batch& b) { return b.source == AudioSource::Music; })
+                : queue_.end();
+  queue_.insert(at, std::move(batch));
+  changed_.notify_all();
+  return ids;
 }
 
 bool BackgroundAudioOut::Made(int clip) const {

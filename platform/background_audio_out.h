@@ -15,8 +15,11 @@
 // - Without an audible output nothing is made: clips are only named.
 // - The destructor waits for the batch being made and drops the rest.
 // - Made with Worker::Caller (a platform without threads), it starts no
-//   thread: the owner calls MakeNext between frames, after Start, and each
-//   call makes one batch on the caller's thread.
+//   thread: the owner calls Work between frames, after Start, and each call
+//   makes clips on the caller's thread for about the time it is given. A
+//   batch added in steps (AddClipsInSteps) is made a step at a time, so a
+//   call overruns its time by one step at most; any other batch is made
+//   whole in the call that starts it.
 #pragma once
 
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,13 +50,15 @@ class BackgroundAudioOut final : public AudioOut {
   BackgroundAudioOut& operator=(const BackgroundAudioOut&) = delete;
 
   void Start();
-  // Worker::Caller: makes the next batch waiting; false when none waits (or
-  // before Start).
-  bool MakeNext();
+  // Worker::Caller: makes clips until `seconds` have passed by the clock
+  // (at least one step); false when nothing waits (or before Start).
+  bool Work(double seconds);
 
   int AddClip(AudioClip clip) override;
   std::vector<int> AddClipsLater(AudioSource source, const std::vector<std::string>& names,
                                  const ClipMaker& make) override;
+  std::vector<int> AddClipsInSteps(AudioSource source, const std::vector<std::string>& names,
+                                   const ClipStepsMaker& make) override;
   void PlayMusic(int clip) override;
   void PlayEffect(int clip, float volume) override;
   void SetMuted(AudioSource source, bool muted) override;
@@ -71,7 +77,8 @@ class BackgroundAudioOut final : public AudioOut {
     AudioSource source;
     std::vector<std::string> names;
     std::vector<int> ids;
-    ClipMaker make;
+    ClipMaker make;         // one of the two
+    ClipStepsMaker steps;
   };
   struct Waiting {
     int clip;
@@ -81,6 +88,7 @@ class BackgroundAudioOut final : public AudioOut {
   static constexpr int kNotMade = -1;
   void Work();
   void MakeFront(std::unique_lock<std::mutex>& lock);
+  std::vector<int> Queue(Batch batch);
   void Install(Batch& batch, std::vector<AudioClip> clips);
   bool Made(int clip) const;
 
@@ -94,6 +102,8 @@ class BackgroundAudioOut final : public AudioOut {
   std::deque<Batch> queue_;
   std::vector<Waiting> waitingEffects_;
   int waitingMusic_ = -1;
+  std::optional<Batch> current_;         // Worker::Caller: the batch being made in steps
+  std::unique_ptr<ClipSteps> currentSteps_;
   bool started_ = false;
   bool busy_ = false;
   bool stopping_ = false;
