@@ -4,7 +4,8 @@
 // where it is told and saves screenshots, printing the page's console and
 // the game's scene after each step. For looking, not testing (tests/web).
 //
-//   NODE_PATH=<where puppeteer-core is> tools/web-look.js SITE OUTDIR STEP...
+//   npm install --prefix build/npm puppeteer-core@24.40.0   # once
+//   NODE_PATH=build/npm/node_modules tools/web-look.js build/web/site OUTDIR STEP...
 // A step: x,y[,ms] a tap (CSS pixels of the phone screen), x,y,x2,y2 a
 // swipe, back (the browser's back), wait:MS, reload, offline (then reload:
 // from the service worker's copy), hide (another tab in front for a while),
