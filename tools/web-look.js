@@ -9,7 +9,9 @@
 // A step: x,y[,ms] a tap (CSS pixels of the phone screen), x,y,x2,y2 a
 // swipe, back (the browser's back), wait:MS, reload, offline (then reload:
 // from the service worker's copy), hide (another tab in front for a while),
-// tab2 (a second tab of the same site: its notice). Each step saves OUTDIR/N.png.
+// tab2 (a second tab of the same site: its notice), idle:MS (game steps,
+// frames drawn and callbacks over MS without input). Each step saves
+// OUTDIR/N.png.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -82,6 +84,16 @@ async function main() {
         await page.reload();
         await ready(page);
         console.log('offline: the page came up from the offline copy');
+      } else if (step.startsWith('idle:')) {
+        const f = () => page.evaluate(() => {
+          const d = JSON.parse(window.facet.dump());
+          return { steps: d.frame, time: d.time, drawn: window.facet.frames, callbacks: window.facet.frameMs.length };
+        });
+        const a = await f();
+        await new Promise((r) => setTimeout(r, Number(step.slice(5))));
+        const b = await f();
+        console.log(`idle: ${b.callbacks - a.callbacks} frame callbacks, ${b.steps - a.steps} game steps, ` +
+          `${b.drawn - a.drawn} frames drawn, game time +${(b.time - a.time).toFixed(2)} s`);
       } else if (step === 'hide') {
         const other = await browser.newPage();
         await other.bringToFront();
