@@ -639,6 +639,7 @@ void SettingsStore::Persist() const {
   }
   diskClean_ = true;
   lastWritten_ = bytes;
+  if (written_) written_();
 }
 
 std::string SettingsStore::Serialize() const {

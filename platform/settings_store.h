@@ -33,13 +33,19 @@
 // - While a Batch is open, writes wait and go to the file once, together,
 //   when the last Batch closes (a start-up that sets several keys, the map's
 //   position, a win's records).
+// - After each write that reached the file, the owner's written hook runs
+//   (the web copies the folder to the browser's storage there). A damaged
+//   copy kept while loading comes before any hook is set: the owner syncs
+//   once after making the store.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -149,6 +155,8 @@ class SettingsStore {
   // Where the store and its readers (settings_store_keys.h) tell what went
   // wrong, provided by the store's owner; with none, lines go to stderr.
   void SetLog(eng::Log* log) { log_ = log; }
+  // Runs after each write of the store file that succeeded.
+  void SetWrittenHook(std::function<void()> hook) { written_ = std::move(hook); }
   eng::Log* log() const { return log_; }
   void Tell(std::string_view line) const;
 
@@ -166,6 +174,7 @@ class SettingsStore {
   std::string linkedFrom_;
   eng::Log* log_ = nullptr;
   StoreLock lock_;
+  std::function<void()> written_;
   bool detached_ = false;
   bool readOnly_ = false;
   bool damaged_ = false;

@@ -52,15 +52,6 @@ bool MayHaveGpu() {
   return false;
 }
 
-// Frames at the full rate after the last change: a change often brings
-// another a frame later (a task that answers it).
-constexpr int kStillFrames = 2;
-// Then a step a second, or sooner for a change the engine knows of (a
-// clip's next key, a timed task, a countdown's Engine::WakeWithin; with the
-// game clock stopped, none): the step is the net for a behaviour that did
-// not say.
-constexpr int kRestStepMs = 1000;
-constexpr int kFrameMs = 1000 / 60;
 // The longest frame time the game sees beyond a sleep we chose: a stall
 // (a dragged window, a debugger) must not throw everything far ahead.
 constexpr double kMaxLateSeconds = 0.1;
@@ -142,6 +133,11 @@ bool SdlWindow::OpenWindow() {
     return false;
   }
   wait_.Attach(window_);
+  LearnRenderer();
+  return true;
+}
+
+void SdlWindow::LearnRenderer() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     // The software renderer draws into the window's own surface, which
@@ -149,7 +145,6 @@ bool SdlWindow::OpenWindow() {
     keepsPicture_ = std::string_view(info.name) == "software";
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !keepsPicture_;
   }
-  return true;
 }
 
 SdlWindow::Viewport SdlWindow::viewport() const {
@@ -316,13 +311,10 @@ void SdlWindow::Poll(eng::InputState& input, bool hasFrame) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      int wait = !lastInMotion_ && unchangedFrames_ >= kStillFrames ? kRestStepMs : kFrameMs;
-      // Woken for a change the engine knows of, no sooner than a frame.
-      const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
-      if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
-      plannedWait_ = static_cast<double>(wait) / 1000;
-      quiet = wait_.Wait(wait);
-      wokeForChange_ = quiet && forChange;
+      const StillWait wait = NextStillWait();
+      plannedWait_ = static_cast<double>(wait.ms) / 1000;
+      quiet = wait_.Wait(wait.ms);
+      wokeForChange_ = quiet && wait.forChange;
     } else if (!vsync_ && hasFrame) {  // the first picture goes up at once
       const uint64_t deadline = lastPresent_ + frame;
       for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
@@ -339,6 +331,18 @@ void SdlWindow::Poll(eng::InputState& input, bool hasFrame) {
   const uint64_t now = SDL_GetPerformanceCounter();
   if (!quiet || !wait_.polling() || now - lastPump_ >= SDL_GetPerformanceFrequency() * kRestStepMs / 1000)
     DrainEvents(input);
+  SetScreenSize(input);
+}
+
+SdlWindow::StillWait SdlWindow::NextStillWait() const {
+  int wait = !lastInMotion_ && unchangedFrames_ >= kStillFrames ? kRestStepMs : kFrameMs;
+  // Woken for a change the engine knows of, no sooner than a frame.
+  const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
+  if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
+  return {wait, forChange};
+}
+
+void SdlWindow::SetScreenSize(eng::InputState& input) const {
   const Viewport v = viewport();
   input.screenWidth = v.w;
   input.screenHeight = v.h;
