@@ -18,6 +18,7 @@ const path = require('node:path');
 const { Browser } = require('./lib/chromium');
 const { Server } = require('./lib/server');
 const f = require('./lib/facet');
+const flow = require('./lib/flow');
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => {
@@ -29,8 +30,7 @@ const serve = opt('--serve', null);
 const shots = opt('--shots', null);
 
 // Within these the page is judged broken, not slow.
-const BOOT_MS = 30000; // first frame and the consent screen, on a busy machine
-const SCENE_MS = 15000;
+const { BOOT_MS, SCENE_MS } = flow;
 const WIN_MS = 180000; // level 1 by the move picker: about 20 s of play in the game's own runs
 const NOTICE_MS = 10000;
 const SAVE_MS = 5000;
@@ -64,59 +64,32 @@ step('server up and a fresh profile', async () => {
 
 step('first start: the page draws and shows the consent screen', async () => {
   ctx.tab = await ctx.browser.openPhone(ctx.server.url);
-  const { page } = ctx.tab;
-  await f.waitFor(async () => ((await f.hook(page))?.frames ?? 0) > 0, { timeoutMs: BOOT_MS, what: 'a first frame' });
-  const d = await f.waitScene(page, 'PrivacyDemo', BOOT_MS);
+  const d = await flow.toConsent(ctx.tab);
   if (settings(d).PRIVACY !== 1) throw new Error(`PRIVACY is ${settings(d).PRIVACY} on the consent screen, not 1`);
-  return `first frame at ${Math.round((await f.hook(page)).firstFrameMs)} ms`;
+  return `first frame at ${Math.round((await f.hook(ctx.tab.page)).firstFrameMs)} ms`;
 });
 
 step('consent confirmed by touch: home', async () => {
-  const { page, cdp } = ctx.tab;
-  await f.tapUi(page, cdp, 'Consent/Panel/Confirm');
-  await f.waitScene(page, 'HomeScene', SCENE_MS);
-  await f.frames(page, 10);
-  await shot(page, 'home');
+  await flow.confirmConsent(ctx.tab);
+  await f.frames(ctx.tab.page, 10);
+  await shot(ctx.tab.page, 'home');
 });
 
 step('world 1 by touch: its map', async () => {
-  const { page, cdp } = ctx.tab;
-  await f.tapUi(page, cdp, 'Menu/World1');
-  const d = await f.waitScene(page, 'MapScene', SCENE_MS, (d) => {
-    const dl = f.controller(d, 'DataLoader');
-    return dl && dl.done && dl.enableclick && !dl['fade.blocking'];
-  });
-  if (!f.findEntity(d, 'mapParent/1')) throw new Error('the map has no level 1 button');
-  await f.frames(page, 10);
-  await shot(page, 'map');
+  await flow.toMap(ctx.tab, 1);
+  await f.frames(ctx.tab.page, 10);
+  await shot(ctx.tab.page, 'map');
 });
 
 step("level 1's button by touch: its popup", async () => {
-  const { page, cdp } = ctx.tab;
-  const d = await f.dump(page);
-  const button = f.findEntity(d, 'mapParent/1');
-  const box = await f.canvasBox(page);
-  await f.tap(page, cdp, f.worldToCss(d, box, button.position[0], button.position[1]));
-  await f.waitFor(
-    async () => {
-      const d = await f.dump(page);
-      const cam = f.controller(d, 'CameraMovement');
-      const pop = f.findEntity(d, 'PopUpDim/PopUp');
-      // Open, and done growing in: the play button is where the layout says.
-      return cam && cam.isPopup && cam['popup.level'] === 1 && pop && pop.activeInHierarchy && Math.abs(pop.scale[0] - 1) < 1e-3;
-    },
-    { timeoutMs: SCENE_MS, what: "level 1's popup" },
-  );
+  await flow.openLevel(ctx.tab, 1);
 });
 
 step('play by touch: a dealt board', async () => {
-  const { page, cdp } = ctx.tab;
-  await f.tapUi(page, cdp, 'PopUpDim/PopUp/Play');
-  await f.waitScene(page, 'PlayScene', SCENE_MS);
-  const { d } = await f.settledBoard(page, 400, SCENE_MS);
+  const { d } = await flow.play(ctx.tab);
   const info = f.controller(d, 'PLayerInfo');
   if (info.MODE !== 1 || info['MapPlayer.Level'] !== 1) throw new Error(`playing mode ${info.MODE} level ${info['MapPlayer.Level']}, not level 1`);
-  await shot(page, 'play');
+  await shot(ctx.tab.page, 'play');
 });
 
 step('a swap by touch: the jewels exchange and score', async () => {
@@ -219,7 +192,7 @@ step('server stopped: the page draws again from the service worker', async () =>
   const again = await ctx.browser.openPhone(null);
   const response = await again.page.goto(ctx.server.url, { waitUntil: 'load' });
   if (!response || !response.fromServiceWorker()) throw new Error('the page did not come from the service worker');
-  await f.waitFor(async () => ((await f.hook(again.page))?.frames ?? 0) > 0, { timeoutMs: BOOT_MS, what: 'a first frame offline' });
+  await flow.firstFrame(again.page);
   await f.waitScene(again.page, 'HomeScene', BOOT_MS);
   ctx.tab = again;
 });

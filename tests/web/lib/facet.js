@@ -131,10 +131,21 @@ function fractionToCss(box, fx, fy) {
   return { x: box.x + fx * box.w, y: box.y + fy * box.h };
 }
 
-// A canvas button's centre, as a fraction of the screen.
-function uiFraction(path, aspect) {
+// The home bar's icons move half a gap to the right where the platform has
+// no quit button, so that the other four stay centred.
+const BAR_GAP = 84;
+function layoutChain(path, d) {
   const chain = UI[path];
   if (!chain) throw new Error(`no layout known for ${path}`);
+  if (!path.startsWith('Menu/Bar/') || !d || findEntity(d, 'Menu/Bar/Exit')) return chain;
+  const [anchor, offset, size] = chain[chain.length - 1];
+  return [...chain.slice(0, -1), [anchor, [offset[0] + BAR_GAP / 2, offset[1]], size]];
+}
+
+// A canvas button's centre, as a fraction of the screen; `d`, a dump of the
+// scene, where the layout depends on what it holds.
+function uiFraction(path, aspect, d = null) {
+  const chain = layoutChain(path, d);
   const canvasW = 800 * aspect;
   let rect = { x: 0, y: 0, w: canvasW, h: 800 };
   for (const [anchor, offset, size] of chain) {
@@ -147,7 +158,7 @@ function uiFraction(path, aspect) {
 
 async function uiPoint(page, path) {
   const box = await canvasBox(page);
-  const { fx, fy } = uiFraction(path, box.w / box.h);
+  const { fx, fy } = uiFraction(path, box.w / box.h, path.startsWith('Menu/Bar/') ? await dump(page) : null);
   return fractionToCss(box, fx, fy);
 }
 
