@@ -2,8 +2,10 @@
 // back through the page's test hook (window.facet), and real touches at the
 // screen positions of its buttons and jewels.
 //
-// Positions: the page's <canvas> shows the game's whole screen (letterboxed
-// in the viewport), so a point is a fraction of the canvas element's box.
+// Positions: the page's <canvas> fills the viewport and the game draws its
+// screen into the largest 480:800 rectangle centred in it (the window's
+// letterbox, backends/sdl/stage_area.h), so a point is a fraction of that
+// rectangle.
 // World points go through the main camera (its position from the dump, its
 // height from the scene code below); canvas points through the canvas's
 // layout rule (engine/ui.h: 800 canvas pixels high, the width following the
@@ -77,14 +79,28 @@ async function dump(page) {
   return text ? JSON.parse(text) : null;
 }
 
-// Waits until the page has drawn `count` more frames than now.
+// Waits for `count` more animation frames of the page: the game steps once
+// in each, though it draws only those whose picture changed
+// (window.facet.frames counts those).
 async function frames(page, count = 2, timeoutMs = 5000) {
-  const start = (await hook(page))?.frames ?? 0;
-  await waitFor(async () => ((await hook(page))?.frames ?? 0) >= start + count, {
-    timeoutMs,
-    what: `${count} frames drawn`,
-    interval: 16,
+  const done = page.evaluate(
+    (n) =>
+      new Promise((resolve) => {
+        let k = 0;
+        const tick = () => (++k >= n ? resolve(true) : requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+      }),
+    count,
+  );
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new TimeoutError(`${count} animation frames did not come in ${timeoutMs} ms`)), timeoutMs);
   });
+  try {
+    await Promise.race([done, late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 async function waitScene(page, scene, timeoutMs = 15000, extra = null) {
@@ -115,16 +131,20 @@ function controller(d, name) {
   return Array.isArray(c) ? c[0] : c;
 }
 
-// The canvas element's box in CSS pixels and the game screen's shape.
+const SCREEN_SHAPE = 480 / 800; // the game screen's width over its height
+
+// The game's screen in CSS pixels: the letterbox inside the canvas element.
 async function canvasBox(page) {
-  const box = await page.evaluate(() => {
-    const c = document.querySelector('canvas');
-    if (!c) return null;
-    const r = c.getBoundingClientRect();
+  const c = await page.evaluate(() => {
+    const el = document.querySelector('canvas');
+    if (!el) return null;
+    const r = el.getBoundingClientRect();
     return { x: r.left, y: r.top, w: r.width, h: r.height };
   });
-  if (!box || box.w <= 0 || box.h <= 0) throw new Error('the page has no canvas on screen');
-  return box;
+  if (!c || c.w <= 0 || c.h <= 0) throw new Error('the page has no canvas on screen');
+  const w = Math.min(c.w, c.h * SCREEN_SHAPE);
+  const h = w / SCREEN_SHAPE;
+  return { x: c.x + (c.w - w) / 2, y: c.y + (c.h - h) / 2, w, h };
 }
 
 function fractionToCss(box, fx, fy) {
