@@ -32,4 +32,18 @@ std::vector<int> AudioOut::AddClipsLater(AudioSource /*source*/, const std::vect
   return ids;
 }
 
+std::vector<int> AudioOut::AddClipsInSteps(AudioSource source, const std::vector<std::string>& names,
+                                           const ClipStepsMaker& make) {
+  ClipMaker whole;
+  if (make) {
+    whole = [make] {
+      std::unique_ptr<ClipSteps> steps = make();
+      while (steps->Step()) {
+      }
+      return steps->Take();
+    };
+  }
+  return AddClipsLater(source, names, whole);
+}
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ struct AudioClip {
 
 // Makes a batch of clips, one per name asked for and in that order.
 using ClipMaker = std::function<std::vector<AudioClip>()>;
+
+// A batch made a bounded step at a time: Step does a piece of the work and
+// returns false once there is none left; Take then hands the clips over.
+class ClipSteps {
+ public:
+  virtual ~ClipSteps() = default;
+  virtual bool Step() = 0;
+  virtual std::vector<AudioClip> Take() = 0;
+};
+using ClipStepsMaker = std::function<std::unique_ptr<ClipSteps>()>;
 
 class AudioOut {
  public:
@@ -44,6 +55,11 @@ class AudioOut {
   // BackgroundAudioOut makes them on its worker thread instead.
   virtual std::vector<int> AddClipsLater(AudioSource source, const std::vector<std::string>& names,
                                          const ClipMaker& make);
+  // The same for a batch that can be made in steps; an output that makes
+  // clips between frames (BackgroundAudioOut without a thread) takes a step
+  // at a time. Here: AddClipsLater with every step made at once.
+  virtual std::vector<int> AddClipsInSteps(AudioSource source, const std::vector<std::string>& names,
+                                           const ClipStepsMaker& make);
 };
 
 // `made` cut or padded to one clip per name, unnamed ones named; a mismatch

@@ -11,8 +11,11 @@ double SteadySeconds() {
 }
 }  // namespace
 
-BackgroundAudioOut::BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock)
-    : out_(std::move(out)), clock_(clock ? std::move(clock) : Clock(SteadySeconds)), audible_(out_->Audible()) {}
+BackgroundAudioOut::BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock, Worker worker)
+    : out_(std::move(out)),
+      clock_(clock ? std::move(clock) : Clock(SteadySeconds)),
+      audible_(out_->Audible()),
+      workerKind_(worker) {}
 
 BackgroundAudioOut::~BackgroundAudioOut() {
   {
@@ -28,7 +31,33 @@ void BackgroundAudioOut::Start() {
   const std::lock_guard lock(mutex_);
   if (started_) return;
   started_ = true;
-  worker_ = std::thread([this] { Work(); });
+  if (workerKind_ == Worker::Thread) worker_ = std::thread([this] { Work(); });
+}
+
+bool BackgroundAudioOut::Work(double seconds) {
+  std::unique_lock lock(mutex_);
+  if (workerKind_ != Worker::Caller || !started_ || (queue_.empty() && !current_)) return false;
+  const double end = clock_() + seconds;
+  do {
+    if (!current_) {
+      if (!queue_.front().steps) {
+        MakeFront(lock);
+        continue;
+      }
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+      currentSteps_ = current_->steps();
+      busy_ = true;
+    }
+    if (!currentSteps_->Step()) {
+      Install(*current_, MatchClips(current_->names, currentSteps_->Take()));
+      current_.reset();
+      currentSteps_.reset();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  } while ((current_ || !queue_.empty()) && clock_() < end);
+  return true;
 }
 
 int BackgroundAudioOut::AddClip(AudioClip clip) {
@@ -40,24 +69,32 @@ int BackgroundAudioOut::AddClip(AudioClip clip) {
 std::vector<int> BackgroundAudioOut::AddClipsLater(AudioSource source, const std::vector<std::string>& names,
                                                    const ClipMaker& make) {
   if (!audible_ || !make) return AudioOut::AddClipsLater(source, names, nullptr);
-  Batch batch{source, names, {}, make};
-  {
-    const std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < names.size(); ++i) {
-      batch.ids.push_back(static_cast<int>(inner_.size()));
-      inner_.push_back(kNotMade);
-    }
-    std::vector<int> ids = batch.ids;
-    // Effects go before any music still waiting: a missing click is heard,
-    // music a moment late is not.
-    auto at = source == AudioSource::Effects
-                  ? std::find_if(queue_.begin(), queue_.end(),
-                                 [](const Batch& b) { return b.source == AudioSource::Music; })
-                  : queue_.end();
-    queue_.insert(at, std::move(batch));
-    changed_.notify_all();
-    return ids;
+  return Queue(Batch{source, names, {}, make, {}});
+}
+
+std::vector<int> BackgroundAudioOut::AddClipsInSteps(AudioSource source, const std::vector<std::string>& names,
+                                                     const ClipStepsMaker& make) {
+  if (!audible_ || !make) return AudioOut::AddClipsLater(source, names, nullptr);
+  // A thread makes the batch whole: its time is its own.
+  if (workerKind_ == Worker::Thread) return AudioOut::AddClipsInSteps(source, names, make);
+  return Queue(Batch{source, names, {}, {}, make});
+}
+
+std::vector<int> BackgroundAudioOut::Queue(Batch batch) {
+  const std::lock_guard lock(mutex_);
+  for (size_t i = 0; i < batch.names.size(); ++i) {
+    batch.ids.push_back(static_cast<int>(inner_.size()));
+    inner_.push_back(kNotMade);
   }
+  std::vector<int> ids = batch.ids;
+  // Effects go before any music still waiting: a missing click is heard,
+  // music a moment late is not.
+  auto at = batch.source == AudioSource::Effects
+                ? std::find_if(queue_.begin(), queue_.end(), [](const Batch& b) { return b.source == AudioSource::Music; })
+                : queue_.end();
+  queue_.insert(at, std::move(batch));
+  changed_.notify_all();
+  return ids;
 }
 
 bool BackgroundAudioOut::Made(int clip) const {
@@ -115,16 +152,21 @@ void BackgroundAudioOut::Work() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    Batch batch = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
-    lock.unlock();
-    std::vector<AudioClip> clips = MatchClips(batch.names, batch.make());
-    lock.lock();
-    Install(batch, std::move(clips));
-    busy_ = false;
-    changed_.notify_all();
+    MakeFront(lock);
   }
+}
+
+// Called with the lock held and a batch waiting; makes it without the lock.
+void BackgroundAudioOut::MakeFront(std::unique_lock<std::mutex>& lock) {
+  Batch batch = std::move(queue_.front());
+  queue_.pop_front();
+  busy_ = true;
+  lock.unlock();
+  std::vector<AudioClip> clips = MatchClips(batch.names, batch.make());
+  lock.lock();
+  Install(batch, std::move(clips));
+  busy_ = false;
+  changed_.notify_all();
 }
 
 // Called with the lock held.

@@ -14,6 +14,12 @@
 //   another PlayMusic came in between.
 // - Without an audible output nothing is made: clips are only named.
 // - The destructor waits for the batch being made and drops the rest.
+// - Made with Worker::Caller (a platform without threads), it starts no
+//   thread: the owner calls Work between frames, after Start, and each call
+//   makes clips on the caller's thread for about the time it is given. A
+//   batch added in steps (AddClipsInSteps) is made a step at a time, so a
+//   call overruns its time by one step at most; any other batch is made
+//   whole in the call that starts it.
 #pragma once
 
 #include <chrono>
@@ -22,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,16 +42,23 @@ class BackgroundAudioOut final : public AudioOut {
   static constexpr double kEffectWait = 0.1;  // seconds
   using Clock = std::function<double()>;       // seconds, steady
 
-  explicit BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock = {});
+  enum class Worker { Thread, Caller };
+
+  explicit BackgroundAudioOut(std::unique_ptr<AudioOut> out, Clock clock = {}, Worker worker = Worker::Thread);
   ~BackgroundAudioOut() override;
   BackgroundAudioOut(const BackgroundAudioOut&) = delete;
   BackgroundAudioOut& operator=(const BackgroundAudioOut&) = delete;
 
   void Start();
+  // Worker::Caller: makes clips until `seconds` have passed by the clock
+  // (at least one step); false when nothing waits (or before Start).
+  bool Work(double seconds);
 
   int AddClip(AudioClip clip) override;
   std::vector<int> AddClipsLater(AudioSource source, const std::vector<std::string>& names,
                                  const ClipMaker& make) override;
+  std::vector<int> AddClipsInSteps(AudioSource source, const std::vector<std::string>& names,
+                                   const ClipStepsMaker& make) override;
   void PlayMusic(int clip) override;
   void PlayEffect(int clip, float volume) override;
   void SetMuted(AudioSource source, bool muted) override;
@@ -63,7 +77,8 @@ class BackgroundAudioOut final : public AudioOut {
     AudioSource source;
     std::vector<std::string> names;
     std::vector<int> ids;
-    ClipMaker make;
+    ClipMaker make;         // one of the two
+    ClipStepsMaker steps;
   };
   struct Waiting {
     int clip;
@@ -72,18 +87,23 @@ class BackgroundAudioOut final : public AudioOut {
   };
   static constexpr int kNotMade = -1;
   void Work();
+  void MakeFront(std::unique_lock<std::mutex>& lock);
+  std::vector<int> Queue(Batch batch);
   void Install(Batch& batch, std::vector<AudioClip> clips);
   bool Made(int clip) const;
 
   std::unique_ptr<AudioOut> out_;
   Clock clock_;
   const bool audible_;
+  const Worker workerKind_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<int> inner_;  // our id -> the output's id, kNotMade until made
   std::deque<Batch> queue_;
   std::vector<Waiting> waitingEffects_;
   int waitingMusic_ = -1;
+  std::optional<Batch> current_;         // Worker::Caller: the batch being made in steps
+  std::unique_ptr<ClipSteps> currentSteps_;
   bool started_ = false;
   bool busy_ = false;
   bool stopping_ = false;

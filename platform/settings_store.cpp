@@ -388,6 +388,7 @@ void SettingsStore::Persist() const {
   }
   std::string error = WriteFileAtomically(path_, Serialize());
   if (!error.empty()) Tell("settings not saved: " + error);
+  else if (written_) written_();
 }
 
 std::string SettingsStore::Serialize() const {

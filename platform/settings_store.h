@@ -20,13 +20,19 @@
 // - With no file path the store lives in memory only (tests, fresh runs).
 // - While a Batch is open, writes wait and go to the file once, together,
 //   when the last Batch closes (a start-up that sets several keys).
+// - After each write that reached the file, the owner's written hook runs
+//   (the web copies the folder to the browser's storage there). A damaged
+//   copy kept while loading comes before any hook is set: the owner syncs
+//   once after making the store.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -112,6 +118,8 @@ class SettingsStore {
   // Where the store and its readers (settings_store_keys.h) tell what went
   // wrong, provided by the store's owner; with none, lines go to stderr.
   void SetLog(eng::Log* log) { log_ = log; }
+  // Runs after each write of the store file that succeeded.
+  void SetWrittenHook(std::function<void()> hook) { written_ = std::move(hook); }
   eng::Log* log() const { return log_; }
   void Tell(std::string_view line) const;
 
@@ -123,6 +131,7 @@ class SettingsStore {
 
   std::string path_;
   eng::Log* log_ = nullptr;
+  std::function<void()> written_;
   bool detached_ = false;
   std::map<std::string, Value, std::less<>> entries_;
   std::vector<std::string> loadReport_;

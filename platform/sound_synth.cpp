@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -25,6 +28,44 @@ constexpr double kMusicPeak = 0.2;    // -14 dBFS: music sits under the effects
 constexpr double kLoopTail = 4.0;
 
 using Buffer = std::vector<float>;
+
+// Samples of one note made between two stops of the synthesis: a few
+// hundred microseconds of work.
+constexpr size_t kStepSamples = 4096;
+
+// A piece of synthesis that stops every kStepSamples samples of a note, so
+// that a caller can spread it over many short slices. Resumed by Next until
+// it is done; a piece made of others runs each in a loop of its own,
+// stopping where they stop. Run to the end, the sounds are the same samples
+// as made in one go.
+class Steps {
+ public:
+  struct promise_type {
+    Steps get_return_object() { return Steps(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    std::suspend_always yield_value(int) noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+  };
+  explicit Steps(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+  Steps(Steps&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Steps(const Steps&) = delete;
+  Steps& operator=(const Steps&) = delete;
+  Steps& operator=(Steps&&) = delete;
+  ~Steps() {
+    if (handle_) handle_.destroy();
+  }
+  // Runs to the next stop; false once the piece is done.
+  bool Next() {
+    if (!handle_ || handle_.done()) return false;
+    handle_.resume();
+    return !handle_.done();
+  }
+
+ private:
+  std::coroutine_handle<promise_type> handle_;
+};
 
 size_t Samples(double seconds) { return static_cast<size_t>(std::lround(seconds * kRate)); }
 
@@ -65,9 +106,9 @@ struct Envelope {
 // still completes inside it (music loops must end in silence). Tones are
 // called once per sample in order, so they may keep running state.
 template <class Tone>
-void AddNote(Buffer& buf, double start, double duration, double gain, const Envelope& env, Tone&& tone) {
+Steps AddNote(Buffer& buf, double start, double duration, double gain, Envelope env, Tone tone) {
   size_t first = Samples(start);
-  if (first >= buf.size()) return;
+  if (first >= buf.size()) co_return;
   size_t count = std::min(Samples(duration), buf.size() - first);
   double length = static_cast<double>(count) / kRate;
   double decayStep = env.decay > 0.0 ? std::exp(-1.0 / (env.decay * kRate)) : 1.0;
@@ -77,6 +118,7 @@ void AddNote(Buffer& buf, double start, double duration, double gain, const Enve
     double e = level * Ramp(t, env.attack) * Ramp(length - t, env.release);
     buf[first + i] += static_cast<float>(e * tone(t));
     level *= decayStep;
+    if ((i + 1) % kStepSamples == 0) co_yield 0;
   }
 }
 
@@ -177,11 +219,11 @@ class Svf {
 
 // Filtered noise burst starting at `start`.
 enum class NoiseBand { Low, Band, High };
-void AddNoise(Buffer& buf, Noise& noise, double start, double duration, double gain, const Envelope& env,
-              NoiseBand band, double cutoff, double q) {
+Steps AddNoise(Buffer& buf, Noise& noise, double start, double duration, double gain, Envelope env,
+               NoiseBand band, double cutoff, double q) {
   Svf filter;
   filter.Set(cutoff, q);
-  AddNote(buf, start, duration, gain, env, [&](double) {
+  for (Steps s = AddNote(buf, start, duration, gain, env, [&](double) {
     filter.Process(noise.Next());
     switch (band) {
       case NoiseBand::Low: return filter.low;
@@ -189,7 +231,7 @@ void AddNoise(Buffer& buf, Noise& noise, double start, double duration, double g
       case NoiseBand::High: return filter.high;
     }
     return 0.0;
-  });
+  }); s.Next();) co_yield 0;
 }
 
 // The part of a loop's buffer past `seconds` is what rings on into the next
@@ -204,7 +246,7 @@ Buffer FoldLoop(Buffer buf, double seconds) {
 // Fades the outer edges of an effect as a last guard against clicks (a
 // loop's ends join each other instead), scales to `peak` and converts to
 // 16-bit.
-AudioClip Finish(std::string name, Buffer buf, double peak, bool loop = false) {
+Steps Finish(std::string name, Buffer& buf, double peak, bool loop, AudioClip& clip) {
   size_t fadeIn = loop ? 0 : std::min(buf.size() / 2, Samples(0.001));
   size_t fadeOut = loop ? 0 : std::min(buf.size() / 2, Samples(0.005));
   for (size_t i = 0; i < fadeIn; ++i) buf[i] *= static_cast<float>(Ramp(static_cast<double>(i), static_cast<double>(fadeIn)));
@@ -212,61 +254,59 @@ AudioClip Finish(std::string name, Buffer buf, double peak, bool loop = false) {
     buf[buf.size() - 1 - i] *= static_cast<float>(Ramp(static_cast<double>(i), static_cast<double>(fadeOut)));
   }
   float maxAbs = 0.0f;
-  for (float s : buf) maxAbs = std::max(maxAbs, std::fabs(s));
+  for (size_t i = 0; i < buf.size(); ++i) {
+    maxAbs = std::max(maxAbs, std::fabs(buf[i]));
+    if ((i + 1) % (4 * kStepSamples) == 0) co_yield 0;
+  }
   double scale = maxAbs > 0.0f ? peak / maxAbs : 0.0;
-  AudioClip clip;
   clip.name = std::move(name);
   clip.samples.reserve(buf.size());
-  for (float s : buf) {
-    double v = std::clamp(s * scale, -1.0, 1.0) * 32767.0;
+  for (size_t i = 0; i < buf.size(); ++i) {
+    double v = std::clamp(buf[i] * scale, -1.0, 1.0) * 32767.0;
     clip.samples.push_back(static_cast<int16_t>(std::lround(v)));
+    if ((i + 1) % kStepSamples == 0) co_yield 0;
   }
-  return clip;
 }
 
 // ---------------------------------------------------------------- effects
 
-Buffer Click() {
-  Buffer buf = MakeBuffer(0.05);
-  AddNote(buf, 0.0, 0.05, 1.0, {0.0008, 0.008, 0.01},
-          Partials(2200.0, {{1.0, 0.7, 0.0}, {1.68, 0.3, 0.004}, {0.42, 0.4, 0.006}}));
-  return buf;
+Steps Click(Buffer& buf) {
+  buf = MakeBuffer(0.05);
+  for (Steps s = AddNote(buf, 0.0, 0.05, 1.0, {0.0008, 0.008, 0.01},
+          Partials(2200.0, {{1.0, 0.7, 0.0}, {1.68, 0.3, 0.004}, {0.42, 0.4, 0.006}})); s.Next();) co_yield 0;
 }
 
 // The clock's last seconds: a low wooden tock, softer and duller than a click.
-Buffer Tick() {
-  Buffer buf = MakeBuffer(0.09);
-  AddNote(buf, 0.0, 0.09, 1.0, {0.0015, 0.018, 0.02},
-          Partials(880.0, {{1.0, 1.0, 0.0}, {2.32, 0.25, 0.006}, {0.5, 0.35, 0.01}}));
-  return buf;
+Steps Tick(Buffer& buf) {
+  buf = MakeBuffer(0.09);
+  for (Steps s = AddNote(buf, 0.0, 0.09, 1.0, {0.0015, 0.018, 0.02},
+          Partials(880.0, {{1.0, 1.0, 0.0}, {2.32, 0.25, 0.006}, {0.5, 0.35, 0.01}})); s.Next();) co_yield 0;
 }
 
-Buffer JewelCrash() {
-  Buffer buf = MakeBuffer(0.45);
+Steps JewelCrash(Buffer& buf) {
+  buf = MakeBuffer(0.45);
   double f = MidiToHz(84);  // C6
-  AddNote(buf, 0.0, 0.45, 1.0, {0.002, 0.0, 0.06},
+  for (Steps s = AddNote(buf, 0.0, 0.45, 1.0, {0.002, 0.0, 0.06},
           Partials(f, {{1.0, 1.0, 0.30}, {2.0, 0.5, 0.16}, {3.0, 0.33, 0.10}, {4.0, 0.25, 0.07}, {5.0, 0.2, 0.05},
-                       {6.0, 0.16, 0.04}}));
+                       {6.0, 0.16, 0.04}})); s.Next();) co_yield 0;
   // A quieter fifth above makes it chime rather than plonk.
-  AddNote(buf, 0.012, 0.4, 0.35, {0.002, 0.18, 0.06}, Partials(MidiToHz(91), {{1.0, 1.0, 0.0}, {2.0, 0.3, 0.05}}));
-  return buf;
+  for (Steps s = AddNote(buf, 0.012, 0.4, 0.35, {0.002, 0.18, 0.06}, Partials(MidiToHz(91), {{1.0, 1.0, 0.0}, {2.0, 0.3, 0.05}})); s.Next();) co_yield 0;
 }
 
-Buffer LockCrash() {
-  Buffer buf = MakeBuffer(0.4);
+Steps LockCrash(Buffer& buf) {
+  buf = MakeBuffer(0.4);
   Noise noise(0x10c4u);
   // Bar-like inharmonic ratios read as metal.
   auto clink = [](double f) {
     return Partials(f, {{1.0, 1.0, 0.16}, {2.756, 0.6, 0.09}, {5.404, 0.4, 0.05}, {8.933, 0.2, 0.03}});
   };
-  AddNote(buf, 0.0, 0.38, 1.0, {0.001, 0.0, 0.05}, clink(1350.0));
-  AddNote(buf, 0.065, 0.3, 0.55, {0.001, 0.0, 0.05}, clink(1480.0));
-  AddNoise(buf, noise, 0.0, 0.03, 0.6, {0.0005, 0.006, 0.01}, NoiseBand::High, 3000.0, 0.8);
-  return buf;
+  for (Steps s = AddNote(buf, 0.0, 0.38, 1.0, {0.001, 0.0, 0.05}, clink(1350.0)); s.Next();) co_yield 0;
+  for (Steps s = AddNote(buf, 0.065, 0.3, 0.55, {0.001, 0.0, 0.05}, clink(1480.0)); s.Next();) co_yield 0;
+  for (Steps s = AddNoise(buf, noise, 0.0, 0.03, 0.6, {0.0005, 0.006, 0.01}, NoiseBand::High, 3000.0, 0.8); s.Next();) co_yield 0;
 }
 
-Buffer IceCrash() {
-  Buffer buf = MakeBuffer(0.7);
+Steps IceCrash(Buffer& buf) {
+  buf = MakeBuffer(0.7);
   Noise noise(0x1ce5u);
   for (int i = 0; i < 26; ++i) {
     double u = noise.Uniform(0.0, 1.0);
@@ -274,31 +314,29 @@ Buffer IceCrash() {
     double freq = noise.Uniform(2400.0, 6200.0);
     double amp = noise.Uniform(0.35, 1.0) * (1.0 - 2.0 * onset);
     double decay = noise.Uniform(0.03, 0.11);
-    AddNote(buf, onset, 0.7 - onset, amp * 0.3, {0.0015, decay, 0.02},
-            Partials(freq, {{1.0, 1.0, 0.0}, {2.32, 0.35, 0.03}}));
+    for (Steps s = AddNote(buf, onset, 0.7 - onset, amp * 0.3, {0.0015, decay, 0.02},
+            Partials(freq, {{1.0, 1.0, 0.0}, {2.32, 0.35, 0.03}})); s.Next();) co_yield 0;
   }
-  AddNoise(buf, noise, 0.0, 0.4, 0.9, {0.002, 0.07, 0.08}, NoiseBand::High, 4200.0, 0.7);
-  return buf;
+  for (Steps s = AddNoise(buf, noise, 0.0, 0.4, 0.9, {0.002, 0.07, 0.08}, NoiseBand::High, 4200.0, 0.7); s.Next();) co_yield 0;
 }
 
-Buffer Win() {
-  Buffer buf = MakeBuffer(1.2);
+Steps Win(Buffer& buf) {
+  buf = MakeBuffer(1.2);
   const double arpeggio[] = {72, 76, 79, 84};  // C5 E5 G5 C6
   for (int i = 0; i < 4; ++i) {
     double start = 0.09 * i;
-    AddNote(buf, start, 0.5, 0.45, {0.004, 0.22, 0.1}, FmBell(MidiToHz(arpeggio[i]), 1.0, 1.3, 0.12));
+    for (Steps s = AddNote(buf, start, 0.5, 0.45, {0.004, 0.22, 0.1}, FmBell(MidiToHz(arpeggio[i]), 1.0, 1.3, 0.12)); s.Next();) co_yield 0;
   }
   const double chord[] = {84, 88, 91};  // C6 E6 G6, ringing out
   for (int i = 0; i < 3; ++i) {
     double start = 0.38 + 0.015 * i;
-    AddNote(buf, start, 1.2 - start, 0.4, {0.006, 0.45, 0.25}, FmBell(MidiToHz(chord[i]), 1.0, 1.1, 0.2));
+    for (Steps s = AddNote(buf, start, 1.2 - start, 0.4, {0.006, 0.45, 0.25}, FmBell(MidiToHz(chord[i]), 1.0, 1.1, 0.2)); s.Next();) co_yield 0;
   }
-  AddNote(buf, 0.4, 0.8, 0.12, {0.01, 0.3, 0.2}, Partials(MidiToHz(100), {{1.0, 1.0, 0.0}, {1.5, 0.5, 0.1}}));
-  return buf;
+  for (Steps s = AddNote(buf, 0.4, 0.8, 0.12, {0.01, 0.3, 0.2}, Partials(MidiToHz(100), {{1.0, 1.0, 0.0}, {1.5, 0.5, 0.1}})); s.Next();) co_yield 0;
 }
 
-Buffer Lose() {
-  Buffer buf = MakeBuffer(1.2);
+Steps Lose(Buffer& buf) {
+  buf = MakeBuffer(1.2);
   const double phrase[] = {69, 67, 64, 62};  // A4 G4 E4 D4: falls, does not resolve
   for (int i = 0; i < 4; ++i) {
     double start = 0.22 * i;
@@ -306,43 +344,41 @@ Buffer Lose() {
     double duration = last ? 1.2 - start : 0.32;
     double freq = MidiToHz(phrase[i]);
     Envelope env{0.025, last ? 0.45 : 0.5, last ? 0.2 : 0.1};
-    AddNote(buf, start, duration, 0.6, env, [freq, last](double t) {
+    for (Steps s = AddNote(buf, start, duration, 0.6, env, [freq, last](double t) {
       // The held last note sags slightly and wavers: a sigh, not a buzzer.
       double f = freq * (last ? 1.0 - 0.012 * Ramp(t, 0.3) : 1.0);
       double vib = last ? 0.0025 * std::sin(kTwoPi * 5.0 * t) * Ramp(t - 0.1, 0.2) : 0.0;
       double phase = kTwoPi * f * t * (1.0 + vib);
       return std::sin(phase) + 0.22 * std::sin(2.0 * phase) + 0.08 * std::sin(3.0 * phase);
-    });
+    }); s.Next();) co_yield 0;
   }
-  return buf;
 }
 
-Buffer StarIn() {
-  Buffer buf = MakeBuffer(0.8);
+Steps StarIn(Buffer& buf) {
+  buf = MakeBuffer(0.8);
   Noise noise(0x57a4u);
   double phase = 0.0;
-  AddNote(buf, 0.0, 0.8, 0.45, {0.05, 0.0, 0.35}, [&](double t) {
+  for (Steps s = AddNote(buf, 0.0, 0.8, 0.45, {0.05, 0.0, 0.35}, [&](double t) {
     double f = 700.0 * std::pow(4.0, std::min(t / 0.55, 1.0));  // two octaves up
     phase += kTwoPi * f / kRate;
     return std::sin(phase) + 0.2 * std::sin(2.0 * phase);
-  });
+  }); s.Next();) co_yield 0;
   const double sparkleNotes[] = {84, 86, 88, 91, 93, 96, 98, 100};  // C major pentatonic
   for (int i = 0; i < 14; ++i) {
     double start = 0.04 * i + noise.Uniform(0.0, 0.02);
     double note = sparkleNotes[static_cast<size_t>(std::min(7, i / 2 + static_cast<int>(noise.Uniform(0.0, 2.0))))];
-    AddNote(buf, start, 0.2, 0.28, {0.002, 0.035, 0.03}, Partials(MidiToHz(note), {{1.0, 1.0, 0.0}, {2.0, 0.25, 0.02}}));
+    for (Steps s = AddNote(buf, start, 0.2, 0.28, {0.002, 0.035, 0.03}, Partials(MidiToHz(note), {{1.0, 1.0, 0.0}, {2.0, 0.25, 0.02}})); s.Next();) co_yield 0;
   }
-  return buf;
 }
 
-Buffer Fire() {
-  Buffer buf = MakeBuffer(0.7);
+Steps Fire(Buffer& buf) {
+  buf = MakeBuffer(0.7);
   Noise noise(0xf12eu);
   Svf sweep;
   Svf smooth;
   Svf rumble;
   rumble.Set(180.0, 0.7);
-  AddNote(buf, 0.0, 0.7, 1.0, {0.12, 0.0, 0.4}, [&](double t) {
+  for (Steps s = AddNote(buf, 0.0, 0.7, 1.0, {0.12, 0.0, 0.4}, [&](double t) {
     // Cutoff rises fast and settles: air rushing past, then flame. The second
     // stage steepens the band so it reads as wind, not hiss.
     double cutoff = t < 0.22 ? 250.0 * std::pow(6.0, t / 0.22) : 1500.0 * std::pow(0.3, (t - 0.22) / 0.48);
@@ -353,33 +389,30 @@ Buffer Fire() {
     smooth.Process(sweep.band);
     rumble.Process(x);
     return smooth.low + 0.8 * rumble.low;
-  });
-  return buf;
+  }); s.Next();) co_yield 0;
 }
 
-Buffer Gun() {
-  Buffer buf = MakeBuffer(0.3);
+Steps Gun(Buffer& buf) {
+  buf = MakeBuffer(0.3);
   double phase = 0.0;
-  AddNote(buf, 0.0, 0.3, 1.0, {0.001, 0.09, 0.05}, [&](double t) {
+  for (Steps s = AddNote(buf, 0.0, 0.3, 1.0, {0.001, 0.09, 0.05}, [&](double t) {
     double f = 220.0 + 1500.0 * std::exp(-t / 0.045);
     phase += kTwoPi * f / kRate;
     return std::sin(phase + 0.5 * std::sin(2.0 * phase));
-  });
-  return buf;
+  }); s.Next();) co_yield 0;
 }
 
-Buffer Boom() {
-  Buffer buf = MakeBuffer(0.9);
+Steps Boom(Buffer& buf) {
+  buf = MakeBuffer(0.9);
   Noise noise(0xb00du);
   double phase = 0.0;
-  AddNote(buf, 0.0, 0.9, 1.0, {0.003, 0.28, 0.25}, [&](double t) {
+  for (Steps s = AddNote(buf, 0.0, 0.9, 1.0, {0.003, 0.28, 0.25}, [&](double t) {
     double f = 48.0 + 80.0 * std::exp(-t / 0.06);
     phase += kTwoPi * f / kRate;
     // The second harmonic keeps the thump audible on small speakers.
     return std::sin(phase) + 0.35 * std::sin(2.0 * phase);
-  });
-  AddNoise(buf, noise, 0.0, 0.5, 1.6, {0.002, 0.1, 0.15}, NoiseBand::Low, 350.0, 0.7);
-  return buf;
+  }); s.Next();) co_yield 0;
+  for (Steps s = AddNoise(buf, noise, 0.0, 0.5, 1.6, {0.002, 0.1, 0.15}, NoiseBand::Low, 350.0, 0.7); s.Next();) co_yield 0;
 }
 
 // ---------------------------------------------------------------- music
@@ -412,18 +445,18 @@ Partials PluckTone(double freq) {
   return Partials(freq, {{1.0, 1.0, 0.0}, {2.0, 0.45, 0.12}, {3.0, 0.22, 0.07}, {4.0, 0.1, 0.05}});
 }
 
-void AddKick(Buffer& buf, double start) {
+Steps AddKick(Buffer& buf, double start) {
   double phase = 0.0;
-  AddNote(buf, start, 0.32, 1.0, {0.002, 0.11, 0.08}, [&phase](double t) {
+  for (Steps s = AddNote(buf, start, 0.32, 1.0, {0.002, 0.11, 0.08}, [&phase](double t) {
     phase += kTwoPi * (52.0 + 70.0 * std::exp(-t / 0.03)) / kRate;
     return std::sin(phase) + 0.3 * std::sin(2.0 * phase);
-  });
+  }); s.Next();) co_yield 0;
 }
 
-Buffer MenuMusic() {
+Steps MenuMusic(Buffer& buf) {
   const Loop loop{84.0, 4};
   const double beat = loop.Beat();
-  Buffer buf = MakeBuffer(loop.Seconds() + kLoopTail);
+  buf = MakeBuffer(loop.Seconds() + kLoopTail);
 
   const double chords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 64}};
   const double roots[4] = {48, 45, 41, 43};
@@ -431,12 +464,12 @@ Buffer MenuMusic() {
     double start = bar * 4 * beat;
     for (double n : chords[bar]) {
       // Pads overlap the next bar a little so chords cross-fade.
-      AddNote(buf, start, 4 * beat + 0.35, 0.16, {0.6, 0.0, 0.5}, PadTone(MidiToHz(n)));
+      for (Steps s = AddNote(buf, start, 4 * beat + 0.35, 0.16, {0.6, 0.0, 0.5}, PadTone(MidiToHz(n))); s.Next();) co_yield 0;
     }
     for (int half = 0; half < 2; ++half) {
       double root = roots[bar] + (half == 1 ? 12.0 : 0.0);
-      AddNote(buf, start + half * 2 * beat, 2 * beat, 0.4, {0.02, 0.9, 0.25},
-              Partials(MidiToHz(root), {{1.0, 1.0, 0.0}, {2.0, 0.3, 0.3}}));
+      for (Steps s = AddNote(buf, start + half * 2 * beat, 2 * beat, 0.4, {0.02, 0.9, 0.25},
+              Partials(MidiToHz(root), {{1.0, 1.0, 0.0}, {2.0, 0.3, 0.3}})); s.Next();) co_yield 0;
     }
   }
 
@@ -449,19 +482,19 @@ Buffer MenuMusic() {
     double freq = MidiToHz(m.note);
     double start = m.beat * beat;
     double duration = m.beats * beat + 0.6;
-    AddNote(buf, start, duration, 0.3, {0.008, 0.9, 0.15}, FmBell(freq, 1.0, 1.2, 0.3));
+    for (Steps s = AddNote(buf, start, duration, 0.3, {0.008, 0.9, 0.15}, FmBell(freq, 1.0, 1.2, 0.3)); s.Next();) co_yield 0;
     // A soft echo three eighths later widens the space without a delay line
     // whose tail would cross the loop point.
-    AddNote(buf, start + 0.75 * beat, duration, 0.08, {0.01, 0.7, 0.15}, FmBell(freq, 1.0, 0.8, 0.2));
+    for (Steps s = AddNote(buf, start + 0.75 * beat, duration, 0.08, {0.01, 0.7, 0.15}, FmBell(freq, 1.0, 0.8, 0.2)); s.Next();) co_yield 0;
   }
-  return FoldLoop(std::move(buf), loop.Seconds());
+  buf = FoldLoop(std::move(buf), loop.Seconds());
 }
 
-Buffer PlayMusic() {
+Steps PlayMusic(Buffer& buf) {
   const Loop loop{126.0, 8};
   const double beat = loop.Beat();
   const double eighth = beat / 2.0;
-  Buffer buf = MakeBuffer(loop.Seconds() + kLoopTail);
+  buf = MakeBuffer(loop.Seconds() + kLoopTail);
   Noise noise(0x91a7u);
 
   const double chords[4][4] = {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}};
@@ -476,25 +509,25 @@ Buffer PlayMusic() {
     for (int e = 0; e < 8; ++e) {
       double at = start + e * eighth;
       if (e % 2 == 1) {
-        AddNoise(buf, noise, at, 0.06, 0.22, {0.001, 0.018, 0.02}, NoiseBand::High, 7000.0, 0.7);
+        for (Steps s = AddNoise(buf, noise, at, 0.06, 0.22, {0.001, 0.018, 0.02}, NoiseBand::High, 7000.0, 0.7); s.Next();) co_yield 0;
       }
       if (bassLine[e] >= 0) {
-        AddNote(buf, at, eighth * 0.95, 0.42, {0.004, 0.18, 0.03}, PluckTone(MidiToHz(roots[chord] + bassLine[e])));
+        for (Steps s = AddNote(buf, at, eighth * 0.95, 0.42, {0.004, 0.18, 0.03}, PluckTone(MidiToHz(roots[chord] + bassLine[e]))); s.Next();) co_yield 0;
       }
       double arpNote = chords[chord][arpOrder[e]] + 12.0;
-      AddNote(buf, at, eighth * 1.6, 0.1, {0.003, 0.12, 0.05}, PluckTone(MidiToHz(arpNote)));
+      for (Steps s = AddNote(buf, at, eighth * 1.6, 0.1, {0.003, 0.12, 0.05}, PluckTone(MidiToHz(arpNote))); s.Next();) co_yield 0;
     }
     for (double n : chords[chord]) {
       // Pads overlap into the next bar, the last one into the loop's first.
-      AddNote(buf, start, 4 * beat + 0.2, 0.07, {0.25, 0.0, 0.3}, PadTone(MidiToHz(n)));
+      for (Steps s = AddNote(buf, start, 4 * beat + 0.2, 0.07, {0.25, 0.0, 0.3}, PadTone(MidiToHz(n))); s.Next();) co_yield 0;
     }
     for (int b = 0; b < 4; ++b) {
       double at = start + b * beat;
       if (b % 2 == 0) {
-        AddKick(buf, at);
+        for (Steps s = AddKick(buf, at); s.Next();) co_yield 0;
       } else {
-        AddNoise(buf, noise, at, 0.18, 0.5, {0.001, 0.06, 0.05}, NoiseBand::Band, 1800.0, 0.8);
-        AddNote(buf, at, 0.1, 0.2, {0.001, 0.03, 0.03}, Partials(190.0, {{1.0, 1.0, 0.0}}));
+        for (Steps s = AddNoise(buf, noise, at, 0.18, 0.5, {0.001, 0.06, 0.05}, NoiseBand::Band, 1800.0, 0.8); s.Next();) co_yield 0;
+        for (Steps s = AddNote(buf, at, 0.1, 0.2, {0.001, 0.03, 0.03}, Partials(190.0, {{1.0, 1.0, 0.0}})); s.Next();) co_yield 0;
       }
     }
   }
@@ -508,34 +541,71 @@ Buffer PlayMusic() {
       {24, 81, .5},  {24.5, 79, .5}, {25, 76, 1},  {26, 74, 1},   {27, 76, 1},   {28, 72, 2},
   };
   for (const Note& m : melody) {
-    AddNote(buf, m.beat * beat, m.beats * beat + 0.25, 0.3, {0.006, 0.5, 0.1}, FmBell(MidiToHz(m.note), 2.0, 0.9, 0.15));
+    for (Steps s = AddNote(buf, m.beat * beat, m.beats * beat + 0.25, 0.3, {0.006, 0.5, 0.1}, FmBell(MidiToHz(m.note), 2.0, 0.9, 0.15)); s.Next();) co_yield 0;
   }
-  return FoldLoop(std::move(buf), loop.Seconds());
+  buf = FoldLoop(std::move(buf), loop.Seconds());
+}
+
+struct Recipe {
+  std::string name;
+  Steps (*build)(Buffer&);
+  double peak;
+  bool loop = false;
+};
+
+std::vector<Recipe> EffectRecipes() {
+  auto name = [](SoundEffect e) { return std::string(Name(e)); };
+  return {
+      {name(SoundEffect::Click), Click, kClickPeak},
+      {name(SoundEffect::JewelCrash), JewelCrash, kEffectPeak},
+      {name(SoundEffect::LockCrash), LockCrash, kEffectPeak},
+      {name(SoundEffect::IceCrash), IceCrash, kEffectPeak},
+      {name(SoundEffect::Win), Win, kEffectPeak},
+      {name(SoundEffect::Lose), Lose, kEffectPeak},
+      {name(SoundEffect::StarIn), StarIn, kEffectPeak},
+      {name(SoundEffect::Fire), Fire, kEffectPeak},
+      {name(SoundEffect::Gun), Gun, kEffectPeak},
+      {name(SoundEffect::Boom), Boom, kEffectPeak},
+      {name(SoundEffect::Tick), Tick, kClickPeak},
+  };
+}
+
+std::vector<Recipe> MusicRecipes() {
+  return {{"MenuMusic", MenuMusic, kMusicPeak, true}, {"PlayMusic", PlayMusic, kMusicPeak, true}};
+}
+
+Steps MakeAll(std::vector<Recipe> recipes, std::vector<AudioClip>& out) {
+  for (const Recipe& r : recipes) {
+    Buffer buf;
+    for (Steps s = r.build(buf); s.Next();) co_yield 0;
+    AudioClip clip;
+    for (Steps s = Finish(r.name, buf, r.peak, r.loop, clip); s.Next();) co_yield 0;
+    out.push_back(std::move(clip));
+  }
+}
+
+class SynthSteps final : public ClipSteps {
+ public:
+  explicit SynthSteps(std::vector<Recipe> recipes) : steps_(MakeAll(std::move(recipes), clips_)) {}
+  bool Step() override { return steps_.Next(); }
+  std::vector<AudioClip> Take() override { return std::move(clips_); }
+
+ private:
+  std::vector<AudioClip> clips_;  // before steps_, which fills it
+  Steps steps_;
+};
+
+std::vector<AudioClip> MakeWhole(std::unique_ptr<ClipSteps> steps) {
+  while (steps->Step()) {
+  }
+  return steps->Take();
 }
 
 }  // namespace
 
-std::vector<AudioClip> SynthesizeEffects() {
-  std::vector<AudioClip> clips;
-  clips.push_back(Finish(std::string(Name(SoundEffect::Click)), Click(), kClickPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::JewelCrash)), JewelCrash(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::LockCrash)), LockCrash(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::IceCrash)), IceCrash(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::Win)), Win(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::Lose)), Lose(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::StarIn)), StarIn(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::Fire)), Fire(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::Gun)), Gun(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::Boom)), Boom(), kEffectPeak));
-  clips.push_back(Finish(std::string(Name(SoundEffect::Tick)), Tick(), kClickPeak));
-  return clips;
-}
-
-std::vector<AudioClip> SynthesizeMusic() {
-  std::vector<AudioClip> clips;
-  clips.push_back(Finish("MenuMusic", MenuMusic(), kMusicPeak, true));
-  clips.push_back(Finish("PlayMusic", PlayMusic(), kMusicPeak, true));
-  return clips;
-}
+std::unique_ptr<ClipSteps> EffectSteps() { return std::make_unique<SynthSteps>(EffectRecipes()); }
+std::unique_ptr<ClipSteps> MusicSteps() { return std::make_unique<SynthSteps>(MusicRecipes()); }
+std::vector<AudioClip> SynthesizeEffects() { return MakeWhole(EffectSteps()); }
+std::vector<AudioClip> SynthesizeMusic() { return MakeWhole(MusicSteps()); }
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include "engine/sprite_renderer.h"
 #include "engine/ui.h"
 #include "platform/app_identity.h"
+#include "platform/platform_facts.h"
 #include "scenes/boot_scene.h"
 #include "scenes/play_layout.h"
 #include "scenes/ui_builder.h"
@@ -66,6 +67,12 @@ void BuildLoadWaiting(eng::Engine& e) {
   e.Create("LoadWaiting")->Add<LoadWaiting>()->loadbar = fill;
 }
 
+// The platform's facts as the app gave them; the desktop's without any.
+plat::PlatformFacts Facts(const eng::Engine& e) {
+  const auto* facts = e.FindService<plat::PlatformFacts>();
+  return facts ? *facts : plat::PlatformFacts{};
+}
+
 void BuildPrivacyDemo(eng::Engine& e) {
   BuildPersistentControllers(e);
   Backdrop(e, "bg_2");
@@ -75,7 +82,7 @@ void BuildPrivacyDemo(eng::Engine& e) {
   ui::Image(e, panel, "Emblem", "home_emblem", {0.5f, 0}, {0, 62}, {84, 84});
   ui::Text(e, panel, "Title", "YOUR PRIVACY", 32, {0.5f, 0}, {0, 134}, {400, 46})->color = kGold;
   ui::Text(e, panel, "Truth",
-           "Facet plays on this computer and sends\n"
+           "Facet plays " + Facts(e).where + " and sends\n"
            "nothing anywhere: it shows no ads, collects\n"
            "no data and sends no notifications. Your\n"
            "choices are kept for the builds that do.",
@@ -148,22 +155,27 @@ void BuildHome(eng::Engine& e) {
   Entity* bar = ui::Rect(e, menu, "Bar", {0.5f, 1}, {0, -76}, {480, 80});
   auto* toggles = e.Create("Toggles")->Add<SoundMusicButtonControll>();
   const eng::Ref<SoundMusicButtonControll> t = toggles;
+  const bool canQuit = Facts(e).canQuit;
   const float gap = 84, icon = 64;
-  toggles->Music = ui::IconButton(e, bar, "Music", "icon_music_on", {0.5f, 0.5f}, {-2 * gap, 0}, icon, [t] {
+  // Without the quit button the other four stay centred.
+  const float x0 = canQuit ? 0 : gap / 2;
+  toggles->Music = ui::IconButton(e, bar, "Music", "icon_music_on", {0.5f, 0.5f}, {x0 - 2 * gap, 0}, icon, [t] {
     if (t) t->BMusic();
   });
-  toggles->Sound = ui::IconButton(e, bar, "Sound", "icon_sound_on", {0.5f, 0.5f}, {-gap, 0}, icon, [t] {
+  toggles->Sound = ui::IconButton(e, bar, "Sound", "icon_sound_on", {0.5f, 0.5f}, {x0 - gap, 0}, icon, [t] {
     if (t) t->BSound();
   });
-  ui::IconButton(e, bar, "Privacy", "icon_privacy", {0.5f, 0.5f}, {0, 0}, icon, [rate] {
+  ui::IconButton(e, bar, "Privacy", "icon_privacy", {0.5f, 0.5f}, {x0, 0}, icon, [rate] {
     if (rate) rate->PolicyScene();
   });
-  rating->Rating = ui::IconButton(e, bar, "Store", "icon_rate", {0.5f, 0.5f}, {gap, 0}, icon, [rate] {
+  rating->Rating = ui::IconButton(e, bar, "Store", "icon_rate", {0.5f, 0.5f}, {x0 + gap, 0}, icon, [rate] {
     if (rate) rate->GotoPlayStore();
   });
-  ui::IconButton(e, bar, "Exit", "icon_exit", {0.5f, 0.5f}, {2 * gap, 0}, icon, [h] {
-    if (h) h->ShowExit();
-  });
+  if (canQuit) {
+    ui::IconButton(e, bar, "Exit", "icon_exit", {0.5f, 0.5f}, {2 * gap, 0}, icon, [h] {
+      if (h) h->ShowExit();
+    });
+  }
 
   Entity* exit = ui::Screen(e, "ExitDialog");
   eng::UIImage* plate = ui::Panel(e, exit, "Panel", {0.5f, 0.5f}, {0, 0}, {380, 300});

@@ -24,6 +24,7 @@ void GameServices::ProvideTo(eng::Engine& engine) {
   if (ads) engine.Provide<plat::Advertising>(ads.get());
   if (url) engine.Provide<plat::UrlOpener>(url.get());
   if (audio) engine.Provide<plat::AudioOut>(audio.get());
+  engine.Provide<plat::PlatformFacts>(&platform);
 }
 
 void PreparePlayState(eng::Engine& engine, int mode, int level, plat::SettingsStore& settings) {

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "platform/advertising.h"
 #include "platform/audio_out.h"
+#include "platform/platform_facts.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 
@@ -16,6 +17,7 @@ struct GameServices {
   std::unique_ptr<plat::Advertising> ads;
   std::unique_ptr<plat::UrlOpener> url;
   std::unique_ptr<plat::AudioOut> audio;
+  plat::PlatformFacts platform;
 
   // Memory-only settings, recording ads and URL opener, silent audio.
   static GameServices ForTests();

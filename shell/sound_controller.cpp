@@ -1,6 +1,7 @@
 #include "shell/sound_controller.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,12 +23,12 @@ namespace {
 constexpr std::array<std::string_view, 2> kMusicNames = {"MenuMusic", "PlayMusic"};
 
 // Synthesis takes a while: the output may make the clips in the background
-// (effects first), and one nobody hears only needs the names.
+// or a step at a time between frames (effects first), and one nobody hears
+// only needs the names.
 template <size_t N>
-std::vector<int> AddClips(plat::AudioOut& out, const std::array<std::string_view, N>& names,
-                          std::vector<plat::AudioClip> (*synthesize)()) {
-  const auto source = synthesize == plat::SynthesizeMusic ? plat::AudioSource::Music : plat::AudioSource::Effects;
-  return out.AddClipsLater(source, {names.begin(), names.end()}, synthesize);
+std::vector<int> AddClips(plat::AudioOut& out, plat::AudioSource source, const std::array<std::string_view, N>& names,
+                          std::unique_ptr<plat::ClipSteps> (*synthesize)()) {
+  return out.AddClipsInSteps(source, {names.begin(), names.end()}, synthesize);
 }
 
 bool StoredOff(const eng::Engine& engine, const eng::StoredKey& key) {
@@ -39,7 +40,8 @@ bool StoredOff(const eng::Engine& engine, const eng::StoredKey& key) {
 
 void MusicController::Awake() {
   if (!shell::Persist(Music.slot(engine()), this)) return;
-  if (auto* out = engine().FindService<plat::AudioOut>()) MusicClips = AddClips(*out, kMusicNames, plat::SynthesizeMusic);
+  if (auto* out = engine().FindService<plat::AudioOut>())
+    MusicClips = AddClips(*out, plat::AudioSource::Music, kMusicNames, plat::MusicSteps);
   // The stored choice holds from the first frame, whichever scene comes first.
   if (StoredOff(engine(), KEY_MUSIC)) MusicOFF();
 }
@@ -76,7 +78,7 @@ void MusicController::MusicOFF() {
 void SoundController::Awake() {
   if (!shell::Persist(Sound.slot(engine()), this)) return;
   if (auto* out = engine().FindService<plat::AudioOut>())
-    SoundClips = AddClips(*out, plat::kSoundEffectNames, plat::SynthesizeEffects);
+    SoundClips = AddClips(*out, plat::AudioSource::Effects, plat::kSoundEffectNames, plat::EffectSteps);
   if (StoredOff(engine(), KEY_SOUND)) SoundOFF();
 }
 

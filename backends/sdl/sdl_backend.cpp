@@ -32,13 +32,14 @@ PictureCacheOptions PictureOptions(const SdlBackendOptions& o) {
 
 SdlBackend::SdlBackend(Options options)
     : options_(std::move(options)),
-      window_(WindowOptions(options_), log_),
+      window_(options_.makeWindow ? options_.makeWindow(WindowOptions(options_), log_)
+                                  : std::make_unique<SdlWindow>(WindowOptions(options_), log_)),
       pictures_(PictureOptions(options_), log_),
       texts_(options_.textCacheLimit, log_),
       painter_(pictures_, texts_),
       stats_(options_.frameStats, log_) {
   if (options_.offscreenSurface) {
-    if (!window_.Open()) return;
+    if (!window_->Open()) return;
     texts_.Open();
     Attach();
   } else if (!options_.deferWindow) {
@@ -49,18 +50,18 @@ SdlBackend::SdlBackend(Options options)
 bool SdlBackend::OpenWindow() {
   // The font too waits for the window: a look ahead before it needs none.
   texts_.Open();
-  if (!window_.Open()) return false;
+  if (!window_->Open()) return false;
   Attach();
   return true;
 }
 
 void SdlBackend::Attach() {
-  SDL_Renderer* renderer = window_.renderer();
-  pictures_.Attach(renderer, window_.keepsPicture());
+  SDL_Renderer* renderer = window_->renderer();
+  pictures_.Attach(renderer, window_->keepsPicture());
   texts_.Attach(renderer);
   // A GPU turns a texture as it copies it, for nothing; the software
   // renderer builds a turned copy each time.
-  painter_.Attach(renderer, window_.surface(), options_.preRotate && window_.keepsPicture());
+  painter_.Attach(renderer, window_->surface(), options_.preRotate && window_->keepsPicture());
 }
 
 void SdlBackend::ForgetTextures() {
@@ -70,7 +71,7 @@ void SdlBackend::ForgetTextures() {
 }
 
 void SdlBackend::LookAhead(const eng::DrawList& list) {
-  if (!pictures_.lookingAhead()) LookAheadAt(list, window_.drawArea());
+  if (!pictures_.lookingAhead()) LookAheadAt(list, window_->drawArea());
 }
 
 void SdlBackend::LookAheadAt(const eng::DrawList& list, const DrawArea& area) {
@@ -80,40 +81,40 @@ void SdlBackend::LookAheadAt(const eng::DrawList& list, const DrawArea& area) {
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& event, eng::InputState& input) {
-  window_.HandleEvent(event, input);
-  if (window_.TakeTexturesLost()) ForgetTextures();
+  window_->HandleEvent(event, input);
+  if (window_->TakeTexturesLost()) ForgetTextures();
 }
 
 void SdlBackend::PollInput(eng::InputState& input) {
   stats_.PollBegun();
-  window_.Poll(input, planner_.hasFrame());
-  if (window_.TakeTexturesLost()) ForgetTextures();
+  window_->Poll(input, planner_.hasFrame());
+  if (window_->TakeTexturesLost()) ForgetTextures();
   stats_.PollDone();
 }
 
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
-  if (!window_.renderer()) return;
+  if (!window_->renderer()) return;
   stats_.RenderBegun();
-  window_.FrameBegun(list.inMotion, list.untilChange);
-  if (!changed && !window_.redrawNeeded() && planner_.hasFrame()) {
+  window_->FrameBegun(list.inMotion, list.untilChange);
+  if (!changed && !window_->redrawNeeded() && planner_.hasFrame()) {
     planner_.RememberSame(list);
     stats_.Count(0, 0, 0);
-    window_.FrameStill();
+    window_->FrameStill();
     return;
   }
-  window_.FrameChanging();
-  const DrawArea area = window_.drawArea();
+  window_->FrameChanging();
+  const DrawArea area = window_->drawArea();
   // A frame that brings many new pictures (the first one, a new scene) has
   // them rasterised side by side before it is measured.
   const int rasterised = pictures_.TakeRasterised();
   if ((!planner_.hasFrame() || rasterised >= 2) && !pictures_.lookingAhead()) LookAheadAt(list, area);
   const bool inPart = planner_.Measure(list, area, painter_, list.patched);
   pictures_.FinishLookAhead();
-  switch (planner_.Decide(list, area, window_.keepsPicture(), window_.redrawNeeded(), inPart)) {
+  switch (planner_.Decide(list, area, window_->keepsPicture(), window_->redrawNeeded(), inPart)) {
     case RedrawPlanner::Redraw::Whole:
       painter_.DrawWhole(list, area);
       stats_.Count(1, 0, int64_t{area.w} * area.h);
-      window_.Present(area, nullptr);
+      window_->Present(area, nullptr);
       break;
     case RedrawPlanner::Redraw::Parts: {
       const std::vector<PixelBox>& dirty = planner_.dirty();
@@ -121,26 +122,26 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
       int64_t pixels = 0;
       for (const PixelBox& b : dirty) pixels += int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
       stats_.Count(0, 1, pixels);
-      window_.Present(area, &dirty);
+      window_->Present(area, &dirty);
       break;
     }
     case RedrawPlanner::Redraw::Nothing:  // the list changed only where nothing shows
-      window_.Present(area, nullptr, true);
+      window_->Present(area, nullptr, true);
       break;
   }
   planner_.Remember(list, area, inPart);
-  window_.FrameDone(list);
+  window_->FrameDone(list);
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {
-  SDL_Renderer* renderer = window_.renderer();
+  SDL_Renderer* renderer = window_->renderer();
   if (!renderer || !planner_.hasFrame()) {
     log_.Line("screenshot: no frame has been shown yet");
     return false;
   }
   // A window's back buffer is undefined after presenting: draw the frame that
   // was shown once more and read that. A surface still holds it.
-  if (!window_.surface()) painter_.DrawWhole(planner_.lastList(), window_.drawArea());
+  if (!window_->surface()) painter_.DrawWhole(planner_.lastList(), window_->drawArea());
   SDL_RenderSetViewport(renderer, nullptr);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);

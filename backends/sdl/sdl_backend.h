@@ -11,6 +11,8 @@
 // here, since it needs the planner's last list and the painter.
 #pragma once
 
+#include <functional>
+#include <memory>
 
 #include "backends/sdl/frame_stats.h"
 #include "backends/sdl/painter.h"
@@ -50,6 +52,9 @@ struct SdlBackendOptions {
   size_t turnedCachePixels = size_t{1} << 22;  // 16 MiB of rasters
   // Threads a look ahead rasterises on; 0 rasterises on the caller's.
   size_t lookAheadThreads = 8;
+  // Makes the window part; empty: the desktop's SdlWindow. Another
+  // platform (the web) hands its own.
+  std::function<std::unique_ptr<SdlWindow>(const SdlWindowOptions&, eng::Log&)> makeWindow;
 };
 
 class SdlBackend final : public eng::Backend {
@@ -65,7 +70,9 @@ class SdlBackend final : public eng::Backend {
 
   // False when the window or renderer could not be made; error() says why.
   // With deferWindow, true until OpenWindow fails.
-  bool ok() const { return window_.error().empty() && (window_.opened() || options_.deferWindow); }
+  bool ok() const { return window_->error().empty() && (window_->opened() || options_.deferWindow); }
+  // The window part, for the platform that made it (Options::makeWindow).
+  SdlWindow& window() { return *window_; }
   // Opens the window held back by deferWindow; false with error() set.
   bool OpenWindow();
   // Starts rasterising, on worker threads, the pictures `list` needs at the
@@ -74,10 +81,10 @@ class SdlBackend final : public eng::Backend {
   void LookAhead(const eng::DrawList& list);
   // What went wrong with the device, pictures or fonts; echoed to stderr.
   eng::Log& log() const { return log_; }
-  const std::string& error() const { return window_.error(); }
+  const std::string& error() const { return window_->error(); }
 
   void PollInput(eng::InputState& input) override;
-  double FrameDelta() override { return window_.FrameDelta(); }
+  double FrameDelta() override { return window_->FrameDelta(); }
   void Render(const eng::DrawList& list, bool changed) override;
 
   // Saves the last presented frame as a PNG.
@@ -86,15 +93,15 @@ class SdlBackend final : public eng::Backend {
   static Viewport LetterboxViewport(int outputWidth, int outputHeight) {
     return stage::LetterboxViewport(outputWidth, outputHeight);
   }
-  Viewport viewport() const { return window_.viewport(); }
+  Viewport viewport() const { return window_->viewport(); }
   static DrawArea StageArea(int outputWidth, int outputHeight) { return stage::StageArea(outputWidth, outputHeight); }
-  DrawArea drawArea() const { return window_.drawArea(); }
+  DrawArea drawArea() const { return window_->drawArea(); }
 
   // Applies one SDL event to the input state; PollInput feeds every pending
   // event through here, tests feed their own.
   void HandleEvent(const SDL_Event& event, eng::InputState& input);
   // The audio out paused while the window is minimised (null: none).
-  void SetAudioOut(plat::AudioOut* audio) { window_.SetAudioOut(audio); }
+  void SetAudioOut(plat::AudioOut* audio) { window_->SetAudioOut(audio); }
 
   // The parts, for tests and measuring.
   const PictureCache& pictures() const { return pictures_; }
@@ -102,7 +109,7 @@ class SdlBackend final : public eng::Backend {
 
   // For tests: the memory surface of an offscreen backend (else null), and
   // how many rasterised pictures and text images are cached.
-  SDL_Surface* targetSurface() const { return window_.surface(); }
+  SDL_Surface* targetSurface() const { return window_->surface(); }
   size_t cachedPictureCount() const { return pictures_.count(); }
   size_t cachedTextCount() const { return texts_.count(); }
   // The size in pixels of a text drawn at this pixel size, outline included
@@ -130,7 +137,7 @@ class SdlBackend final : public eng::Backend {
 
   Options options_;
   mutable eng::Log log_;
-  SdlWindow window_;  // first made, last gone: the others' textures are its renderer's
+  std::unique_ptr<SdlWindow> window_;  // first made, last gone: the others' textures are its renderer's
   PictureCache pictures_;
   TextCache texts_;
   Painter painter_;

@@ -52,15 +52,6 @@ bool MayHaveGpu() {
   return false;
 }
 
-// Frames at the full rate after the last change: a change often brings
-// another a frame later (a task that answers it).
-constexpr int kStillFrames = 2;
-// Then a step a second, or sooner for a change the engine knows of (a
-// clip's next key, a timed task, a countdown's Engine::WakeWithin; with the
-// game clock stopped, none): the step is the net for a behaviour that did
-// not say.
-constexpr int kRestStepMs = 1000;
-constexpr int kFrameMs = 1000 / 60;
 // The longest frame time the game sees beyond a sleep we chose: a stall
 // (a dragged window, a debugger) must not throw everything far ahead.
 constexpr double kMaxLateSeconds = 0.1;
@@ -142,6 +133,11 @@ bool SdlWindow::OpenWindow() {
     return false;
   }
   wait_.Attach(window_);
+  LearnRenderer();
+  return true;
+}
+
+void SdlWindow::LearnRenderer() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     // The software renderer draws into the window's own surface, which
@@ -149,7 +145,6 @@ bool SdlWindow::OpenWindow() {
     keepsPicture_ = std::string_view(info.name) == "software";
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !keepsPicture_;
   }
-  return true;
 }
 
 SdlWindow::Viewport SdlWindow::viewport() const {
@@ -339,6 +334,10 @@ void SdlWindow::Poll(eng::InputState& input, bool hasFrame) {
   const uint64_t now = SDL_GetPerformanceCounter();
   if (!quiet || !wait_.polling() || now - lastPump_ >= SDL_GetPerformanceFrequency() * kRestStepMs / 1000)
     DrainEvents(input);
+  SetScreenSize(input);
+}
+
+void SdlWindow::SetScreenSize(eng::InputState& input) const {
   const Viewport v = viewport();
   input.screenWidth = v.w;
   input.screenHeight = v.h;

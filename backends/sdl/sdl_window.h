@@ -15,6 +15,9 @@
 // the sleep polls the display connection (window_wait.h). FrameDelta then
 // reports the time that passed. The frame tells what it drew through
 // FrameStill / FrameChanging / FrameDone and Present.
+//
+// Another platform's window (backends/web/web_window.h) derives from this
+// one: it opens its own way and paces its own way, and keeps the events.
 #pragma once
 
 #include <SDL.h>
@@ -49,9 +52,19 @@ class SdlWindow {
   using Viewport = stage::Viewport;
   using DrawArea = stage::DrawArea;
 
+  // Frames at the full rate after the last change: a change often brings
+  // another a frame later (a task that answers it).
+  static constexpr int kStillFrames = 2;
+  // Then a step a second, or sooner for a change the engine knows of (a
+  // clip's next key, a timed task, a countdown's Engine::WakeWithin; with
+  // the game clock stopped, none): the step is the net for a behaviour that
+  // did not say.
+  static constexpr int kRestStepMs = 1000;
+  static constexpr int kFrameMs = 1000 / 60;
+
   // Sets SDL's hints; opens nothing.
   SdlWindow(Options options, eng::Log& log);
-  ~SdlWindow();
+  virtual ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
@@ -71,10 +84,10 @@ class SdlWindow {
   DrawArea drawArea() const;
 
   // Applies one SDL event to the input state.
-  void HandleEvent(const SDL_Event& event, eng::InputState& input);
+  virtual void HandleEvent(const SDL_Event& event, eng::InputState& input);
   // Sleeps as the pace asks (`hasFrame`: a picture is up), then applies
   // every pending event, then sets the screen size.
-  void Poll(eng::InputState& input, bool hasFrame);
+  virtual void Poll(eng::InputState& input, bool hasFrame);
   double FrameDelta();
   void SetAudioOut(plat::AudioOut* audio) { audio_ = audio; }
 
@@ -95,13 +108,17 @@ class SdlWindow {
   // The frame is on screen.
   void FrameDone(const eng::DrawList& list);
 
- private:
-  bool OpenWindow();
+ protected:
+  // Makes the window and its renderer (not the memory surface).
+  virtual bool OpenWindow();
   void DrainEvents(eng::InputState& input);
+  // Reads the renderer's kind: keepsPicture, vsync.
+  void LearnRenderer();
   // Window points (mouse) or normalised window coordinates (fingers) to
   // viewport pixels.
   eng::Vec2 MouseToViewport(int x, int y) const;
   eng::Vec2 FingerToViewport(float x, float y) const;
+  void SetScreenSize(eng::InputState& input) const;
 
   Options options_;
   eng::Log& log_;

@@ -358,3 +358,40 @@ TEST(DefaultSettingsPath, FollowsTheDataFolderConvention) {
 }
 
 }  // namespace
+
+namespace {
+
+// The written hook is where the web copies the folder to the browser's
+// storage: it must follow every write that reached the file, and only those.
+TEST_F(SettingsStoreTest, TheWrittenHookFollowsEachWriteThatReachedTheFile) {
+  SettingsStore store(path_);
+  std::vector<std::string> seen;  // the file as the hook found it
+  store.SetWrittenHook([&] { seen.push_back(ReadFile(path_)); });
+  store.SetInt("a", 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("a"), std::string::npos) << "the hook ran before the file held the write";
+  store.DeleteKey("a");
+  EXPECT_EQ(seen.size(), 2u);
+  {
+    SettingsStore::Batch once(store);
+    store.SetInt("b", 2);
+    store.SetString("c", "three");
+    EXPECT_EQ(seen.size(), 2u) << "a batch writes when it closes";
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.back(), store.Serialize());
+
+  // A write that fails (a plain file stands where the folder was) calls nothing.
+  fs::remove_all(dir_.Path());
+  WriteFile(dir_.Path().string(), "not a folder");
+  store.SetInt("d", 4);
+  EXPECT_EQ(seen.size(), 3u);
+
+  SettingsStore memory;
+  int calls = 0;
+  memory.SetWrittenHook([&] { ++calls; });
+  memory.SetInt("e", 5);
+  EXPECT_EQ(calls, 0) << "a store in memory writes no file";
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "board/player_info.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/ui.h"
 #include "flow/timer.h"
 #include "platform/app_identity.h"
 #include "platform/audio_out.h"
@@ -457,6 +458,44 @@ TEST(AppSound, ThePauseScreensMusicButtonActsAtOnceLikeItsSoundButton) {
   run.RunUntil(2.8);
   EXPECT_FALSE(Audio(run).IsMuted(plat::AudioSource::Music));
   EXPECT_EQ(icon->Get<eng::UIImage>()->shown(), "icon_music_on");
+}
+
+}  // namespace
+
+namespace {
+
+// A platform with its own way out (a web page) has no quit button; the
+// privacy text says where the game plays. The rest of the bar still acts.
+TEST(AppFlowHome, APlatformWithoutQuittingShowsNoQuitButtonAndSaysWhereItPlays) {
+  HeadlessRunner run(Options("HomeScene"));
+  run.services().platform.canQuit = false;
+  run.services().platform.where = "in this browser";
+  ASSERT_TRUE(run.Boot());
+  Script(run,
+         "0.2 click Menu/Bar/Store\n"
+         "0.5 click Menu/Bar/Privacy\n");
+  run.RunUntil(0.3);
+  EXPECT_EQ(run.engine().Find("Exit"), nullptr);
+  ASSERT_NE(run.engine().Find("Privacy"), nullptr);
+  ASSERT_NE(run.engine().Find("Store"), nullptr);
+  // The four left are centred: the privacy and store buttons on either side of the middle.
+  EXPECT_FLOAT_EQ(run.engine().Find("Privacy")->Get<eng::UIRect>()->offset.x,
+                  -run.engine().Find("Sound")->Get<eng::UIRect>()->offset.x);
+  const auto& url = static_cast<const plat::RecordingUrlOpener&>(*run.services().url);
+  EXPECT_EQ(url.opened.size(), 1u);
+  run.RunUntil(1.5);
+  EXPECT_EQ(run.engine().sceneName(), "PrivacyDemo");
+  const eng::Entity* truth = run.engine().Find("Truth");
+  ASSERT_NE(truth, nullptr);
+  ASSERT_NE(truth->Get<eng::UIText>(), nullptr);
+  EXPECT_EQ(truth->Get<eng::UIText>()->text.rfind("Facet plays in this browser and sends", 0), 0u)
+      << truth->Get<eng::UIText>()->text;
+
+  HeadlessRunner desktop(Options("PrivacyDemo"));
+  ASSERT_TRUE(desktop.Boot());
+  desktop.RunUntil(0.2);
+  ASSERT_NE(desktop.engine().Find("Truth"), nullptr);
+  EXPECT_EQ(desktop.engine().Find("Truth")->Get<eng::UIText>()->text.rfind("Facet plays on this computer", 0), 0u);
 }
 
 }  // namespace

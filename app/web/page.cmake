@@ -1,0 +1,25 @@
+# The page's program: facet.js, facet.wasm and facet.data (the assets and the
+# font, at the paths the game reads them from). tools/web-site makes the rest
+# of the site around them.
+set(web_dir ${PROJECT_SOURCE_DIR}/app/web)
+set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# Lists go through files: CMake and Ninja mangle the `$` of library names.
+file(WRITE ${CMAKE_BINARY_DIR}/web_library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+file(WRITE ${CMAKE_BINARY_DIR}/web_exports.json "[\"_main\", \"_facet_dump\"]\n")
+file(WRITE ${CMAKE_BINARY_DIR}/web_runtime.json "[\"FS\", \"addRunDependency\", \"removeRunDependency\", \"UTF8ToString\"]\n")
+target_link_options(facet PRIVATE
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -lGL -lEGL
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_funcs.json
+  -sEXPORTED_FUNCTIONS=@${CMAKE_BINARY_DIR}/web_exports.json
+  -sEXPORTED_RUNTIME_METHODS=@${CMAKE_BINARY_DIR}/web_runtime.json
+  "SHELL:--pre-js ${web_dir}/pre.js"
+  # SHELL: keeps CMake from folding the repeated flag into one.
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/art@/assets/art"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Maps@/assets/Maps"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Maps1@/assets/Maps1"
+  "SHELL:--preload-file ${web_font}@${web_font}")
+# The packed data follows the assets.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*
+     ${PROJECT_SOURCE_DIR}/assets/Maps/* ${PROJECT_SOURCE_DIR}/assets/Maps1/*)
+set_property(TARGET facet APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_assets})

@@ -1,0 +1,160 @@
+// BackgroundAudioOut without a thread (the web's form): clips made a step at
+// a time in the caller's slices, bounded by the clock.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio_out.h"
+#include "platform/background_audio_out.h"
+#include "platform/sound_synth.h"
+
+namespace {
+
+class Recorder final : public plat::AudioOut {
+ public:
+  int AddClip(plat::AudioClip clip) override {
+    names.push_back(clip.name);
+    return static_cast<int>(names.size()) - 1;
+  }
+  void PlayMusic(int clip) override { played.push_back("music:" + names.at(static_cast<size_t>(clip))); }
+  void PlayEffect(int clip, float) override { played.push_back("effect:" + names.at(static_cast<size_t>(clip))); }
+  void SetMuted(plat::AudioSource, bool) override {}
+  bool IsMuted(plat::AudioSource) const override { return false; }
+  std::vector<std::string> names;
+  std::vector<std::string> played;
+};
+
+// A batch of `steps` steps; each moves the test's clock on by `stepSeconds`.
+class CountedSteps final : public plat::ClipSteps {
+ public:
+  CountedSteps(std::vector<std::string> names, int steps, double& clock, double stepSeconds, int& taken)
+      : names_(std::move(names)), left_(steps), clock_(clock), stepSeconds_(stepSeconds), taken_(taken) {}
+  bool Step() override {
+    clock_ += stepSeconds_;
+    ++taken_;
+    return --left_ > 0;
+  }
+  std::vector<plat::AudioClip> Take() override {
+    EXPECT_EQ(left_, 0) << "taken before the last step";
+    std::vector<plat::AudioClip> clips;
+    for (const std::string& n : names_) clips.push_back({n, std::vector<int16_t>(4, 1)});
+    return clips;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  int left_;
+  double& clock_;
+  double stepSeconds_;
+  int& taken_;
+};
+
+struct Rig {
+  double clock = 100;
+  int steps = 0;  // every Step call, of every batch
+  Recorder* out = nullptr;
+  std::unique_ptr<plat::BackgroundAudioOut> audio;
+  Rig() {
+    auto recorder = std::make_unique<Recorder>();
+    out = recorder.get();
+    audio = std::make_unique<plat::BackgroundAudioOut>(std::move(recorder), [this] { return clock; },
+                                                       plat::BackgroundAudioOut::Worker::Caller);
+  }
+  plat::ClipStepsMaker Maker(std::vector<std::string> names, int count, double stepSeconds) {
+    return [this, names, count, stepSeconds] {
+      return std::make_unique<CountedSteps>(names, count, clock, stepSeconds, steps);
+    };
+  }
+};
+
+TEST(CallerAudioOut, WorkStopsOnceItsTimeIsUpAndMakesNothingBeforeStart) {
+  Rig rig;
+  const std::vector<int> ids = rig.audio->AddClipsInSteps(plat::AudioSource::Music, {"Menu", "Play"},
+                                                          rig.Maker({"Menu", "Play"}, 10, 0.001));
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_FALSE(rig.audio->Work(1));  // not started
+  EXPECT_EQ(rig.steps, 0);
+  rig.audio->Start();
+  // 3.5 ms at a millisecond a step: the fourth step ends past the time.
+  EXPECT_TRUE(rig.audio->Work(0.0035));
+  EXPECT_EQ(rig.steps, 4);
+  EXPECT_FALSE(rig.audio->Idle());
+  EXPECT_TRUE(rig.out->names.empty()) << "clips installed before their batch was made";
+  // A step longer than the slice still makes progress: one step a call.
+  EXPECT_TRUE(rig.audio->Work(0));
+  EXPECT_EQ(rig.steps, 5);
+  while (rig.audio->Work(0.002)) {
+  }
+  EXPECT_EQ(rig.steps, 10);
+  EXPECT_TRUE(rig.audio->Idle());
+  EXPECT_EQ(rig.out->names, (std::vector<std::string>{"Menu", "Play"}));
+  EXPECT_FALSE(rig.audio->Work(1));
+}
+
+TEST(CallerAudioOut, EffectsGoFirstAndWhatWaitedPlaysOnceMade) {
+  Rig rig;
+  const std::vector<int> music =
+      rig.audio->AddClipsInSteps(plat::AudioSource::Music, {"Menu"}, rig.Maker({"Menu"}, 3, 0.001));
+  const std::vector<int> effects =
+      rig.audio->AddClipsInSteps(plat::AudioSource::Effects, {"Click"}, rig.Maker({"Click"}, 2, 0.001));
+  rig.audio->PlayMusic(music[0]);
+  rig.audio->Start();
+  rig.audio->PlayEffect(effects[0], 1);
+  // The effect waits at most kEffectWait; its batch is made well within it.
+  EXPECT_TRUE(rig.audio->Work(0.0015));
+  EXPECT_EQ(rig.out->names, (std::vector<std::string>{"Click"}));
+  EXPECT_EQ(rig.out->played, (std::vector<std::string>{"effect:Click"}));
+  while (rig.audio->Work(0.01)) {
+  }
+  EXPECT_EQ(rig.out->played, (std::vector<std::string>{"effect:Click", "music:Menu"}));
+}
+
+TEST(CallerAudioOut, AWholeBatchIsMadeInOneCall) {
+  Rig rig;
+  int made = 0;
+  rig.audio->AddClipsLater(plat::AudioSource::Effects, {"A", "B"}, [&made] {
+    ++made;
+    return std::vector<plat::AudioClip>{{"A", {1}}, {"B", {2}}};
+  });
+  rig.audio->Start();
+  EXPECT_TRUE(rig.audio->Work(0));
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(rig.audio->Idle());
+  EXPECT_EQ(rig.out->names, (std::vector<std::string>{"A", "B"}));
+}
+
+// The game's own sounds in steps: many short steps, and the same samples
+// whether made in one go or interleaved with another batch's steps.
+TEST(SynthSteps, ManySmallStepsMakeTheSameSamples) {
+  const std::vector<plat::AudioClip> effects = plat::SynthesizeEffects();
+  const std::vector<plat::AudioClip> music = plat::SynthesizeMusic();
+  std::unique_ptr<plat::ClipSteps> e = plat::EffectSteps();
+  std::unique_ptr<plat::ClipSteps> m = plat::MusicSteps();
+  int effectSteps = 0, musicSteps = 0;
+  bool eMore = true, mMore = true;
+  while (eMore || mMore) {
+    if (eMore) eMore = e->Step(), ++effectSteps;
+    if (mMore) mMore = m->Step(), ++musicSteps;
+  }
+  size_t musicSamples = 0;
+  for (const plat::AudioClip& c : music) musicSamples += c.samples.size();
+  // A step is a few thousand samples of one note at most, so the loops take
+  // at least a step for each 4096 of their samples.
+  EXPECT_GE(static_cast<size_t>(musicSteps), musicSamples / 4096);
+  EXPECT_GT(effectSteps, 30);
+  const std::vector<plat::AudioClip> e2 = e->Take(), m2 = m->Take();
+  ASSERT_EQ(e2.size(), effects.size());
+  ASSERT_EQ(m2.size(), music.size());
+  for (size_t i = 0; i < effects.size(); ++i) {
+    EXPECT_EQ(e2[i].name, effects[i].name);
+    EXPECT_TRUE(e2[i].samples == effects[i].samples) << effects[i].name;
+  }
+  for (size_t i = 0; i < music.size(); ++i) {
+    EXPECT_EQ(m2[i].name, music[i].name);
+    EXPECT_TRUE(m2[i].samples == music[i].samples) << music[i].name;
+  }
+}
+
+}  // namespace
