@@ -34,6 +34,8 @@ const CPU_SLOWDOWN = 4;
 const STILL_MAX_MS = 10000;
 const HINT_MS = 10000;
 const CASCADE_SWAPS = 12;
+const MAP_POLL_MS = 250;
+const SLOW_SCENE_MS = 60000; // scene changes with the CPU throttled
 
 const rows = [];
 function row(what, value, target = '', note = '') {
@@ -54,27 +56,32 @@ function dist(xs) {
   return `p50 ${ms(pct(xs, 50))}, p90 ${ms(pct(xs, 90))}, p99 ${ms(pct(xs, 99))}, max ${ms(Math.max(...xs))} (${xs.length} frames)`;
 }
 
-// The page's per-frame records since the last call: the hook keeps only
-// recent frames, so it is read often and by the frame count.
+// The page's per-frame records (window.facet.frameMs, synthMs) from now on.
+// The page keeps only the recent ones, so each list's records are counted
+// as they come, and the sampler takes the new ones by that count.
 class FrameSampler {
   constructor(page, field) {
     this.page = page;
     this.field = field;
     this.samples = [];
-    this.lastFrames = null;
-    this.lastLength = null;
+    this.seen = null;
   }
   async poll() {
     const r = await this.page.evaluate((field) => {
-      const a = window.facet && window.facet[field];
-      return { frames: window.facet ? window.facet.frames : 0, list: a ? Array.from(a) : [] };
+      const page = window.Module && Module.facetPage;
+      if (page && !page.__counting) {
+        const record = page.record;
+        page.record = function (list, ms) {
+          record(list, ms);
+          list.__count = (list.__count || 0) + 1;
+        };
+        page.__counting = true;
+      }
+      const list = (window.facet && window.facet[field]) || [];
+      return { count: list.__count || 0, tail: Array.from(list.slice(-4096)) };
     }, this.field);
-    if (this.lastFrames !== null) {
-      const fresh = this.field === 'frameMs' ? r.frames - this.lastFrames : Math.max(0, r.list.length - this.lastLength);
-      if (fresh > 0) this.samples.push(...r.list.slice(-Math.min(fresh, r.list.length)));
-    }
-    this.lastFrames = r.frames;
-    this.lastLength = r.list.length;
+    if (this.seen !== null && r.count > this.seen) this.samples.push(...r.tail.slice(-Math.min(r.count - this.seen, r.tail.length)));
+    this.seen = r.count;
   }
 }
 
@@ -191,6 +198,12 @@ async function siteBytes(server) {
 
 // ---- CPU of a still board and a moving hint -----------------------------
 
+const HINT_MARGIN_S = 0.8;
+
+// Nothing is asked of the page inside the windows (a dump is work of its
+// own): the still one runs from the settled board to just before the hint
+// is due by its countdown (Supporter.SP_DELAY), the hint's for HINT_MS once it shows; a dump
+// after each window checks what it was.
 async function boardCpu(server) {
   const still = [], hint = [];
   for (let i = 0; i < Math.max(3, Math.ceil(RUNS / 2)); ++i) {
@@ -202,15 +215,21 @@ async function boardCpu(server) {
       await flow.openLevel(tab, 1);
       await flow.play(tab);
       await tab.cdp.send('Performance.enable');
-      // Still: from the settled board until the hint (at most STILL_MAX_MS).
+      // The hint's countdown, from the game, just before the window opens.
+      const before = f.controller(await f.dump(tab.page), 'Supporter').SP_DELAY;
+      const left = before - HINT_MARGIN_S;
+      if (left < 1) throw new Error(`the board settled only ${left.toFixed(1)} s before the hint`);
       const m0 = await metrics(tab.cdp);
-      await f.waitFor(async () => flow.hintShown(await f.dump(tab.page)), { timeoutMs: STILL_MAX_MS, what: 'the hint' }).catch(() => null);
+      await f.sleep(left * 1000);
       const m1 = await metrics(tab.cdp);
-      await f.frames(tab.page, 5);
+      // A countdown that went up again was restarted by a hint inside the window.
+      const after = f.controller(await f.dump(tab.page), 'Supporter').SP_DELAY;
+      if (after > before) throw new Error(`the hint came inside the still window (${left.toFixed(2)} s; its countdown from ${before} to ${after})`);
+      await f.waitFor(async () => flow.hintShown(await f.dump(tab.page)), { timeoutMs: 10000, what: 'the hint', interval: 250 });
       const m2 = await metrics(tab.cdp);
-      const until = Date.now() + HINT_MS;
-      await f.waitFor(async () => Date.now() >= until, { timeoutMs: HINT_MS + 1000, what: 'the hint window', interval: 200 });
+      await f.sleep(HINT_MS);
       const m3 = await metrics(tab.cdp);
+      if (!flow.hintShown(await f.dump(tab.page))) console.error('measure: the hint stopped inside its window');
       const perS = (a, b) => ({ task: ((b.task - a.task) / (b.at - a.at)) * 1000, script: ((b.script - a.script) / (b.at - a.at)) * 1000, span: b.at - a.at });
       still.push(perS(m0, m1));
       hint.push(perS(m2, m3));
@@ -218,7 +237,7 @@ async function boardCpu(server) {
   }
   const show = (xs) =>
     `task ${median(xs.map((x) => x.task)).toFixed(1)} ms/s, script ${median(xs.map((x) => x.script)).toFixed(1)} ms/s`;
-  row('still board, page CPU per second', show(still), '', `over ${(median(still.map((x) => x.span)) / 1000).toFixed(1)} s (settled to the hint), median of ${still.length}`);
+  row('still board, page CPU per second', show(still), '', `over ${(median(still.map((x) => x.span)) / 1000).toFixed(1)} s (settled board to the hint), median of ${still.length}`);
   row('moving hint, page CPU per second', show(hint), '', `over ${(HINT_MS / 1000).toFixed(0)} s, median of ${hint.length}`);
 }
 
@@ -263,53 +282,69 @@ async function cascades(server) {
   });
 }
 
-// From home into play: every frame, and the synthesis slices, with the
-// game's music and sound on, then with both switched off.
+// From the page's start into play (consent, home, map, popup, play), with
+// the CPU throttled: every frame's work, split by whether the game's sounds
+// were being made in the same stretch (the page makes them in slices
+// between frames once its first picture is up), and the slices themselves.
+// The lists are read every SYNTH_POLL_MS; a frame counts as "with
+// synthesis" when a slice was recorded in the same interval.
+const SYNTH_POLL_MS = 100;
+
 async function homeToPlay(server) {
-  const result = {};
-  for (const sound of [true, false]) {
+  const withSynth = [], without = [], slices = [];
+  let truncated = false;
+  const runs = Math.max(2, Math.ceil(RUNS / 2));
+  for (let i = 0; i < runs; ++i) {
     await withBrowser(async (b) => {
-      const tab = await b.openPhone(server.url);
-      await flow.toConsent(tab);
-      await flow.confirmConsent(tab);
-      if (!sound) {
-        for (const button of ['Menu/Bar/Music', 'Menu/Bar/Sound']) await f.tapUi(tab.page, tab.cdp, button);
-        await f.waitFor(async () => {
-          const s = (await f.dump(tab.page)).settings;
-          return s.MUSIC === 1 && s.SOUND === 1;
-        }, { what: 'music and sound off' });
-      }
-      await tab.cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
-      const frames = new FrameSampler(tab.page, 'frameMs');
-      const synth = new FrameSampler(tab.page, 'synthMs');
-      await frames.poll();
-      await synth.poll();
-      const poller = setInterval(() => {
-        frames.poll().catch(() => {});
-        synth.poll().catch(() => {});
-      }, 150);
+      const tab = await b.openPhone(null, {
+        setup: (page, cdp) => cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN }),
+      });
+      let seen = { frames: 0, synth: 0 };
+      let polling = true;
+      const poll = async () => {
+        const r = await tab.page.evaluate(() =>
+          window.facet ? { frames: facet.frameMs.length, synth: facet.synthMs.length, fl: facet.frameMs.slice(-200), sl: facet.synthMs.slice(-200) } : null,
+        );
+        if (!r) return;
+        const nf = r.frames - seen.frames, ns = r.synth - seen.synth;
+        if (r.frames >= 4096) truncated = true;
+        if (nf > 0) (ns > 0 ? withSynth : without).push(...r.fl.slice(-Math.min(nf, r.fl.length)));
+        if (ns > 0) slices.push(...r.sl.slice(-Math.min(ns, r.sl.length)));
+        seen = { frames: r.frames, synth: r.synth };
+      };
+      const loop = (async () => {
+        while (polling) {
+          await poll().catch(() => {});
+          await f.sleep(SYNTH_POLL_MS);
+        }
+      })();
       try {
-        await flow.toMap(tab);
-        await flow.openLevel(tab, 1);
-        await flow.play(tab);
+        await tab.page.goto(server.url, { waitUntil: 'load', timeout: SLOW_SCENE_MS });
+        await flow.firstFrame(tab.page, SLOW_SCENE_MS);
+        await f.waitScene(tab.page, 'PrivacyDemo', SLOW_SCENE_MS);
+        await flow.confirmConsent(tab);
+        await flow.toMap(tab, 1, SLOW_SCENE_MS);
+        await flow.openLevel(tab, 1, SLOW_SCENE_MS);
+        await flow.play(tab, 'PlayScene', SLOW_SCENE_MS);
       } finally {
-        clearInterval(poller);
+        polling = false;
+        await loop;
       }
-      await frames.poll();
-      await synth.poll();
-      await tab.cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-      result[sound] = { frames: frames.samples, synth: synth.samples };
+      await poll();
     });
   }
-  row(`home into play with sound, work per frame (CPU ${CPU_SLOWDOWN}x slower)`, dist(result[true].frames), 'p99 < 8 ms');
-  row(`home into play, synthesis slices (CPU ${CPU_SLOWDOWN}x slower)`, result[true].synth.length ? dist(result[true].synth).replace('frames', 'slices') : 'none recorded', 'each <= 4 ms');
-  row(`home into play without sound, work per frame (CPU ${CPU_SLOWDOWN}x slower)`, dist(result[false].frames), 'p99 < 8 ms', `${result[false].synth.length} synthesis slices`);
+  const note = truncated ? 'the page kept only its last 4096 frames' : '';
+  row(`start into play, work per frame while sounds are made (CPU ${CPU_SLOWDOWN}x slower)`, withSynth.length ? dist(withSynth) : 'none', 'p99 < 8 ms', note);
+  row(`start into play, work per frame otherwise (CPU ${CPU_SLOWDOWN}x slower)`, dist(without), 'p99 < 8 ms', note);
+  row(`synthesis slices (CPU ${CPU_SLOWDOWN}x slower)`, slices.length ? dist(slices).replace('frames', 'slices') : 'none recorded', 'each <= 4 ms', `${(slices.reduce((a, x) => a + x, 0) / runs).toFixed(0)} ms of synthesis a run, ${runs} runs`);
 }
 
 // The map: from the touch's end on the world's button to a built map that
-// takes taps, read by polling the dump (its resolution is the poll's).
+// takes taps. A map's dump stops the page for a good part of a second, and
+// the build goes on only between dumps, so the time the dumps took in the
+// page is taken off; the poll's interval is the figure's resolution.
 async function mapReadyTime(server) {
-  const times = [];
+  const times = [], raw = [];
   for (let i = 0; i < RUNS; ++i) {
     await withBrowser(async (b) => {
       const tab = await b.openPhone(server.url);
@@ -320,18 +355,30 @@ async function mapReadyTime(server) {
       await f.touch(tab.cdp, 'touchStart', [at]);
       await f.frames(tab.page, 2);
       await f.touch(tab.cdp, 'touchEnd', []);
-      const t0 = Date.now();
-      await f.waitScene(tab.page, 'MapScene', 15000, flow.mapReady);
-      times.push(Date.now() - t0);
+      const t0 = await tab.page.evaluate(() => performance.now());
+      let stalled = 0;
+      const ready = await f.waitFor(
+        async () => {
+          const r = await f.timedDump(tab.page);
+          if (!r) return false;
+          const before = stalled;
+          stalled += r.ms;
+          return r.d.scene === 'MapScene' && flow.mapReady(r.d) ? { at: r.at - r.ms, stalled: before } : false;
+        },
+        { timeoutMs: 30000, what: 'the map ready', interval: MAP_POLL_MS },
+      );
+      raw.push(Math.round(ready.at - t0));
+      times.push(Math.round(ready.at - t0 - ready.stalled));
     });
   }
-  row("map ready after the tap on its button", ms(median(times)), '<= 2600 ms', `median of ${times.length}: ${times.join(', ')} (polled)`);
+  row('map ready after the tap on its button', ms(median(times)), '<= 2600 ms', `median of ${times.length}: ${times.join(', ')} (polled every ${MAP_POLL_MS} ms; the dumps' own time taken off: ${raw.join(', ')} with it)`);
 }
 
 async function main() {
   const cmd = serve ? ['bash', '-c', serve] : [path.join(repo, 'web')];
   const server = await Server.start(cmd, { cwd: repo });
-  const parts = [startup, siteBytes, boardCpu, cascades, homeToPlay, mapReadyTime];
+  const only = opt('--only', null);
+  const parts = [startup, siteBytes, boardCpu, cascades, homeToPlay, mapReadyTime].filter((p) => !only || only.split(',').includes(p.name));
   try {
     for (const part of parts) {
       try {

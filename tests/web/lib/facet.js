@@ -74,6 +74,17 @@ async function hook(page) {
   });
 }
 
+// A dump with the main-thread time it took, in the page's milliseconds.
+async function timedDump(page) {
+  const r = await page.evaluate(() => {
+    if (!window.facet || !window.facet.dump) return null;
+    const t0 = performance.now();
+    const text = window.facet.dump();
+    return { text, ms: performance.now() - t0, at: performance.now() };
+  });
+  return r && r.text ? { d: JSON.parse(r.text), ms: r.ms, at: r.at } : null;
+}
+
 async function dump(page) {
   const text = await page.evaluate(() => (window.facet && window.facet.dump ? window.facet.dump() : null));
   return text ? JSON.parse(text) : null;
@@ -103,14 +114,14 @@ async function frames(page, count = 2, timeoutMs = 5000) {
   }
 }
 
-async function waitScene(page, scene, timeoutMs = 15000, extra = null) {
+async function waitScene(page, scene, timeoutMs = 15000, extra = null, interval = POLL_MS) {
   return waitFor(
     async () => {
       const d = await dump(page);
-      if (!d || d.scene !== scene) return d ? `scene ${d.scene}` && false : false;
+      if (!d || d.scene !== scene) return false;
       return !extra || extra(d) ? d : false;
     },
-    { timeoutMs, what: `scene ${scene}${extra ? ' ready' : ''}` },
+    { timeoutMs, what: `scene ${scene}${extra ? ' ready' : ''}`, interval },
   );
 }
 
@@ -395,6 +406,7 @@ module.exports = {
   waitFor,
   hook,
   dump,
+  timedDump,
   frames,
   waitScene,
   findEntity,

@@ -28,14 +28,18 @@ async function confirmConsent({ page, cdp }) {
   return f.waitScene(page, 'HomeScene', SCENE_MS);
 }
 
+// A map's dump holds its 2000 buttons and takes the page's main thread a
+// good part of a second: it is polled seldom.
+const MAP_POLL_MS = 400;
+
 // From home: the first world's map, built and taking taps.
-async function toMap({ page, cdp }, world = 1) {
+async function toMap({ page, cdp }, world = 1, timeoutMs = SCENE_MS) {
   await f.tapUi(page, cdp, `Menu/World${world}`);
-  return f.waitScene(page, world === 1 ? 'MapScene' : 'MapScene1', SCENE_MS, mapReady);
+  return f.waitScene(page, world === 1 ? 'MapScene' : 'MapScene1', timeoutMs, mapReady, MAP_POLL_MS);
 }
 
 // From a ready map: a level's popup, open and grown to full size.
-async function openLevel({ page, cdp }, level) {
+async function openLevel({ page, cdp }, level, timeoutMs = SCENE_MS) {
   const d = await f.dump(page);
   const button = f.findEntity(d, `mapParent/${level}`);
   if (!button) throw new Error(`the map has no level ${level} button`);
@@ -48,15 +52,15 @@ async function openLevel({ page, cdp }, level) {
       const pop = f.findEntity(d, 'PopUpDim/PopUp');
       return cam && cam.isPopup && cam['popup.level'] === level && pop && pop.activeInHierarchy && Math.abs(pop.scale[0] - 1) < 1e-3 && d;
     },
-    { timeoutMs: SCENE_MS, what: `level ${level}'s popup` },
+    { timeoutMs, what: `level ${level}'s popup`, interval: MAP_POLL_MS },
   );
 }
 
 // From an open popup: the play scene with its board dealt and settled.
-async function play({ page, cdp }, scene = 'PlayScene') {
+async function play({ page, cdp }, scene = 'PlayScene', timeoutMs = SCENE_MS) {
   await f.tapUi(page, cdp, 'PopUpDim/PopUp/Play');
-  await f.waitScene(page, scene, SCENE_MS);
-  return f.settledBoard(page, 400, SCENE_MS);
+  await f.waitScene(page, scene, timeoutMs);
+  return f.settledBoard(page, 400, timeoutMs);
 }
 
 // The hint: a jewel's picture grown or shrunk by its hint clip.
@@ -67,4 +71,4 @@ function hintShown(d) {
   return parent.children.some((j) => j.children.some((r) => r.name === 'Render' && Math.abs(r.scale[0] - 1) > 1e-4));
 }
 
-module.exports = { BOOT_MS, SCENE_MS, mapReady, firstFrame, toConsent, confirmConsent, toMap, openLevel, play, hintShown };
+module.exports = { BOOT_MS, SCENE_MS, MAP_POLL_MS, mapReady, firstFrame, toConsent, confirmConsent, toMap, openLevel, play, hintShown };
