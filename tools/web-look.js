@@ -4,8 +4,11 @@
 // where it is told and saves screenshots, printing the page's console and
 // the game's scene after each step. For looking, not testing (tests/web).
 //
-//   NODE_PATH=<where puppeteer-core is> tools/web-look.js SITE OUTDIR [x,y[,ms] | back | wait:MS]...
-// Taps are in CSS pixels of the phone screen; each step saves OUTDIR/N.png.
+//   NODE_PATH=<where puppeteer-core is> tools/web-look.js SITE OUTDIR STEP...
+// A step: x,y[,ms] a tap (CSS pixels of the phone screen), x,y,x2,y2 a
+// swipe, back (the browser's back), wait:MS, reload, offline (then reload:
+// from the service worker's copy), tab2 (a second tab of the same site: its
+// notice). Each step saves OUTDIR/N.png.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -38,13 +41,14 @@ async function main() {
   const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, headless: true, userDataDir: profile });
   try {
     const page = await browser.newPage();
+    const ready = (p) => p.waitForFunction(() => window.facet && window.facet.frames > 0, { timeout: 30000 });
     page.on('console', (m) => console.log('page:', m.text()));
     page.on('pageerror', (e) => console.log('page error:', e.message));
     page.on('request', (r) => { if (!r.url().startsWith(url)) console.log('OUTSIDE REQUEST:', r.url()); });
     await page.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
       userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36' });
     await page.goto(url);
-    await page.waitForFunction(() => window.facet && window.facet.frames > 0, { timeout: 30000 });
+    await ready(page);
     const first = await page.evaluate(() => window.facet.firstFrameMs);
     console.log(`first frame at ${first.toFixed(0)} ms`);
     const scene = async () => JSON.parse(await page.evaluate(() => window.facet.dump())).scene;
@@ -54,20 +58,52 @@ async function main() {
     const shot = async () => {
       const file = path.join(out, `${n++}.png`);
       await page.screenshot({ path: file });
-      const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return `${c.width}x${c.height}`; });
-      console.log(`${file}: scene ${await scene()}, canvas ${canvas}, frames ${await page.evaluate(() => window.facet.frames)}`);
+      const s = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        const notice = document.getElementById('notice');
+        return { canvas: `${c.width}x${c.height}`, frames: window.facet.frames, url: location.href,
+          notice: notice && !notice.hidden ? notice.textContent : '', history: history.length };
+      });
+      console.log(`${file}: scene ${await scene()}, canvas ${s.canvas}, frames ${s.frames}, history ${s.history}` +
+        `${s.notice ? `, notice "${s.notice}"` : ''}`);
     };
     await shot();
     for (const step of steps) {
       if (step === 'back') {
         await page.goBack({ timeout: 2000 }).catch(() => {});
+        console.log(`back: now at ${page.url()}`);
+      } else if (step === 'reload') {
+        await page.reload();
+        await ready(page);
+      } else if (step === 'offline') {
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.setOfflineMode(true);
+        await page.reload();
+        await ready(page);
+        console.log('offline: the page came up from the offline copy');
+      } else if (step === 'tab2') {
+        const other = await browser.newPage();
+        await other.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+        await other.goto(url);
+        await ready(other);
+        await new Promise((r) => setTimeout(r, 500));
+        console.log('tab2:', await other.evaluate(() => document.getElementById('notice').textContent || '(no notice)'));
+        await other.screenshot({ path: path.join(out, 'tab2.png') });
+        await other.close();
       } else if (step.startsWith('wait:')) {
         await new Promise((r) => setTimeout(r, Number(step.slice(5))));
       } else {
-        const [x, y, ms] = step.split(',').map(Number);
-        const pt = [{ x, y, id: 1 }];
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt });
-        await new Promise((r) => setTimeout(r, ms || 80));
+        const v = step.split(',').map(Number);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: v[0], y: v[1], id: 1 }] });
+        if (v.length === 4) {
+          for (let i = 1; i <= 6; i++) {
+            await new Promise((r) => setTimeout(r, 16));
+            const x = v[0] + ((v[2] - v[0]) * i) / 6, y = v[1] + ((v[3] - v[1]) * i) / 6;
+            await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y, id: 1 }] });
+          }
+        } else {
+          await new Promise((r) => setTimeout(r, v[2] || 80));
+        }
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
       }
       await new Promise((r) => setTimeout(r, 1200));
