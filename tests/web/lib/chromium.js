@@ -69,6 +69,7 @@ class NetworkLog {
     try {
       const session = await target.createCDPSession();
       session.on('Network.requestWillBeSent', (e) => this.requests.push({ url: e.request.url, target: type }));
+      session.on('Network.webSocketCreated', (e) => this.requests.push({ url: e.url, target: type }));
       await session.send('Network.enable');
       this.sessions.push(session);
     } catch {
