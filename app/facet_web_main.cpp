@@ -30,7 +30,7 @@ namespace {
 
 // A slice of synthesis between two frames: its steps stop once this has
 // passed, one step (well under a millisecond) past it at most.
-constexpr double kSynthSliceSeconds = 0.003;
+constexpr double kSynthSliceSeconds = 0.0025;
 constexpr const char* kAssets = "/assets";  // the page's packed data
 constexpr const char* kStorePath = "/save/settings.txt";  // the desktop's file name
 

@@ -49,10 +49,17 @@ bool BackgroundAudioOut::Work(double seconds) {
       currentSteps_ = current_->steps();
       busy_ = true;
     }
-    if (!currentSteps_->Step()) {
+    if (!currentMade_) {
+      currentMade_ = !currentSteps_->Step();
+      // Handing the clips over goes over them once more: a slice of its own
+      // when this one's time is up.
+      if (currentMade_ && clock_() >= end) break;
+    }
+    if (currentMade_) {
       Install(*current_, MatchClips(current_->names, currentSteps_->Take()));
       current_.reset();
       currentSteps_.reset();
+      currentMade_ = false;
       busy_ = false;
       changed_.notify_all();
     }

@@ -18,8 +18,9 @@
 //   thread: the owner calls Work between frames, after Start, and each call
 //   makes clips on the caller's thread for about the time it is given. A
 //   batch added in steps (AddClipsInSteps) is made a step at a time, so a
-//   call overruns its time by one step at most; any other batch is made
-//   whole in the call that starts it.
+//   call overruns its time by one step at most, and handed to the output in
+//   the next call when the time is up; any other batch is made whole in the
+//   call that starts it.
 #pragma once
 
 #include <chrono>
@@ -104,6 +105,7 @@ class BackgroundAudioOut final : public AudioOut {
   int waitingMusic_ = -1;
   std::optional<Batch> current_;         // Worker::Caller: the batch being made in steps
   std::unique_ptr<ClipSteps> currentSteps_;
+  bool currentMade_ = false;  // its last step is done; installed by the next call
   bool started_ = false;
   bool busy_ = false;
   bool stopping_ = false;

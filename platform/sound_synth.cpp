@@ -31,7 +31,7 @@ using Buffer = std::vector<float>;
 
 // Samples of one note made between two stops of the synthesis: a few
 // hundred microseconds of work.
-constexpr size_t kStepSamples = 4096;
+constexpr size_t kStepSamples = 2048;
 
 // A piece of synthesis that stops every kStepSamples samples of a note, so
 // that a caller can spread it over many short slices. Resumed by Next until
@@ -88,6 +88,18 @@ class Noise {
  private:
   uint32_t state_;
 };
+
+// `buf` as `seconds` of silence, cleared a step at a time: a loop's buffer
+// is megabytes.
+Steps Silence(Buffer& buf, double seconds) {
+  const size_t n = Samples(seconds);
+  buf.clear();
+  buf.reserve(n);
+  while (buf.size() < n) {
+    buf.resize(std::min(n, buf.size() + 16 * kStepSamples), 0.0f);
+    co_yield 0;
+  }
+}
 
 // Raised-cosine ramp from 0 to 1 over `length` seconds; no corner, no click.
 double Ramp(double t, double length) {
@@ -456,7 +468,7 @@ Steps AddKick(Buffer& buf, double start) {
 Steps MenuMusic(Buffer& buf) {
   const Loop loop{84.0, 4};
   const double beat = loop.Beat();
-  buf = MakeBuffer(loop.Seconds() + kLoopTail);
+  for (Steps s = Silence(buf, loop.Seconds() + kLoopTail); s.Next();) co_yield 0;
 
   const double chords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 64}};
   const double roots[4] = {48, 45, 41, 43};
@@ -494,7 +506,7 @@ Steps PlayMusic(Buffer& buf) {
   const Loop loop{126.0, 8};
   const double beat = loop.Beat();
   const double eighth = beat / 2.0;
-  buf = MakeBuffer(loop.Seconds() + kLoopTail);
+  for (Steps s = Silence(buf, loop.Seconds() + kLoopTail); s.Next();) co_yield 0;
   Noise noise(0x91a7u);
 
   const double chords[4][4] = {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}};

@@ -4,11 +4,14 @@
 // where it is told and saves screenshots, printing the page's console and
 // the game's scene after each step. For looking, not testing (tests/web).
 //
-//   NODE_PATH=<where puppeteer-core is> tools/web-look.js SITE OUTDIR STEP...
+//   npm install --prefix build/npm puppeteer-core@24.40.0   # once
+//   NODE_PATH=build/npm/node_modules tools/web-look.js build/web/site OUTDIR STEP...
 // A step: x,y[,ms] a tap (CSS pixels of the phone screen), x,y,x2,y2 a
 // swipe, back (the browser's back), wait:MS, reload, offline (then reload:
-// from the service worker's copy), tab2 (a second tab of the same site: its
-// notice). Each step saves OUTDIR/N.png.
+// from the service worker's copy), hide (another tab in front for a while),
+// tab2 (a second tab of the same site: its notice), idle:MS (game steps,
+// frames drawn and callbacks over MS without input). Each step saves
+// OUTDIR/N.png.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -81,6 +84,23 @@ async function main() {
         await page.reload();
         await ready(page);
         console.log('offline: the page came up from the offline copy');
+      } else if (step.startsWith('idle:')) {
+        const f = () => page.evaluate(() => {
+          const d = JSON.parse(window.facet.dump());
+          return { steps: d.frame, time: d.time, drawn: window.facet.frames, callbacks: window.facet.frameMs.length };
+        });
+        const a = await f();
+        await new Promise((r) => setTimeout(r, Number(step.slice(5))));
+        const b = await f();
+        console.log(`idle: ${b.callbacks - a.callbacks} frame callbacks, ${b.steps - a.steps} game steps, ` +
+          `${b.drawn - a.drawn} frames drawn, game time +${(b.time - a.time).toFixed(2)} s`);
+      } else if (step === 'hide') {
+        const other = await browser.newPage();
+        await other.bringToFront();
+        await new Promise((r) => setTimeout(r, 500));
+        console.log('hide: the page was', await page.evaluate(() => document.visibilityState));
+        await other.close();
+        await page.bringToFront();
       } else if (step === 'tab2') {
         const other = await browser.newPage();
         await other.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
@@ -109,9 +129,11 @@ async function main() {
       await new Promise((r) => setTimeout(r, 1200));
       await shot();
     }
-    const figures = await page.evaluate(() => ({ frameMs: window.facet.frameMs, synthMs: window.facet.synthMs }));
+    const figures = await page.evaluate(() => ({ frameMs: window.facet.frameMs, synthMs: window.facet.synthMs,
+      heap: Module.HEAP8.length }));
+    console.log(`wasm heap ${(figures.heap / 1048576).toFixed(0)} MiB`);
     const max = (a) => (a.length ? Math.max(...a).toFixed(2) : '-');
-    console.log(`frame callbacks ${figures.frameMs.length}, longest ${max(figures.frameMs)} ms; synth slices ${figures.synthMs.length}: ${figures.synthMs.map((v) => v.toFixed(1)).join(' ')}`);
+    console.log(`frame callbacks ${figures.frameMs.length}, longest ${max(figures.frameMs)} ms; synth slices ${figures.synthMs.length}, longest ${max(figures.synthMs)} ms: ${figures.synthMs.map((v) => v.toFixed(1)).join(' ')}`);
   } finally {
     await browser.close();
     server.kill();

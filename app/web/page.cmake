@@ -7,8 +7,10 @@ set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 file(WRITE ${CMAKE_BINARY_DIR}/web_library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 file(WRITE ${CMAKE_BINARY_DIR}/web_exports.json "[\"_main\", \"_facet_dump\"]\n")
 file(WRITE ${CMAKE_BINARY_DIR}/web_runtime.json "[\"FS\", \"addRunDependency\", \"removeRunDependency\", \"UTF8ToString\"]\n")
+# 64 MiB at first: a play session reaches about 40, and a heap that grows
+# mid-game stalls a frame while it is copied.
 target_link_options(facet PRIVATE
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -lGL -lEGL
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_funcs.json
   -sEXPORTED_FUNCTIONS=@${CMAKE_BINARY_DIR}/web_exports.json

@@ -83,8 +83,13 @@
     page.backWaiting = false;
     return b;
   };
+  // An entry pushed before the player has touched the page is one browsers
+  // skip on back (so that pages cannot trap it): wait for the first touch.
+  function touched() {
+    return !navigator.userActivation || navigator.userActivation.hasBeenActive;
+  }
   page.setBackConsumable = function (consumable) {
-    if (consumable && !entry) {
+    if (consumable && !entry && touched()) {
       history.pushState({facet: 1}, '');
       entry = true;
     } else if (!consumable && entry) {

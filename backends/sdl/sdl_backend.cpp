@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -38,6 +39,7 @@ SdlBackend::SdlBackend(Options options)
       texts_(options_.textCacheLimit, log_),
       painter_(pictures_, texts_),
       stats_(options_.frameStats, log_) {
+  assert(window_ && "SdlBackendOptions::makeWindow made no window");
   if (options_.offscreenSurface) {
     if (!window_->Open()) return;
     texts_.Open();

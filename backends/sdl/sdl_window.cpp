@@ -311,13 +311,10 @@ void SdlWindow::Poll(eng::InputState& input, bool hasFrame) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t frame = freq / 60;
     if (lastUnchanged_) {
-      int wait = !lastInMotion_ && unchangedFrames_ >= kStillFrames ? kRestStepMs : kFrameMs;
-      // Woken for a change the engine knows of, no sooner than a frame.
-      const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
-      if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
-      plannedWait_ = static_cast<double>(wait) / 1000;
-      quiet = wait_.Wait(wait);
-      wokeForChange_ = quiet && forChange;
+      const StillWait wait = NextStillWait();
+      plannedWait_ = static_cast<double>(wait.ms) / 1000;
+      quiet = wait_.Wait(wait.ms);
+      wokeForChange_ = quiet && wait.forChange;
     } else if (!vsync_ && hasFrame) {  // the first picture goes up at once
       const uint64_t deadline = lastPresent_ + frame;
       for (uint64_t now = SDL_GetPerformanceCounter(); now < deadline; now = SDL_GetPerformanceCounter()) {
@@ -335,6 +332,14 @@ void SdlWindow::Poll(eng::InputState& input, bool hasFrame) {
   if (!quiet || !wait_.polling() || now - lastPump_ >= SDL_GetPerformanceFrequency() * kRestStepMs / 1000)
     DrainEvents(input);
   SetScreenSize(input);
+}
+
+SdlWindow::StillWait SdlWindow::NextStillWait() const {
+  int wait = !lastInMotion_ && unchangedFrames_ >= kStillFrames ? kRestStepMs : kFrameMs;
+  // Woken for a change the engine knows of, no sooner than a frame.
+  const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
+  if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
+  return {wait, forChange};
 }
 
 void SdlWindow::SetScreenSize(eng::InputState& input) const {

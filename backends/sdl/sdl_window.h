@@ -119,6 +119,13 @@ class SdlWindow {
   eng::Vec2 MouseToViewport(int x, int y) const;
   eng::Vec2 FingerToViewport(float x, float y) const;
   void SetScreenSize(eng::InputState& input) const;
+  // After a still frame: how long the screen may stay as it is before the
+  // next step, and whether that ends at a change the engine knows of.
+  struct StillWait {
+    int ms;
+    bool forChange;
+  };
+  StillWait NextStillWait() const;
 
   Options options_;
   eng::Log& log_;

@@ -4,8 +4,9 @@
 // The device opens once, at Start, and stays open: each close and reopen
 // would be a new AudioContext, which a phone may refuse without a touch. The
 // browser starts the context at the first touch or key (SDL asks it to);
-// until the device runs, the mixer is moved on by the clock, so music keeps
-// its place. When no device opens, calls are recorded silently.
+// until then SDL does not call, and the mix waits. Before Start the mixer is
+// moved on by the clock, as a sleeping device's is on the desktop. When no
+// device opens, the mixer plays to nobody.
 #pragma once
 
 #include <SDL.h>

@@ -1,7 +1,6 @@
 #include "backends/web/web_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "backends/web/page.h"
@@ -48,15 +47,13 @@ bool WebWindow::Due() {
   SDL_PumpEvents();
   const bool waiting =
       SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || web::BackWaiting();
-  int wait = !lastInMotion_ && unchangedFrames_ >= kStillFrames ? kRestStepMs : kFrameMs;
-  const bool forChange = lastUntilChange_ < static_cast<double>(wait) / 1000;
-  if (forChange) wait = std::max(kFrameMs, static_cast<int>(std::ceil(lastUntilChange_ * 1000)));
+  const StillWait wait = NextStillWait();
   const double waited = static_cast<double>(now - lastStep_) / static_cast<double>(freq);
   // A display frame is about kFrameMs: step in the one that reaches the wait.
-  const bool reached = waited * 1000 + kFrameMs / 2.0 >= wait;
+  const bool reached = waited * 1000 + kFrameMs / 2.0 >= wait.ms;
   if (!waiting && !reached) return false;
   plannedWait_ = waited;  // the time the game did not step is game time that passed
-  wokeForChange_ = !waiting && forChange;
+  wokeForChange_ = !waiting && wait.forChange;
   lastStep_ = now;
   return true;
 }

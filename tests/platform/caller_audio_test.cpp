@@ -103,7 +103,13 @@ TEST(CallerAudioOut, EffectsGoFirstAndWhatWaitedPlaysOnceMade) {
   rig.audio->Start();
   rig.audio->PlayEffect(effects[0], 1);
   // The effect waits at most kEffectWait; its batch is made well within it.
+  // Its last step ends past the slice's time: the clips go to the output in
+  // the next slice, not this one.
   EXPECT_TRUE(rig.audio->Work(0.0015));
+  EXPECT_EQ(rig.steps, 2);
+  EXPECT_TRUE(rig.out->names.empty());
+  EXPECT_TRUE(rig.audio->Work(0));
+  EXPECT_EQ(rig.steps, 2) << "handing the clips over was that slice's work";
   EXPECT_EQ(rig.out->names, (std::vector<std::string>{"Click"}));
   EXPECT_EQ(rig.out->played, (std::vector<std::string>{"effect:Click"}));
   while (rig.audio->Work(0.01)) {
@@ -141,8 +147,8 @@ TEST(SynthSteps, ManySmallStepsMakeTheSameSamples) {
   size_t musicSamples = 0;
   for (const plat::AudioClip& c : music) musicSamples += c.samples.size();
   // A step is a few thousand samples of one note at most, so the loops take
-  // at least a step for each 4096 of their samples.
-  EXPECT_GE(static_cast<size_t>(musicSteps), musicSamples / 4096);
+  // at least a step for each 2048 of their samples.
+  EXPECT_GE(static_cast<size_t>(musicSteps), musicSamples / 2048);
   EXPECT_GT(effectSteps, 30);
   const std::vector<plat::AudioClip> e2 = e->Take(), m2 = m->Take();
   ASSERT_EQ(e2.size(), effects.size());
