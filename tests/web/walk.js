@@ -133,7 +133,7 @@ step('level 1 won by touch, the tab closed as the win is stored', async () => {
     },
     { timeoutMs: SAVE_MS, what: 'level 2 unlocked in the store', interval: 10 },
   );
-  await ctx.browser.closeTab(page);
+  await ctx.browser.closeTab(cdp);
   return `${played} swaps`;
 });
 

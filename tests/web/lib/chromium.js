@@ -133,12 +133,12 @@ class Browser {
     return { page, cdp, messages };
   }
 
-  // Closes a tab the way the browser does when the player swipes it away:
-  // through the protocol, without the page's unload handlers running first.
-  async closeTab(page) {
-    const id = page.target()._targetId;
+  // Closes a tab through the protocol (Target.closeTarget), as the browser
+  // does when the player closes it; `cdp` is the tab's own session.
+  async closeTab(cdp) {
+    const { targetInfo } = await cdp.send('Target.getTargetInfo');
     const root = await this.browser.target().createCDPSession();
-    await root.send('Target.closeTarget', { targetId: id });
+    await root.send('Target.closeTarget', { targetId: targetInfo.targetId });
     await root.detach();
   }
 
