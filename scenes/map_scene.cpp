@@ -110,7 +110,7 @@ const MapLook& LookOf(bool secondary) { return secondary ? kNightLook : kForestL
 void BuildBackground(eng::Engine& e, const MapLook& look) {
   Entity* tiles = e.Create("MapTiles");
   tiles->localPosition.z = kTileZ;
-  tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f);
+  tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f)->still = true;
   int n = 0;
   for (float y = kMapBottom + kTileHeight / 2 - 0.3f; y - kTileHeight / 2 < kMapTop; y += kTileHeight, ++n) {
     Entity* tile = Sprite(e, "Tile" + std::to_string(n), tiles, look.tiles[static_cast<size_t>(n) % look.tiles.size()],
@@ -124,7 +124,7 @@ void BuildBackground(eng::Engine& e, const MapLook& look) {
 void BuildTrail(eng::Engine& e, const MapLook& look) {
   Entity* trail = e.Create("Trail");
   trail->localPosition.z = kTrailZ;
-  trail->Add<eng::CullGroup>(kStoneRadius);
+  trail->Add<eng::CullGroup>(kStoneRadius)->still = true;
   const std::vector<TrailStone> stones = TrailStones(MapPositionTable(), kButtonRadius, kStoneSpacing);
   for (size_t i = 0; i < stones.size(); ++i)
     Sprite(e, "Stone" + std::to_string(i), trail, look.stone, {stones[i].at.x, stones[i].at.y, 0});
@@ -249,7 +249,7 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   BuildTrail(e, look);
   Entity* mapParent = e.Create("mapParent");
   // A button's pictures reach kButtonRadius from its place.
-  mapParent->Add<eng::CullGroup>(0.8f);
+  mapParent->Add<eng::CullGroup>(0.8f)->still = true;  // a button stays where the build put it
   BuildDecorations(e, look);
 
   Entity* marker = e.Create("StarPoint");
