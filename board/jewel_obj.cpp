@@ -1,5 +1,7 @@
 #include "board/jewel_obj.h"
 
+#include <cassert>
+
 #include "engine/animation.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
@@ -29,16 +31,32 @@ void JewelObj::JewelEnable() { PlayOnPicture(*this, "Enable"); }
 
 void JewelObj::JewelDisable() { PlayOnPicture(*this, "Disable"); }
 
-void JewelObj::JewelSuggesttion() { PlayOnPicture(*this, "Suggesttion"); }
+void JewelObj::JewelSuggesttion(eng::Vec2 toward) {
+  for (const HintWay& way : kHintWays)
+    if (toward == eng::Vec2(static_cast<float>(way.dx), static_cast<float>(way.dy))) {
+      PlayOnPicture(*this, way.clip);
+      return;
+    }
+  assert(false && "JewelObj::JewelSuggesttion: the partner must be a neighbour");
+}
+
+bool JewelObj::IsSuggesting() const {
+  const eng::Animation* anim = PictureAnimation(*this);
+  if (!anim) return false;
+  for (const HintWay& way : kHintWays)
+    if (anim->IsPlaying(way.clip)) return true;
+  return false;
+}
 
 void JewelObj::JewelStopSuggesttion() {
+  if (!IsSuggesting()) return;
   eng::Animation* anim = PictureAnimation(*this);
-  if (!anim || !anim->IsPlaying("Suggesttion")) return;
   anim->Stop();
   anim->enabled = false;
   if (eng::Entity* picture = entity().child(0)) {
-    // The hint tilts and swells the picture; a stop mid-clip must not leave it so.
+    // The hint tilts, swells and pushes the picture; a stop mid-clip must not leave it so.
     picture->localEuler = {0, 0, 0};
     picture->localScale = {1, 1, picture->localScale.z};
+    picture->localPosition = {0, 0, picture->localPosition.z};
   }
 }

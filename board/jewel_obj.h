@@ -2,6 +2,9 @@
 // its fall and its hint and landing animations.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "board/jewel_list.h"
 #include "core/records.h"
 #include "engine/component.h"
@@ -12,6 +15,15 @@
 class JewelObj : public eng::BehaviourOf<JewelObj> {
  public:
   static constexpr float DELAY = 0.2f;
+  // The hint's clip for each way to the partner (one board step).
+  struct HintWay {
+    int dx, dy;
+    std::string_view clip;
+  };
+  static constexpr std::array<HintWay, 4> kHintWays{{{0, 1, "Suggesttion_Up"},
+                                                     {0, -1, "Suggesttion_Down"},
+                                                     {1, 0, "Suggesttion_Right"},
+                                                     {-1, 0, "Suggesttion_Left"}}};
 
   Jewel jewel;
   eng::Ref<eng::SpriteRenderer> render;  // the picture, first child
@@ -50,8 +62,10 @@ class JewelObj : public eng::BehaviourOf<JewelObj> {
   // Landing, falling and hints.
   void Bounce();
   void getNewPosition();
-  void JewelSuggesttion();
+  // Plays the hint toward the partner `toward` (a neighbour's position minus this one's).
+  void JewelSuggesttion(eng::Vec2 toward);
   void JewelStopSuggesttion();
+  bool IsSuggesting() const;
 
   int X() const { return static_cast<int>(jewel.JewelPosition.x); }
   int Y() const { return static_cast<int>(jewel.JewelPosition.y); }

@@ -179,8 +179,10 @@ eng::Task JewelSpawner::Respawn() {
   const Timer& t = Timer::timer(engine());
   // Only a running game gets its touches back; pause and end screens keep the blocker.
   GameController::action(engine()).ReleaseBoard();
-  // A board that cannot hold a move keeps telling the player so.
+  // A board that cannot hold a move keeps telling the player so, but no
+  // longer that it is shuffled.
   if (eng::Entity* notice = t.Nomove.get()) notice->SetActive(!found);
+  if (eng::Entity* caption = t.Shuffling.get()) caption->SetActive(false);
 }
 
 bool JewelSpawner::BuildMove() {

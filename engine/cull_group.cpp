@@ -1,9 +1,11 @@
 #include "engine/cull_group.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
+#include "engine/engine.h"
 #include "engine/entity.h"
 
 namespace eng {
@@ -13,11 +15,26 @@ float Key(float y) { return std::isnan(y) ? std::numeric_limits<float>::infinity
 
 void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint32_t>& out) const {
   const std::vector<Entity*>& children = self.children();
-  bool same = snapshot_.size() == children.size();
-  for (size_t i = 0; same && i < children.size(); ++i) {
-    const Snap& s = snapshot_[i];
-    same = s.child == children[i] && s.y == Key(children[i]->localPosition.y);
-  }
+  const auto unchanged = [&] {
+    bool same = snapshot_.size() == children.size();
+    for (size_t i = 0; same && i < children.size(); ++i) {
+      const Snap& s = snapshot_[i];
+      same = s.child == children[i] && s.y == Key(children[i]->localPosition.y);
+    }
+    return same;
+  };
+  // A still group's children keep their places: after a change of structure
+  // only the child list itself is compared, which reads no child.
+  const auto sameChildren = [&] {
+    if (snapshot_.size() != children.size()) return false;
+    for (size_t i = 0; i < children.size(); ++i)
+      if (snapshot_[i].child != children[i]) return false;
+    return true;
+  };
+  const uint64_t version = self.engine().structureVersion();
+  const bool same = still ? version == indexedVersion_ || sameChildren() : unchanged();
+  assert((!still || !same || unchanged()) && "CullGroup: a child of a still group moved; the group must not be still");
+  indexedVersion_ = version;
   if (!same) {
     snapshot_.resize(children.size());
     byY_.resize(children.size());

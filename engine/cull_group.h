@@ -9,6 +9,12 @@
 // - Children may move, come and go: the engine notices by comparing each
 //   child's place with what it last indexed (a pass over the child list, no
 //   deeper), and re-sorts only then. The group's own entity may move freely.
+// - A group marked `still` promises that its children stay where they were
+//   placed: it looks at its child list again only after a change of
+//   structure (an entity made, reparented or removed), and then compares the
+//   list alone, reading no child, which spares that pass in every frame
+//   (with thousands of children, most of a still map's frame). Builds
+//   without NDEBUG still make the pass and stop on a child that moved.
 // - A group turned about z, mirrored or flattened (scale y <= 0) is not
 //   culled, nor anything while there is no camera.
 // - Canvas elements do not belong under a group: they would be culled too.
@@ -27,10 +33,11 @@ class CullGroup : public ComponentOf<CullGroup> {
  public:
   CullGroup() = default;
   explicit CullGroup(float margin_) : margin(margin_) {}
-  CullGroup(const CullGroup& o) : ComponentOf<CullGroup>(o), margin(o.margin) {}  // the index is not copied
+  CullGroup(const CullGroup& o) : ComponentOf<CullGroup>(o), margin(o.margin), still(o.still) {}  // the index is not copied
   CullGroup& operator=(const CullGroup&) = delete;
 
   float margin = 2;
+  bool still = false;
 
   // Children indices whose local y lies in [lo, hi], in child order. The
   // engine's draw-list building calls it; `out` is reused.
@@ -44,6 +51,7 @@ class CullGroup : public ComponentOf<CullGroup> {
   mutable std::vector<Snap> snapshot_;    // children in child order, as indexed
   mutable std::vector<uint32_t> byY_;     // child indices sorted by local y
   mutable std::vector<float> sortedY_;    // their local y, same order
+  mutable uint64_t indexedVersion_ = 0;   // the engine's structure version at the last look
 };
 
 }  // namespace eng

@@ -152,6 +152,8 @@ class Engine {
 
   // A whole walk, now.
   void BuildDrawList(DrawList& out) const { drawLists_.Build(out); }
+  // Moves on whenever an entity is made, reparented or removed, or gets a component.
+  uint64_t structureVersion() const { return structureVersion_; }
   // In a frame in which only clips can have changed the picture (no input,
   // no task resumed, no Start, no clip event, no structure change, no
   // behaviour's announced wake due, Engine::WakeWithin, and no

@@ -69,6 +69,7 @@ eng::Task SpawnController::ReSpawnGrib() {
     GameController::action(engine()).ReleaseBoard();
     co_return;
   }
+  if (eng::Entity* caption = Timer::timer(engine()).Shuffling.get()) caption->SetActive(true);
   JewelSpawner& spawner = JewelSpawner::spawn(engine());
   spawner.StartTask(spawner.Respawn());
 }

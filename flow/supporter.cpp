@@ -80,8 +80,8 @@ void Supporter::RefreshTime() {
 
 void Supporter::PlaySuggestionAnim() {
   if (!AvaiableObj[0] || !AvaiableObj[1]) return;
-  AvaiableObj[0]->JewelSuggesttion();
-  AvaiableObj[1]->JewelSuggesttion();
+  AvaiableObj[0]->JewelSuggesttion(AvaiableMove[1] - AvaiableMove[0]);
+  AvaiableObj[1]->JewelSuggesttion(AvaiableMove[0] - AvaiableMove[1]);
 }
 
 void Supporter::StopSuggestionAnim() {

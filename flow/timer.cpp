@@ -91,6 +91,7 @@ void Timer::Describe(eng::FieldVisitor& out) const {
   out.Field("WinUI.active", WinUI ? WinUI->activeSelf() : false);
   out.Field("LoseUI.active", LoseUI ? LoseUI->activeSelf() : false);
   out.Field("Nomove.active", Nomove ? Nomove->activeSelf() : false);
+  out.Field("Shuffling.active", Shuffling ? Shuffling->activeSelf() : false);
   out.Field("MoreTime.active", MoreTime ? MoreTime->activeSelf() : false);
   out.Field("ScoreStack", ScoreStack);
   out.Field("startplus", startplus);

@@ -27,6 +27,8 @@ class Timer : public eng::BehaviourOf<Timer> {
   eng::EntityRef WinUI;
   eng::EntityRef LoseUI;
   eng::EntityRef Nomove;
+  // The notice's "shuffling" caption: shown while a re-deal deals the new board.
+  eng::EntityRef Shuffling;
   // The pause screen's more-time offer (primary world): shown with the pause
   // screen only when a rewarded video can be shown and less than 200 s are left.
   eng::EntityRef MoreTime;

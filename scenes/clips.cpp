@@ -1,7 +1,15 @@
 #include "scenes/clips.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/jewel_obj.h"
+
 namespace clips {
 namespace {
+constexpr float kHintPush = 0.15f;  // board units toward the partner at each push
+
 using eng::AnimationClip;
 using eng::Key;
 using Ptr = std::shared_ptr<const AnimationClip>;
@@ -34,11 +42,25 @@ Ptr Bounce() {
   return c;
 }
 
-Ptr Suggestion() {
+Ptr Suggestion(float dx, float dy) {
   auto c = std::make_shared<AnimationClip>();
   c->SetCurve("", "localEulerAngles.z", {{0, 0}, {0.12f, 12}, {0.36f, -12}, {0.54f, 7}, {0.7f, 0}, {1.3f, 0}});
   Scale(*c, {{0, 1}, {0.35f, 1.08f}, {0.7f, 1}, {1.3f, 1}});
+  // Two pushes toward the partner, each pair meeting half way: the swap to make.
+  const std::vector<Key> push = {{0, 0}, {0.14f, 1}, {0.26f, 0.15f}, {0.4f, 1}, {0.56f, 0.1f}, {0.7f, 0}, {1.3f, 0}};
+  for (const auto& [property, d] : {std::pair{"localPosition.x", dx}, std::pair{"localPosition.y", dy}}) {
+    if (d == 0) continue;
+    std::vector<Key> keys = push;
+    for (Key& k : keys) k.value *= d;
+    c->SetCurve("", property, std::move(keys));
+  }
   c->wrap = eng::WrapMode::Loop;
+  return c;
+}
+
+Ptr CaptionPop() {
+  auto c = std::make_shared<AnimationClip>();
+  Scale(*c, {{0, 0.5f}, {0.14f, 1.12f}, {0.24f, 1}});
   return c;
 }
 
@@ -53,7 +75,8 @@ void AddJewelClips(eng::Animation& anim) {
   anim.AddClip(Enable(), "Enable");
   anim.AddClip(Disable(), "Disable");
   anim.AddClip(Bounce(), "bounce");
-  anim.AddClip(Suggestion(), "Suggesttion");
+  for (const JewelObj::HintWay& way : JewelObj::kHintWays)
+    anim.AddClip(Suggestion(way.dx * kHintPush, way.dy * kHintPush), std::string(way.clip));
   anim.AddClip(MoveBack(0.32f, 0), "MoveBack_Right");
   anim.AddClip(MoveBack(-0.32f, 0), "MoveBack_Left");
   anim.AddClip(MoveBack(0, 0.32f), "MoveBack_Up");

@@ -12,9 +12,13 @@ namespace clips {
 std::shared_ptr<const eng::AnimationClip> Enable();
 std::shared_ptr<const eng::AnimationClip> Disable();
 std::shared_ptr<const eng::AnimationClip> Bounce();
-std::shared_ptr<const eng::AnimationClip> Suggestion();
+// The hint: a wobble with two pushes of (dx, dy) board units toward the partner.
+std::shared_ptr<const eng::AnimationClip> Suggestion(float dx, float dy);
 std::shared_ptr<const eng::AnimationClip> MoveBack(float dx, float dy);
-// Puts the four "MoveBack_..." clips and the others on a jewel picture's Animation.
+// A caption that pops in on show, canvas scale only.
+std::shared_ptr<const eng::AnimationClip> CaptionPop();
+// Puts the four "MoveBack_..." clips, the four hint clips and the others on a
+// jewel picture's Animation.
 void AddJewelClips(eng::Animation& anim);
 
 // On a cell: squashes, swaps the picture at mid-run ("SetSpriteEvent"), springs back.

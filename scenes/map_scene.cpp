@@ -19,6 +19,8 @@
 #include "engine/ui_blocker.h"
 #include "progress/camera_movement.h"
 #include "progress/data_loader.h"
+#include "progress/map_positions.h"
+#include "scenes/map_trail.h"
 #include "scenes/ui_builder.h"
 #include "shell/button_action_controller.h"
 #include "shell/sound_controller.h"
@@ -87,27 +89,57 @@ std::shared_ptr<const eng::AnimationClip> PopIn() {
   return c;
 }
 
-void BuildBackground(eng::Engine& e) {
+// Each world's scenery: the tiles stacked up the map in turn, the trail's
+// stone, and the lights that drift over it.
+struct MapLook {
+  std::array<const char*, 3> tiles;
+  const char* stone;
+  const char* decoration;
+  eng::Color decorationColor;
+  float decorationScale;
+};
+// The first world's forest: warm pebbles and fireflies.
+constexpr MapLook kForestLook{{"map_tile_0", "map_tile_1", "map_tile_2"}, "map_stone", "fx_blur",
+                              {1, 0.95f, 0.7f, 0.55f}, 0.14f};
+// The second world's moonlit coast: pale moonstones and twinkling sparks.
+constexpr MapLook kNightLook{{"map2_tile_0", "map2_tile_1", "map2_tile_2"}, "map2_stone", "map2_spark",
+                             {1, 1, 1, 1}, 0.5f};
+
+const MapLook& LookOf(bool secondary) { return secondary ? kNightLook : kForestLook; }
+
+void BuildBackground(eng::Engine& e, const MapLook& look) {
   Entity* tiles = e.Create("MapTiles");
   tiles->localPosition.z = kTileZ;
-  tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f);
+  tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f)->still = true;
   int n = 0;
   for (float y = kMapBottom + kTileHeight / 2 - 0.3f; y - kTileHeight / 2 < kMapTop; y += kTileHeight, ++n) {
-    Entity* tile = Sprite(e, "Tile" + std::to_string(n), tiles, "map_tile_" + std::to_string(n % 3), {kCameraX, y, 0});
+    Entity* tile = Sprite(e, "Tile" + std::to_string(n), tiles, look.tiles[static_cast<size_t>(n) % look.tiles.size()],
+                          {kCameraX, y, 0});
     tile->localScale = {kTileScale, kTileScale, 1};
   }
 }
 
+// Stones from every button's rim to the next one's, under the buttons; like
+// the buttons, only those near the view are walked.
+void BuildTrail(eng::Engine& e, const MapLook& look) {
+  Entity* trail = e.Create("Trail");
+  trail->localPosition.z = kTrailZ;
+  trail->Add<eng::CullGroup>(kStoneRadius)->still = true;
+  const std::vector<TrailStone> stones = TrailStones(MapPositionTable(), kButtonRadius, kStoneSpacing);
+  for (size_t i = 0; i < stones.size(); ++i)
+    Sprite(e, "Stone" + std::to_string(i), trail, look.stone, {stones[i].at.x, stones[i].at.y, 0});
+}
+
 // Soft lights that drift up the map and start over.
-void BuildDecorations(eng::Engine& e) {
+void BuildDecorations(eng::Engine& e, const MapLook& look) {
   Entity* parent = e.Create("Decorations");
   parent->Add<eng::CullGroup>(0.3f);  // only the lights near the camera are drawn
   for (int i = 0; i < 12; ++i) {
     const float y0 = -3.0f + 56.0f * static_cast<float>(i);
     const float x = (i % 2 == 0 ? -1.0f : 1.0f) * (1.6f + 0.3f * static_cast<float>(i % 3));
-    Entity* glow = Sprite(e, "Firefly" + std::to_string(i), parent, "fx_blur", {x, y0, kCloudZ});
-    glow->localScale = {0.14f, 0.14f, 1};
-    glow->Get<eng::SpriteRenderer>()->color = {1, 0.95f, 0.7f, 0.55f};
+    Entity* glow = Sprite(e, "Firefly" + std::to_string(i), parent, look.decoration, {x, y0, kCloudZ});
+    glow->localScale = {look.decorationScale, look.decorationScale, 1};
+    glow->Get<eng::SpriteRenderer>()->color = look.decorationColor;
     auto* move = glow->Add<MapMove>();
     move->startPotion = glow->localPosition;
     move->endPosition = {x * 0.7f, y0 + 6.0f, kCloudZ};
@@ -212,11 +244,13 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
   auto* camera = cameraEntity->Add<CameraMovement>();
   camera->secondary = secondary;
 
-  BuildBackground(e);
+  const MapLook& look = LookOf(secondary);
+  BuildBackground(e, look);
+  BuildTrail(e, look);
   Entity* mapParent = e.Create("mapParent");
   // A button's pictures reach kButtonRadius from its place.
-  mapParent->Add<eng::CullGroup>(0.8f);
-  BuildDecorations(e);
+  mapParent->Add<eng::CullGroup>(0.8f)->still = true;  // a button stays where the build put it
+  BuildDecorations(e, look);
 
   Entity* marker = e.Create("StarPoint");
   marker->localPosition = {CameraMovement::kDefaultMarkerX, CameraMovement::kDefaultMarkerY, kMarkerZ};

@@ -29,6 +29,11 @@ constexpr float kButtonFaceScale = 0.4f;  // a 1.4-unit face picture: the won me
 constexpr float kButtonTouchSize = 0.6f;
 constexpr float kButtonStarScale = 0.13f;  // a 0.8-unit star picture: 0.1 across, on the face's core
 constexpr float kCloudZ = -1.0f;
+// The trail: stones about kStoneSpacing apart between the buttons' rims,
+// each reaching kStoneRadius from its place, behind the buttons.
+constexpr float kTrailZ = 1.0f;
+constexpr float kStoneSpacing = 0.17f;
+constexpr float kStoneRadius = 0.05f;
 }  // namespace map_layout
 
 void BuildMapScene(eng::Engine& engine, bool secondary);

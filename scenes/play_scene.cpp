@@ -173,8 +173,14 @@ void BuildHud(eng::Engine& e, Timer* timer, EffectSpawner* fx, bool classic) {
 
   eng::UIImage* nomove = ui::Image(e, nullptr, "Nomove", "ui_nomove", {0.5f, 0.5f}, {0, -20}, {360, 120});
   ui::Text(e, &nomove->entity(), "Text", "No more moves", 30, {0.5f, 0.5f}, {0, -12}, {340, 44});
-  ui::Text(e, &nomove->entity(), "Hint", "Shuffling the board...", 18, {0.5f, 0.5f}, {0, 24}, {340, 30})->color = {
-      0.85f, 0.9f, 1, 1};
+  eng::UIText* shuffling = ui::Text(e, &nomove->entity(), "Shuffling", "Shuffling the board...", 20, {0.5f, 0.5f},
+                                    {0, 24}, {340, 30});
+  shuffling->color = {1, 0.86f, 0.55f, 1};
+  auto* pop = shuffling->entity().Add<eng::Animation>();
+  pop->AddClip(clips::CaptionPop(), "Pop");
+  pop->playOnShow = "Pop";
+  shuffling->entity().SetActive(false);
+  timer->Shuffling = &shuffling->entity();
   nomove->entity().SetActive(false);
   timer->Nomove = &nomove->entity();
 }

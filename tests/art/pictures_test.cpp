@@ -70,6 +70,10 @@ constexpr Picture kMapPictures[] = {
     {"map_button_locked", 140, 140}, {"map_button_open", 140, 140}, {"map_button_won", 140, 140},
     {"map_marker", 100, 130}, {"bar_fill_load", 300, 28}, {"map_popup", 400, 460},
     {"map_button_play", 200, 72}, {"map_button_close", 64, 64}, {"map_rate_panel", 400, 460},
+    {"map_stone", 10, 10},
+    // The second world's scenery.
+    {"map2_tile_0", 1000, 1400}, {"map2_tile_1", 1000, 1400}, {"map2_tile_2", 1000, 1400},
+    {"map2_stone", 10, 10}, {"map2_spark", 40, 40},
 };
 
 // The menus' pictures: start-up, privacy choices and home.
@@ -789,8 +793,18 @@ TEST(Interface, IconsAreLightOnTransparent) {
 // ---------------------------------------------------------------------------------------
 // Level map
 
-// The map is these tiles stacked: any two must meet without a seam, and all of
-// them stay calm behind the buttons.
+// Each world's map is its tiles stacked: any two of a world must meet without
+// a seam, and all of them stay calm behind the buttons; the trail's stones
+// stand out from every tile of their world.
+struct MapWorldArt {
+  std::array<std::string_view, 3> tiles;
+  std::string_view stone;
+};
+constexpr MapWorldArt kMapWorlds[] = {
+    {{"map_tile_0", "map_tile_1", "map_tile_2"}, "map_stone"},
+    {{"map2_tile_0", "map2_tile_1", "map2_tile_2"}, "map2_stone"},
+};
+
 TEST(MapTiles, StackWithoutSeamsAndStayCalm) {
   std::vector<double> jewelLumas;
   for (std::string_view name : kJewels) {
@@ -798,37 +812,63 @@ TEST(MapTiles, StackWithoutSeamsAndStayCalm) {
     jewelLumas.insert(jewelLumas.end(), l.begin(), l.end());
   }
   const Stats jewels = lumaStats(jewelLumas);
-  const std::array<std::string_view, 3> names = {"map_tile_0", "map_tile_1", "map_tile_2"};
-  std::vector<Image> tiles;
-  for (std::string_view name : names) tiles.push_back(mustRender(name, 200, 280));
-  for (const Image& t : tiles) {
-    int holes = 0;
-    std::vector<double> l;
-    for (int y = 0; y + 1 < t.height(); ++y)
-      for (int x = 0; x + 1 < t.width(); ++x) {
-        holes += t.alpha(x, y) < 255;
-        l.push_back(luma(t.at(x, y)));
-      }
-    EXPECT_EQ(holes, 0);
-    EXPECT_LT(lumaStats(l).deviation, jewels.deviation / 2) << "too busy behind the buttons";
-    EXPECT_LT(lumaStats(l).mean, jewels.mean - 0.15);
-  }
-  // Bottom row of each against the top row of each.
-  for (std::size_t i = 0; i < tiles.size(); ++i)
-    for (std::size_t j = 0; j < tiles.size(); ++j) {
-      const Image& a = tiles[i];
-      const Image& b = tiles[j];
-      int worst = 0, at = 0;
-      for (int x = 0; x + 1 < a.width(); ++x) {
-        const Rgba p = a.at(x, a.height() - 1), q = b.at(x, 0);
-        const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
-        if (d > worst) {
-          worst = d;
-          at = x;
+  for (const MapWorldArt& world : kMapWorlds) {
+    const auto& names = world.tiles;
+    std::vector<Image> tiles;
+    for (std::string_view name : names) tiles.push_back(mustRender(name, 200, 280));
+    const Stats stone = lumaStats(solidLumas(mustRender(world.stone, 40, 40)));
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+      int holes = 0;
+      std::vector<double> l;
+      for (int y = 0; y + 1 < tiles[t].height(); ++y)
+        for (int x = 0; x + 1 < tiles[t].width(); ++x) {
+          holes += tiles[t].alpha(x, y) < 255;
+          l.push_back(luma(tiles[t].at(x, y)));
         }
-      }
-      EXPECT_LE(worst, 16) << "a seam where " << names[i] << " meets " << names[j] << " above it, at x " << at;
+      EXPECT_EQ(holes, 0) << names[t];
+      EXPECT_LT(lumaStats(l).deviation, jewels.deviation / 2) << names[t] << " is too busy behind the buttons";
+      EXPECT_LT(lumaStats(l).mean, jewels.mean - 0.15) << names[t];
+      EXPECT_GT(stone.mean, lumaStats(l).mean + 0.35) << world.stone << " does not stand out on " << names[t];
     }
+    // Bottom row of each against the top row of each.
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+      for (std::size_t j = 0; j < tiles.size(); ++j) {
+        const Image& a = tiles[i];
+        const Image& b = tiles[j];
+        int worst = 0, at = 0;
+        for (int x = 0; x + 1 < a.width(); ++x) {
+          const Rgba p = a.at(x, a.height() - 1), q = b.at(x, 0);
+          const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+          if (d > worst) {
+            worst = d;
+            at = x;
+          }
+        }
+        EXPECT_LE(worst, 16) << "a seam where " << names[i] << " meets " << names[j] << " above it, at x " << at;
+      }
+  }
+}
+
+// The two worlds must not look alike: their tiles differ in colour.
+TEST(MapTiles, EachWorldHasItsOwnPalette) {
+  std::array<std::array<double, 3>, 2> mean{};
+  for (std::size_t w = 0; w < 2; ++w) {
+    double n = 0;
+    for (std::string_view name : kMapWorlds[w].tiles) {
+      const Image img = mustRender(name, 100, 140);
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          mean[w][0] += img.at(x, y).r;
+          mean[w][1] += img.at(x, y).g;
+          mean[w][2] += img.at(x, y).b;
+          ++n;
+        }
+    }
+    for (double& c : mean[w]) c /= n;
+  }
+  const double apart = std::abs(mean[0][0] - mean[1][0]) + std::abs(mean[0][1] - mean[1][1]) +
+                       std::abs(mean[0][2] - mean[1][2]);
+  EXPECT_GT(apart, 40) << "the second world's map should not share the first one's colours";
 }
 
 // Locked, open and won must read at a glance, by shape as well as colour.

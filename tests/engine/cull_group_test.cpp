@@ -2,6 +2,7 @@
 // children far outside the camera's view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,5 +103,40 @@ TEST(CullGroup, NoticesChildrenThatMoveComeOrHide) {
   p.parent->localEuler.z = 1;
   EXPECT_EQ(count("2000"), 1);
 }
+
+// A still group draws the same as any while its children stay put, and
+// still sees children come and go.
+TEST(CullGroup, AStillGroupSeesChildrenComeAndGo) {
+  Path still(true), plain(true);
+  still.parent->Get<eng::CullGroup>()->still = true;
+  for (float y : {0.0f, 5.0f, 331.2f, 5.0f}) {
+    still.camera->localPosition.y = plain.camera->localPosition.y = y;
+    EXPECT_EQ(still.List(), plain.List()) << "camera at " << y;
+  }
+  for (Path* p : {&still, &plain}) {
+    eng::Entity* extra = p->engine.Create("extra", p->parent);
+    extra->localPosition = {0, 6, 0};
+    p->engine.Create("n", extra)->Add<eng::TextMesh>()->text = "new";
+  }
+  EXPECT_EQ(still.List(), plain.List());
+  const auto count = [](const eng::DrawList& l) {
+    return std::count_if(l.world.begin(), l.world.end(), [](const eng::WorldItem& w) { return w.text == "new"; });
+  };
+  EXPECT_EQ(count(still.List()), 1);
+  still.engine.Destroy(still.parent->child(still.parent->childCount() - 1));
+  still.engine.Step(1.0 / 60, {});
+  EXPECT_EQ(count(still.List()), 0);
+}
+
+#if GTEST_HAS_DEATH_TEST && !defined(NDEBUG)
+TEST(CullGroupDeathTest, AStillGroupStopsOnAChildThatMoved) {
+  Path p(true);
+  p.parent->Get<eng::CullGroup>()->still = true;
+  p.camera->localPosition.y = 100;
+  p.List();
+  p.parent->child(0)->localPosition.y = 103.5f;
+  EXPECT_DEATH(p.List(), "a child of a still group moved");
+}
+#endif
 
 }  // namespace

@@ -215,11 +215,11 @@ TEST_F(Input, EveryPressStopsARunningHint) {
   f.Seconds(5.5);
   Supporter& sp = Supporter::sp(TestEngine());
   ASSERT_TRUE(sp.AvaiableObj[0]);
-  ASSERT_EQ(PictureClip(sp.AvaiableObj[0].get()), "Suggesttion");
+  ASSERT_TRUE(sp.AvaiableObj[0]->IsSuggesting());
   f.Press({470, 790});  // a corner of the screen: no jewel
   f.Frames(1);
-  EXPECT_NE(PictureClip(sp.AvaiableObj[0].get()), "Suggesttion");
-  EXPECT_NE(PictureClip(sp.AvaiableObj[1].get()), "Suggesttion");
+  EXPECT_FALSE(sp.AvaiableObj[0]->IsSuggesting());
+  EXPECT_FALSE(sp.AvaiableObj[1]->IsSuggesting());
 }
 
 TEST_F(Input, BackKeyPausesAndResumesOnlyDuringPlay) {

@@ -74,7 +74,7 @@ void ExpectNoMove() {
 
 eng::Animation* PictureAnim(const JewelObj& j) { return j.entity().child(0)->Get<eng::Animation>(); }
 
-bool Hinting(const JewelObj& j) { return PictureAnim(j)->IsPlaying("Suggesttion"); }
+bool Hinting(const JewelObj& j) { return j.IsSuggesting(); }
 
 int DealGiveUps() {
   const auto& lines = TestEngine().log().lines();
@@ -237,6 +237,45 @@ TEST_F(HintClock, ADestroyedJewelPostponesTheHint) {
   EXPECT_TRUE(Hinting(Mover()));
 }
 
+// Each jewel of the pair is pushed toward the other, along the move, and
+// still wobbles; a stop puts both pictures back in their cells.
+TEST(HintNudge, PushesBothJewelsAlongTheMoveInEveryDirection) {
+  PlayFixture f({.mode = 1, .levelText = Level(), .jewels = {}});
+  f.UntilPlaying();
+  for (const JewelObj::HintWay& way : JewelObj::kHintWays) {
+    SCOPED_TRACE(way.clip);
+    const eng::Vec2 from{3, 4}, to{3.0f + static_cast<float>(way.dx), 4.0f + static_cast<float>(way.dy)};
+    JewelObj* a = f.JewelAt(3, 4);
+    JewelObj* b = f.JewelAt(3 + way.dx, 4 + way.dy);
+    ASSERT_TRUE(a && b);
+    Sp().StopSuggestionAnim();
+    Sp().RefreshTime();
+    Sp().AvaiableMove = {from, to};
+    Sp().AvaiableObj = {eng::Ref<JewelObj>(a), eng::Ref<JewelObj>(b)};
+    Sp().PlaySuggestionAnim();
+    f.Seconds(0.14);  // the first push at its height
+    for (const auto& [jewel, sign] : {std::pair{a, 1.0f}, std::pair{b, -1.0f}}) {
+      ASSERT_TRUE(jewel->IsSuggesting());
+      const eng::Vec3 off = jewel->entity().child(0)->localPosition;
+      const float along = (off.x * static_cast<float>(way.dx) + off.y * static_cast<float>(way.dy)) * sign;
+      const float across = off.x * static_cast<float>(way.dy) - off.y * static_cast<float>(way.dx);
+      EXPECT_GT(along, 0.1f) << (sign > 0 ? "the mover" : "the partner") << " is not pushed toward the other";
+      EXPECT_LT(along, 0.5f) << "it must stay in its own half of the two cells";
+      EXPECT_EQ(across, 0) << "pushed aside";
+      EXPECT_NE(jewel->entity().child(0)->localEuler.z, 0) << "the wobble goes on";
+    }
+    f.Seconds(0.12);
+    const float between = a->entity().child(0)->localPosition.x * static_cast<float>(way.dx) +
+                          a->entity().child(0)->localPosition.y * static_cast<float>(way.dy);
+    EXPECT_LT(between, 0.06f) << "the push goes back between the two pushes";
+    Sp().StopSuggestionAnim();
+    for (JewelObj* j : {a, b}) {
+      EXPECT_FALSE(j->IsSuggesting());
+      EXPECT_EQ(j->entity().child(0)->localPosition, eng::Vec3(0, 0, 0));
+    }
+  }
+}
+
 TEST_F(HintClock, StoppingTheHintPutsThePicturesUpright) {
   f.Seconds(5.15);  // mid-tilt
   ASSERT_TRUE(Hinting(Mover()));
@@ -269,6 +308,7 @@ TEST(NoMove, ALevelWithoutMoveRedealsAroundTheStar) {
   f.Seconds(0.55);
   EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
   EXPECT_TRUE(Shown(Timer::timer(TestEngine()).NoSelect));
+  EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Shuffling)) << "the old jewels are still going";
   for (int x = 0; x < kColumns; ++x)
     for (int y = 0; y < kRows; ++y)
       EXPECT_EQ(PictureAnim(*before[x][y])->IsPlaying("Disable"), before[x][y].get() != star) << x << "," << y;
@@ -283,9 +323,11 @@ TEST(NoMove, ALevelWithoutMoveRedealsAroundTheStar) {
     }
   EXPECT_FALSE(Sp().isNomove);
   EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove)) << "the notice stays while the new board appears";
+  EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Shuffling)) << "the new board is dealt before the player's eyes";
 
   f.Seconds(0.8);
   EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Nomove));
+  EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Shuffling));
   EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
   EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
   EXPECT_EQ(DealGiveUps(), 0);
@@ -348,6 +390,7 @@ TEST(NoMove, BoardsThatCanNeverHaveAMoveSaySoWithoutHangingTheGame) {
     EXPECT_EQ(GameController::action(TestEngine()).GameState, PLAYING);
     EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
     EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove)) << "the player is told there is no move";
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Shuffling)) << "nothing is being shuffled";
     EXPECT_EQ(DealGiveUps(), 1);
 
     // A refill check right after such a deal leaves the board to the player.
@@ -368,6 +411,7 @@ TEST(NoMove, BoardsThatCanNeverHaveAMoveSaySoWithoutHangingTheGame) {
     EXPECT_EQ(DealGiveUps(), 2);
     f.Seconds(0.8);
     EXPECT_TRUE(Shown(Timer::timer(TestEngine()).Nomove));
+    EXPECT_FALSE(Shown(Timer::timer(TestEngine()).Shuffling)) << "the shuffle is over, the notice stays";
     EXPECT_FALSE(Shown(Timer::timer(TestEngine()).NoSelect));
 
     StartNoMoveCheck();
