@@ -19,6 +19,7 @@
 #include "engine/resources.h"
 #include "engine/scene_registry.h"
 #include "platform/advertising.h"
+#include "platform/data_folder.h"
 #include "platform/background_audio_out.h"
 #include "platform/settings_store.h"
 #include "scenes/boot_scene.h"
@@ -37,6 +38,7 @@ constexpr const char* kStorePath = "/save/settings.txt";  // the desktop's file 
 SdlBackend::Options BackendOptions(WebWindow*& window) {
   SdlBackend::Options options;
   options.assetsDir = kAssets;
+  options.fontFile = std::string(kAssets) + "/" + std::string(plat::kDataFontFile);
   options.lookAheadThreads = 0;  // no threads on the page: the look ahead rasterises in place
   options.makeWindow = [&window](const SdlWindowOptions& o, eng::Log& log) -> std::unique_ptr<SdlWindow> {
     auto made = std::make_unique<WebWindow>(o, log);

@@ -337,6 +337,9 @@ void Tutorial::Describe(eng::FieldVisitor& out) const {
   out.Field("GoalLine.text", GoalLines[0] ? GoalLines[0]->text : std::string());
   out.Field("ElementCard.active", elementShowing());
   out.Field("ElementTitle.text", ElementTitle ? ElementTitle->text : std::string());
+  // Where the card stands (it moves away from what it explains): a test taps it there.
+  const auto* rect = ElementCard ? ElementCard->Get<eng::UIRect>() : nullptr;
+  out.Field("ElementCard.offsetY", rect ? rect->offset.y : 0.0f);
   out.Field("Caption.active", captionShowing());
   out.Field("CaptionLine.text", CaptionLine ? CaptionLine->text : std::string());
 }

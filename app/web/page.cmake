@@ -2,7 +2,10 @@
 # font, at the paths the game reads them from). tools/web-site makes the rest
 # of the site around them.
 set(web_dir ${PROJECT_SOURCE_DIR}/app/web)
-set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The game's own cut font (cmake/font.cmake), where a data folder keeps it.
+if(NOT FACET_FONT_FILE)
+  message(FATAL_ERROR "the web page needs the game's font (cmake/font.cmake: fonttools, fonts-dejavu-core)")
+endif()
 # Lists go through files: CMake and Ninja mangle the `$` of library names.
 file(WRITE ${CMAKE_BINARY_DIR}/web_library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 file(WRITE ${CMAKE_BINARY_DIR}/web_exports.json "[\"_main\", \"_facet_dump\"]\n")
@@ -20,8 +23,9 @@ target_link_options(facet PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/art@/assets/art"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Maps@/assets/Maps"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Maps1@/assets/Maps1"
-  "SHELL:--preload-file ${web_font}@${web_font}")
+  "SHELL:--preload-file ${FACET_FONT_FILE}@/assets/fonts/facet-text.ttf")
+add_dependencies(facet facet_font)
 # The packed data follows the assets.
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*
      ${PROJECT_SOURCE_DIR}/assets/Maps/* ${PROJECT_SOURCE_DIR}/assets/Maps1/*)
-set_property(TARGET facet APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_assets})
+set_property(TARGET facet APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_assets} ${FACET_FONT_FILE})

@@ -19,8 +19,8 @@ const POLL_MS = 50;
 // Half the screen's height in world units, per scene (the scenes' own
 // kCameraOrthoSize).
 const CAMERA_HALF_HEIGHT = {
-  MapScene: 4.4,
-  MapScene1: 4.4,
+  MapScene: 400 * 0.009990171, // scenes/map_scene.h: 400 canvas units of scroll
+  MapScene1: 400 * 0.009990171,
   default: 6.6667,
 };
 
@@ -29,9 +29,10 @@ const CAMERA_HALF_HEIGHT = {
 const FULL = [[0.5, 0.5], [0, 0], [480, 800]];
 const UI = {
   'Consent/Panel/Confirm': [FULL, [[0.5, 0.5], [0, 0], [444, 720]], [[0.5, 0], [0, 614], [260, 64]]],
-  'Menu/Classic': [FULL, [[0.5, 0], [0, 432], [290, 72]]],
-  'Menu/World1': [FULL, [[0.5, 0], [0, 520], [290, 72]]],
-  'Menu/World2': [FULL, [[0.5, 0], [0, 608], [290, 72]]],
+  'Menu/Continue': [FULL, [[0.5, 0], [0, 436], [320, 84]]],
+  'Menu/World1': [FULL, [[0.5, 0], [-82.5, 528], [155, 64]]],
+  'Menu/World2': [FULL, [[0.5, 0], [82.5, 528], [155, 64]]],
+  'Menu/Classic': [FULL, [[0.5, 0], [0, 612], [320, 64]]],
   'Menu/Bar/Music': [FULL, [[0.5, 1], [0, -76], [480, 80]], [[0.5, 0.5], [-168, 0], [64, 64]]],
   'Menu/Bar/Sound': [FULL, [[0.5, 1], [0, -76], [480, 80]], [[0.5, 0.5], [-84, 0], [64, 64]]],
   'PopUpDim/PopUp/Play': [
@@ -176,7 +177,10 @@ function layoutChain(path, d) {
 // A canvas button's centre, as a fraction of the screen; `d`, a dump of the
 // scene, where the layout depends on what it holds.
 function uiFraction(path, aspect, d = null) {
-  const chain = layoutChain(path, d);
+  return uiChainFraction(layoutChain(path, d), aspect);
+}
+
+function uiChainFraction(chain, aspect) {
   const canvasW = 800 * aspect;
   let rect = { x: 0, y: 0, w: canvasW, h: 800 };
   for (const [anchor, offset, size] of chain) {
@@ -401,6 +405,9 @@ function levelLocked(progressText, level) {
 
 module.exports = {
   UI,
+  FULL,
+  uiChainFraction,
+  fractionToCss,
   TimeoutError,
   sleep,
   waitFor,

@@ -60,7 +60,29 @@ async function openLevel({ page, cdp }, level, timeoutMs = SCENE_MS) {
 async function play({ page, cdp }, scene = 'PlayScene', timeoutMs = SCENE_MS) {
   await f.tapUi(page, cdp, 'PopUpDim/PopUp/Play');
   await f.waitScene(page, scene, timeoutMs);
+  await dismissCards({ page, cdp }, timeoutMs);
   return f.settledBoard(page, 400, timeoutMs);
+}
+
+// A new player's first level holds its clock behind a card for each element
+// the board shows for the first time: each is tapped away as a player would.
+const CARD_SIZE = [420, 226]; // scenes/play_scene.cpp's ElementCard
+async function dismissCards({ page, cdp }, timeoutMs = SCENE_MS) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const d = await f.dump(page);
+    const gc = d && f.controller(d, 'GameController');
+    if (gc && gc.GameState === 0 && !gc.isOpening) return;
+    const t = d && f.controller(d, 'Tutorial');
+    if (t && t['ElementCard.active']) {
+      const box = await f.canvasBox(page);
+      const { fx, fy } = f.uiChainFraction([f.FULL, [[0.5, 0.5], [0, t['ElementCard.offsetY']], CARD_SIZE]], box.w / box.h);
+      await f.tap(page, cdp, f.fractionToCss(box, fx, fy));
+      await f.frames(page, 20);
+    } else {
+      await f.frames(page, 5);
+    }
+  }
 }
 
 // The hint: a jewel's picture grown or shrunk by its hint clip.
@@ -71,4 +93,4 @@ function hintShown(d) {
   return parent.children.some((j) => j.children.some((r) => r.name === 'Render' && Math.abs(r.scale[0] - 1) > 1e-4));
 }
 
-module.exports = { BOOT_MS, SCENE_MS, MAP_POLL_MS, mapReady, firstFrame, toConsent, confirmConsent, toMap, openLevel, play, hintShown };
+module.exports = { BOOT_MS, SCENE_MS, MAP_POLL_MS, mapReady, firstFrame, toConsent, confirmConsent, toMap, openLevel, play, dismissCards, hintShown };
