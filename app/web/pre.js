@@ -5,7 +5,7 @@
   'use strict';
   var kRing = 4096;  // window.facet's time arrays keep the last this many
 
-  var facet = window.facet = {frames: 0, firstFrameMs: null, frameMs: [], synthMs: []};
+  var facet = window.facet = {frames: 0, firstFrameMs: null, frameMs: [], synthMs: [], storeWrites: 0, storeSynced: 0};
   var page = Module.facetPage = {
     holdsStore: false,
     backWaiting: false,
@@ -62,14 +62,19 @@
 
   // One sync at a time; a write while one runs is synced once it ends.
   var syncing = false, again = false;
+  // facet.storeSynced counts the writes a finished sync has carried into
+  // IndexedDB: a test can tell when a change is safe from a closed tab.
   page.syncStore = function () {
     if (!page.holdsStore) return;
+    ++facet.storeWrites;
     if (syncing) { again = true; return; }
     syncing = true;
+    var covering = facet.storeWrites;
     FS.syncfs(false, function (err) {
       if (err) console.log('facet: the game could not be saved: ' + err);
+      else facet.storeSynced = covering;
       syncing = false;
-      if (again) { again = false; page.syncStore(); }
+      if (again) { again = false; --facet.storeWrites; page.syncStore(); }
     });
   };
 

@@ -112,7 +112,7 @@ step('a swap by touch: the jewels exchange and score', async () => {
   return `(${m.from}) <-> (${m.to}): ${seen}`;
 });
 
-step('level 1 won by touch, the tab closed as the win is stored', async () => {
+step('level 1 won by touch, the tab closed as the win reaches the browser storage', async () => {
   const { page, cdp } = ctx.tab;
   const end = Date.now() + WIN_MS;
   let played = 1;
@@ -125,7 +125,9 @@ step('level 1 won by touch, the tab closed as the win is stored', async () => {
     await f.swapCells(page, cdp, s.d, m.from, m.to);
     ++played;
   }
-  // The win screen saves the record with level 2 open: close the moment the dump shows it.
+  // The win screen saves the record with level 2 open. IndexedDB commits
+  // asynchronously, so the tab is closed the moment the sync carrying that
+  // write has finished (tens of milliseconds), not before it.
   await f.waitFor(
     async () => {
       const d = await f.dump(page);
@@ -133,6 +135,12 @@ step('level 1 won by touch, the tab closed as the win is stored', async () => {
     },
     { timeoutMs: SAVE_MS, what: 'level 2 unlocked in the store', interval: 10 },
   );
+  const written = await page.evaluate(() => window.facet.storeWrites);
+  await f.waitFor(async () => (await page.evaluate(() => window.facet.storeSynced)) >= written, {
+    timeoutMs: SAVE_MS,
+    what: 'the win synced to IndexedDB',
+    interval: 5,
+  });
   await ctx.browser.closeTab(cdp);
   return `${played} swaps`;
 });
