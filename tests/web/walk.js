@@ -153,8 +153,33 @@ step('opened again in the same profile: consent skipped, level 2 open', async ()
   if (f.levelLocked(s.DATA, 2)) throw new Error('level 2 read back locked: the win was lost');
 });
 
+// The first tab's own saves, settled: every write it made has been synced.
+async function firstTabSettled(page) {
+  let seen = -1, since = 0;
+  return f.waitFor(
+    async () => {
+      const { w, s } = await page.evaluate(() => ({ w: window.facet.storeWrites, s: window.facet.storeSynced }));
+      if (s < w || w !== seen) {
+        seen = w;
+        since = Date.now();
+        return false;
+      }
+      return Date.now() - since >= 500 ? { writes: w } : false;
+    },
+    { timeoutMs: SAVE_MS * 2, what: "the first tab's saves settled", interval: 50 },
+  );
+}
+
+// The MUSIC line of the store file as IndexedDB holds it.
+function storedMusic(files) {
+  const file = Object.entries(files).find(([k]) => k.endsWith('/save/settings.txt'));
+  const m = file && /^i\tMUSIC\t(-?\d+)$/m.exec(file[1]);
+  return m ? Number(m[1]) : 0;
+}
+
 step('a second tab plays without saving', async () => {
   const first = ctx.tab;
+  const settled = await firstTabSettled(first.page);
   const before = await f.idbFiles(first.page);
   if (!Object.keys(before).length) throw new Error('the first tab keeps nothing in IndexedDB');
   const second = await ctx.browser.openPhone(ctx.server.url);
@@ -179,8 +204,12 @@ step('a second tab plays without saving', async () => {
     what: 'the music switch stored in the second tab',
   });
   await f.frames(page, NO_SAVE_FRAMES);
+  // The first tab may save on its own meanwhile (it holds the store); what
+  // must never reach IndexedDB is the second tab's switch.
+  const again = await firstTabSettled(first.page);
   const after = await f.idbFiles(page);
-  if (JSON.stringify(after) !== JSON.stringify(before)) {
+  if (storedMusic(after) !== music) throw new Error(`the second tab's MUSIC ${1 - music} reached IndexedDB`);
+  if (again.writes === settled.writes && JSON.stringify(after) !== JSON.stringify(before)) {
     const changed = Object.keys({ ...before, ...after }).filter((k) => before[k] !== after[k]);
     throw new Error(`the second tab's write reached IndexedDB: ${changed.join(', ')}`);
   }
