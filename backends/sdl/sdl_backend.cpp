@@ -149,7 +149,13 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
   SDL_GetRendererOutputSize(renderer, &w, &h);
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   bool saved = shot && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
-  if (saved) saved = IMG_SavePNG(shot, path.c_str()) == 0;
+  if (saved) {
+    // The file's close is checked too: a full disk shows only when the last
+    // buffered bytes are flushed, after the encoder has said all is well.
+    SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+    saved = out && IMG_SavePNG_RW(shot, out, 0) == 0;
+    if (out && SDL_RWclose(out) != 0) saved = false;
+  }
   if (!saved) log_.Line("screenshot: could not save " + path + ": " + SDL_GetError());
   if (shot) SDL_FreeSurface(shot);
   return saved;

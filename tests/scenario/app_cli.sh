@@ -85,6 +85,13 @@ for app in "$@"; do
   env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy HOME="$dir/home" \
     timeout 20 "$app" --screenshot "$dir/off.png" 2>"$dir/err" >/dev/null || fail "facet on the offscreen driver: $(cat "$dir/err")"
   [ -s "$dir/off.png" ] || fail "facet on the offscreen driver saved no screenshot"
+  # A screenshot that could not be written is a failure, not a quiet exit 0.
+  if [ -w /dev/full ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy HOME="$dir/home" \
+      timeout 20 "$app" --screenshot /dev/full 2>"$dir/err" >/dev/null
+    [ $? -eq 1 ] || fail "facet --screenshot /dev/full must exit 1"
+    grep -q "screenshot: could not save /dev/full" "$dir/err" || fail "facet: unclear screenshot error: $(cat "$dir/err")"
+  fi
 done
 
 # An existing level still plays (headless, so the run ends by itself).
