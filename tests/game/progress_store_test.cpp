@@ -12,27 +12,12 @@
 #include "progress/player_utils.h"
 #include "progress/progress_prep.h"
 #include "progress/progress_text.h"
+#include "tests/game/played_list.h"
 
 namespace {
 
-std::size_t CountCommas(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), ',')); }
-
-// Every record differs from its default, so a record that was reset can be told
-// from one that was kept.
-std::vector<Player> PlayedList() {
-  std::vector<Player> list;
-  for (int n = 1; n <= 2000; ++n) {
-    Player p;
-    p.Level = n;
-    p.Name = std::to_string(n);
-    p.Locked = n > 37;
-    p.Stars = n <= 37 ? 1 + n % 3 : 0;
-    p.HightScore = n <= 37 ? n * 1234 : 0;
-    p.Background = (BackgroundFor(n) + 1) % 4;
-    list.push_back(p);
-  }
-  return list;
-}
+using progress_test::CountCommas;
+using progress_test::PlayedList;
 
 std::string TextOf(const std::vector<Player>& list) {
   std::string t;

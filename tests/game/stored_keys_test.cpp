@@ -19,30 +19,16 @@
 #include "progress/progress_text.h"
 #include "shell/consent_store.h"
 #include "tests/platform/stored_key_damage.h"
+#include "tests/game/played_list.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
 
+using progress_test::CountCommas;
+using progress_test::PlayedList;
+
 using plat::SettingsStore;
 using plat_test::Reads;
-
-// Every record differs from its default, so a reset record shows.
-std::vector<Player> PlayedList() {
-  std::vector<Player> list;
-  for (int n = 1; n <= PlayerUtils::kLevels; ++n) {
-    Player p;
-    p.Level = n;
-    p.Name = std::to_string(n);
-    p.Locked = n > 37;
-    p.Stars = n <= 37 ? 1 + n % 3 : 0;
-    p.HightScore = n <= 37 ? n * 1234 : 0;
-    p.Background = (BackgroundFor(n) + 1) % 4;
-    list.push_back(p);
-  }
-  return list;
-}
-
-std::size_t CountCommas(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), ',')); }
 
 std::string TextOf(const std::vector<Player>& list) {
   std::string t;

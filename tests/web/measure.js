@@ -20,11 +20,7 @@ const { Server } = require('./lib/server');
 const f = require('./lib/facet');
 const flow = require('./lib/flow');
 
-const args = process.argv.slice(2);
-const opt = (name, dflt) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : dflt;
-};
+const { opt } = require('./lib/args');
 const repo = path.resolve(opt('--repo', path.join(__dirname, '..', '..')));
 const serve = opt('--serve', null);
 const RUNS = Number(opt('--runs', 5));
@@ -209,11 +205,7 @@ async function boardCpu(server) {
   for (let i = 0; i < Math.max(3, Math.ceil(RUNS / 2)); ++i) {
     await withBrowser(async (b) => {
       const tab = await b.openPhone(server.url);
-      await flow.toConsent(tab);
-      await flow.confirmConsent(tab);
-      await flow.toMap(tab);
-      await flow.openLevel(tab, 1);
-      await flow.play(tab);
+      await flow.newPlayerIntoLevel1(tab);
       await tab.cdp.send('Performance.enable');
       // The hint's countdown, from the game, just before the window opens.
       const before = f.controller(await f.dump(tab.page), 'Supporter').SP_DELAY;
@@ -246,11 +238,7 @@ async function boardCpu(server) {
 async function cascades(server) {
   await withBrowser(async (b) => {
     const tab = await b.openPhone(server.url);
-    await flow.toConsent(tab);
-    await flow.confirmConsent(tab);
-    await flow.toMap(tab);
-    await flow.openLevel(tab, 1);
-    await flow.play(tab);
+    await flow.newPlayerIntoLevel1(tab);
     await tab.cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
     const frames = new FrameSampler(tab.page, 'frameMs');
     await startRafLog(tab.page);

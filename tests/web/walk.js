@@ -20,11 +20,7 @@ const { Server } = require('./lib/server');
 const f = require('./lib/facet');
 const flow = require('./lib/flow');
 
-const args = process.argv.slice(2);
-const opt = (name, dflt) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : dflt;
-};
+const { opt } = require('./lib/args');
 const repo = path.resolve(opt('--repo', path.join(__dirname, '..', '..')));
 const serve = opt('--serve', null);
 const shots = opt('--shots', null);

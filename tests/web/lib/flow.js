@@ -85,6 +85,16 @@ async function dismissCards({ page, cdp }, timeoutMs = SCENE_MS) {
   }
 }
 
+// A fresh profile's way to level 1's dealt board: consent, home, the first
+// world's map, level 1's popup, play.
+async function newPlayerIntoLevel1(tab) {
+  await toConsent(tab);
+  await confirmConsent(tab);
+  await toMap(tab);
+  await openLevel(tab, 1);
+  return play(tab);
+}
+
 // The hint: a jewel's picture grown or shrunk by its hint clip.
 function hintShown(d) {
   const board = f.findEntity(d, 'Board');
@@ -93,4 +103,4 @@ function hintShown(d) {
   return parent.children.some((j) => j.children.some((r) => r.name === 'Render' && Math.abs(r.scale[0] - 1) > 1e-4));
 }
 
-module.exports = { BOOT_MS, SCENE_MS, MAP_POLL_MS, mapReady, firstFrame, toConsent, confirmConsent, toMap, openLevel, play, dismissCards, hintShown };
+module.exports = { BOOT_MS, SCENE_MS, MAP_POLL_MS, mapReady, firstFrame, toConsent, confirmConsent, toMap, openLevel, play, dismissCards, newPlayerIntoLevel1, hintShown };
