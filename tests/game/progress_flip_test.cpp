@@ -25,6 +25,7 @@ constexpr int kMostRecordsLost = 2;
 struct RealStore {
   std::string backup;  // the file before the last save
   std::string file;
+  plat::SettingsStore backupRead;  // the backup as a load reads it, once for every flip
   std::vector<Player> primary, secondary;
 };
 
@@ -57,6 +58,7 @@ RealStore MakeRealStore() {
   real.file = store.Serialize();
   real.primary = list;
   real.secondary = PlayerUtils(store, WorldProfile::Secondary()).Load(log);
+  real.backupRead = plat::SettingsStore::FromText(real.backup);
   return real;
 }
 
@@ -70,7 +72,7 @@ int Differences(const std::vector<Player>& got, const std::vector<Player>& want)
 int RecordsLost(const RealStore& real, std::size_t at, int bit) {
   std::string bytes = real.file;
   bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
-  plat::SettingsStore store = plat::SettingsStore::FromFiles(bytes, real.backup);
+  plat::SettingsStore store = plat::SettingsStore::FromFiles(bytes, real.backupRead);
   eng::Log log;
   log.SetEcho(false);
   int lost = 0;
