@@ -88,9 +88,13 @@ void Sweep(const std::vector<std::size_t>& offsets, int firstBit, int lastBit) {
   const RealStore real = MakeRealStore();
   int worst = 0;
   std::size_t worstAt = 0;
+  std::size_t flips = 0, lostOne = 0, lostMoreThanOne = 0;
   for (std::size_t at : offsets)
     for (int bit = firstBit; bit <= lastBit; ++bit) {
       const int lost = RecordsLost(real, at % real.file.size(), bit);
+      ++flips;
+      lostOne += lost == 1;
+      lostMoreThanOne += lost > 1;
       if (lost > worst) {
         worst = lost;
         worstAt = at % real.file.size();
@@ -99,8 +103,9 @@ void Sweep(const std::vector<std::size_t>& offsets, int firstBit, int lastBit) {
                                         << real.file.substr(at % real.file.size() < 20 ? 0 : at % real.file.size() - 20, 40)
                                         << "\"";
     }
-  std::printf("%zu offsets x bits %d-%d of a %zu-byte store: at most %d records lost (at byte %zu)\n",
-              offsets.size(), firstBit, lastBit, real.file.size(), worst, worstAt);
+  std::printf("%zu flips (%zu offsets x bits %d-%d) of a %zu-byte store: %zu lost one record, %zu more than one; "
+              "at most %d lost (at byte %zu)\n",
+              flips, offsets.size(), firstBit, lastBit, real.file.size(), lostOne, lostMoreThanOne, worst, worstAt);
 }
 
 // One bit per test, so that the suite runs the 4000 flips side by side.
