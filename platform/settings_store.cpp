@@ -84,6 +84,7 @@ std::string Escape(std::string_view text) {
 // without one.
 bool Unescape(std::string_view text, std::string& out) {
   out.clear();
+  out.reserve(text.size());
   size_t from = 0;
   for (size_t slash = text.find('\\'); slash != std::string_view::npos; slash = text.find('\\', from)) {
     out.append(text, from, slash - from);
