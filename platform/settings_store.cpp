@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -32,12 +33,21 @@ constexpr std::string_view kFormatTagV1 = "facet-settings 1";
 constexpr std::string_view kFormatTag = "facet-settings 2";
 constexpr std::string_view kEndTag = "end\t";
 
+// Byte at a time from a table: a store is read whole at every start, and the
+// damage tests read thousands.
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    table[n] = c;
+  }
+  return table;
+}();
+
 std::uint32_t Crc32(std::string_view bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : bytes) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (unsigned char c : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ c) & 0xFFu];
   return ~crc;
 }
 
@@ -70,24 +80,25 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
+// Copies the runs between escapes whole: a progress text is 8000 fields
+// without one.
 bool Unescape(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (++i == text.size()) return false;
-    switch (text[i]) {
+  size_t from = 0;
+  for (size_t slash = text.find('\\'); slash != std::string_view::npos; slash = text.find('\\', from)) {
+    out.append(text, from, slash - from);
+    if (slash + 1 == text.size()) return false;
+    switch (text[slash + 1]) {
       case '\\': out += '\\'; break;
       case 't': out += '\t'; break;
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
       default: return false;
     }
+    from = slash + 2;
   }
+  out.append(text, from, std::string_view::npos);
   return true;
 }
 
@@ -481,12 +492,15 @@ SettingsStore SettingsStore::FromText(std::string_view bytes) {
 }
 
 SettingsStore SettingsStore::FromFiles(std::string_view bytes, std::string_view backupBytes) {
+  return FromFiles(bytes, FromText(backupBytes));
+}
+
+SettingsStore SettingsStore::FromFiles(std::string_view bytes, const SettingsStore& backup) {
   SettingsStore store;
   int firstBad = 0;
   if (store.ParseText(bytes, firstBad) == 0) return store;
   store.damaged_ = true;
-  SettingsStore backup = FromText(backupBytes);
-  if (!backup.checkFailed_ && backup.badLineText_.empty()) store.backup_ = std::move(backup.entries_);
+  if (!backup.checkFailed_ && backup.badLineText_.empty()) store.backup_ = backup.entries_;
   store.RestoreLostKeys();
   return store;
 }

@@ -80,6 +80,9 @@ class SettingsStore {
   // A memory-only store holding what a file with these bytes and this backup
   // would give, damage and restoring included (no copies are made).
   static SettingsStore FromFiles(std::string_view bytes, std::string_view backupBytes);
+  // The same with the backup read already (FromText of its bytes), for many
+  // files against one backup.
+  static SettingsStore FromFiles(std::string_view bytes, const SettingsStore& backup);
   // The file form of the store, as written.
   std::string Serialize() const;
 

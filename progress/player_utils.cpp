@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <charconv>
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,19 +33,18 @@ std::optional<bool> ReadBool(std::string_view s) {
 // number past the field's range is pulled to its nearest end, so the map can
 // index star pictures and backgrounds with what it reads.
 std::optional<int> ReadInt(std::string_view s, int lo, int hi, bool& clamped) {
-  std::string_view digits = s;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '+' || negative)) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+  const bool negative = !s.empty() && s.front() == '-';
+  const std::size_t first = !s.empty() && (s.front() == '+' || negative) ? 1 : 0;
+  if (first == s.size()) return std::nullopt;
+  // Digits past any int's size only make the number larger: counting stops there.
+  constexpr long long kBeyondAnyInt = 1'000'000'000'000LL;
   long long value = 0;
-  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  (void)ptr;
-  if (ec == std::errc::result_out_of_range) {
-    value = negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-  } else if (negative) {
-    value = -value;
+  for (std::size_t i = first; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value < kBeyondAnyInt) value = value * 10 + (c - '0');
   }
+  if (negative) value = -value;
   const long long kept = std::clamp<long long>(value, lo, hi);
   if (kept != value) clamped = true;
   return static_cast<int>(kept);
@@ -65,8 +62,10 @@ Player DefaultRecord(int level) {
 // Only the fields Load reads are split off, so a text of any length costs
 // memory for 2000 records. Returns how many fields the text holds, counting
 // up to `limit` (a last field without its comma counts when not empty).
-std::size_t SplitFields(std::string_view text, std::size_t limit, std::vector<std::string>& fields) {
+// The fields are views of `text`.
+std::size_t SplitFields(std::string_view text, std::size_t limit, std::vector<std::string_view>& fields) {
   fields.clear();
+  fields.reserve(std::min(limit, text.size() + 1));
   std::size_t start = 0;
   while (fields.size() < limit) {
     const std::size_t comma = text.find(',', start);
@@ -99,7 +98,7 @@ void PlayerUtils::Save(const std::vector<Player>& list) {
 }
 
 bool PlayerUtils::ReadsAsProgress(std::string_view text) {
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   if (SplitFields(text, 4, fields) < 4) return false;
   bool clamped = false;
   return ReadBool(fields[0]) && ReadInt(fields[1], 0, kMaxStars, clamped) &&
@@ -112,8 +111,16 @@ namespace {
 // How far past a damaged record the next one is looked for.
 constexpr std::size_t kResyncWindow = 16;
 
+// The stored fields of a record; a Player's name and level are not stored.
+struct StoredRecord {
+  bool Locked = false;
+  int Stars = 0;
+  int HightScore = 0;
+  int Background = 0;
+};
+
 struct ReadRecord {
-  std::optional<Player> record;  // none when damaged
+  std::optional<StoredRecord> record;  // none when damaged
   bool clamped = false;
   std::size_t badField = 0;      // the field that spoilt it
 };
@@ -121,7 +128,7 @@ struct ReadRecord {
 // Four fields from `at` that read as a record and are not followed by a
 // number: a record whose fields merely parse but are followed by a number is
 // out of step (a comma was added inside it) and reads as damaged.
-bool RecordAt(const std::vector<std::string>& f, std::size_t at, ReadRecord& out) {
+bool RecordAt(const std::vector<std::string_view>& f, std::size_t at, ReadRecord& out) {
   if (at + 4 > f.size()) return false;
   bool clamped = false;
   const std::optional<bool> locked = ReadBool(f[at]);
@@ -135,12 +142,7 @@ bool RecordAt(const std::vector<std::string>& f, std::size_t at, ReadRecord& out
     out.badField = at + 4;
     return false;
   }
-  Player p;
-  p.Locked = *locked;
-  p.Stars = *stars;
-  p.HightScore = *score;
-  p.Background = *background;
-  out.record = p;
+  out.record = StoredRecord{*locked, *stars, *score, *background};
   out.clamped = clamped;
   return true;
 }
@@ -148,7 +150,7 @@ bool RecordAt(const std::vector<std::string>& f, std::size_t at, ReadRecord& out
 // Reads 2000 records, resynchronising after a damaged one at the next record
 // that reads: a lost or added comma costs the record it hit (and at most its
 // neighbour), not every record after it.
-std::vector<ReadRecord> ReadRecords(const std::vector<std::string>& f, int levels) {
+std::vector<ReadRecord> ReadRecords(const std::vector<std::string_view>& f, int levels) {
   std::vector<ReadRecord> out(static_cast<std::size_t>(levels));
   std::size_t at = 0;
   for (int i = 0; i < levels;) {
@@ -178,8 +180,8 @@ std::vector<ReadRecord> ReadRecords(const std::vector<std::string>& f, int level
   return out;
 }
 
-std::vector<std::string> SplitForRead(std::string_view text) {
-  std::vector<std::string> fields;
+std::vector<std::string_view> SplitForRead(std::string_view text) {
+  std::vector<std::string_view> fields;
   SplitFields(text, PlayerUtils::kFieldsRead, fields);
   return fields;
 }
@@ -196,9 +198,15 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
   const std::string_view text =
       stored ? std::string_view(*stored) : salvaged ? std::string_view(*salvaged) : std::string_view();
   const std::size_t fieldsNeeded = static_cast<std::size_t>(kLevels) * 4;
+  // The fields are kept as views of a copy of the part of the text they come
+  // from: the repair below replaces the stored text.
   dataSplit = SplitForRead(text);
-  const std::size_t fieldsPresent = dataSplit.size();
-  const std::vector<ReadRecord> read = ReadRecords(dataSplit, kLevels);
+  loaded_.assign(text.substr(0, dataSplit.empty() ? 0 : dataSplit.back().data() + dataSplit.back().size() - text.data()));
+  for (std::string_view& field : dataSplit)
+    field = std::string_view(loaded_).substr(static_cast<std::size_t>(field.data() - text.data()), field.size());
+  const std::vector<std::string_view>& fields = dataSplit;
+  const std::size_t fieldsPresent = fields.size();
+  const std::vector<ReadRecord> read = ReadRecords(fields, kLevels);
 
   // From a damaged store a record stands only if it reads in range; the
   // backup (one save behind) is asked for the others before the defaults.
@@ -226,7 +234,7 @@ std::vector<Player> PlayerUtils::Load(eng::Log& log) {
     const bool damaged = needsBackup(r);
     if (!r.record && r.badField < fieldsPresent && firstBad == 0) {
       firstBad = level;
-      badField = dataSplit[r.badField];
+      badField = fields[r.badField];
     }
     const ReadRecord* use = damaged ? nullptr : &r;
     if (damaged && !backup.empty() && InRange(backup[static_cast<std::size_t>(i)])) {

@@ -23,7 +23,7 @@ class PlayerUtils {
 
   const eng::StoredKey& KEY_DATA;  // the world's entry of core/stored_keys.h
   std::string data;  // what Save has written so far
-  std::vector<std::string> dataSplit;
+  std::vector<std::string_view> dataSplit;  // the fields Load read, views of its own copy of the text
   Player p;
 
   // Replaces the stored text with the records of the list, in order.
@@ -45,4 +45,5 @@ class PlayerUtils {
 
  private:
   plat::SettingsStore& store_;
+  std::string loaded_;  // the text Load read: the store's may be repaired under it
 };

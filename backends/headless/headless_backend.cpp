@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "engine/compat/charconv.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/log.h"
@@ -31,6 +34,13 @@ void Pointer(ScriptEvent::Kind kind, eng::Vec2 screen, eng::InputState& in) {
   }
 }
 
+// A number as a script would write it: the shortest text that reads back as it.
+std::string Number(float v) {
+  char buf[32];
+  const auto [end, ec] = eng::ToChars(buf, buf + sizeof buf, v);
+  return ec == std::errc{} ? std::string(buf, end) : std::string("?");
+}
+
 std::string Describe(const ScriptEvent& ev) {
   std::string s = ev.line > 0 ? "script line " + std::to_string(ev.line) + ": " : "scripted ";
   s += std::string(CommandName(ev.kind, ev.space));
@@ -40,12 +50,7 @@ std::string Describe(const ScriptEvent& ev) {
     s += ' ';
     s += w;
   };
-  auto num = [&word](float v) {
-    std::string t = std::to_string(v);
-    t.erase(t.find_last_not_of('0') + 1);
-    if (!t.empty() && t.back() == '.') t.pop_back();
-    word(t);
-  };
+  auto num = [&word](float v) { word(Number(v)); };
   switch (ev.kind) {
     case ScriptEvent::Kind::Back:
     case ScriptEvent::Kind::FocusLost:
@@ -76,7 +81,21 @@ std::string Describe(const ScriptEvent& ev) {
   return s;
 }
 
+// A board cell as an index; none for a value no int holds (an event queued
+// from code: the script's cells are whole numbers a float holds exactly).
+std::optional<int> CellIndex(float v) {
+  if (!(v >= static_cast<float>(INT_MIN) && v < -static_cast<float>(INT_MIN))) return std::nullopt;
+  return static_cast<int>(v);
+}
+
 }  // namespace
+
+uint64_t HeadlessBackend::FramesIn(double seconds) {
+  const double frames = std::ceil(seconds * 60.0 - 1e-6);
+  if (!(frames > 0)) return 0;
+  if (frames >= static_cast<double>(kMaxFrames)) return kMaxFrames;
+  return static_cast<uint64_t>(frames);
+}
 
 void HeadlessBackend::Queue(const ScriptEvent& event) {
   assert(std::isfinite(event.time) && "HeadlessBackend::Queue: an event time must be a finite number of seconds");
@@ -101,6 +120,22 @@ void HeadlessBackend::PollInput(eng::InputState& input) {
     assert((!s.world || engine_) && "HeadlessBackend: world gesture steps exist only with an engine");
     Pointer(s.kind, s.world ? engine_->WorldToScreen(s.point) : s.point, input);
   }
+  // The release comes with the last move, as a flick's finger lifts while still moving.
+  for (auto it = drags_.begin(); it != drags_.end();) {
+    const uint64_t k = frame - it->pressFrame;
+    if (k >= it->frames) {
+      Pointer(ScriptEvent::Kind::Release, it->to, input);
+      it = drags_.erase(it);
+      continue;
+    }
+    // In doubles: between two floats near the largest, a float difference overflows.
+    const double t = static_cast<double>(k) / static_cast<double>(it->frames);
+    const auto along = [t](float a, float b) {
+      return static_cast<float>(static_cast<double>(a) + (static_cast<double>(b) - static_cast<double>(a)) * t);
+    };
+    Pointer(ScriptEvent::Kind::Move, {along(it->from.x, it->to.x), along(it->from.y, it->to.y)}, input);
+    ++it;
+  }
   const double start = FrameStart(frame) + kTimeSlack;
   while (scriptError_.empty() && !timed_.empty() && timed_.begin()->first <= start) {
     const ScriptEvent ev = timed_.begin()->second;
@@ -117,6 +152,10 @@ bool HeadlessBackend::ScreenPoint(const ScriptEvent& ev, eng::Vec2 world, eng::V
     return false;
   }
   screen = engine_->WorldToScreen(world);
+  if (!std::isfinite(screen.x) || !std::isfinite(screen.y)) {
+    log().Line(Describe(ev) + ": the point lies beyond any screen; skipped");
+    return false;
+  }
   return true;
 }
 
@@ -165,13 +204,17 @@ void HeadlessBackend::Apply(const ScriptEvent& ev, eng::InputState& input) {
     log().Line(Describe(ev) + ": board coordinates are not available; skipped");
     return;
   }
-  auto cell = [&](eng::Vec2 c) { return hook(*engine_, static_cast<int>(c.x), static_cast<int>(c.y)); };
+  auto cell = [&](eng::Vec2 c) -> std::optional<eng::Vec2> {
+    const std::optional<int> x = CellIndex(c.x), y = CellIndex(c.y);
+    if (!x || !y) return std::nullopt;
+    return hook(*engine_, *x, *y);
+  };
   const std::optional<eng::Vec2> first = cell(ev.at);
   const std::optional<eng::Vec2> second = ev.kind == ScriptEvent::Kind::Swap ? cell(ev.to) : first;
   if (!first || !second) {
     const eng::Vec2 missing = first ? ev.to : ev.at;
-    log().Line(Describe(ev) + ": there is no board cell " + std::to_string(static_cast<int>(missing.x)) + "," +
-                 std::to_string(static_cast<int>(missing.y)) + " now; skipped");
+    log().Line(Describe(ev) + ": there is no board cell " + Number(missing.x) + "," + Number(missing.y) +
+               " now; skipped");
     return;
   }
   if (!ScreenPoint(ev, *first, screen)) return;
@@ -235,15 +278,7 @@ void HeadlessBackend::ApplyClick(const ScriptEvent& ev, eng::InputState& input) 
 
 void HeadlessBackend::ApplyDrag(const ScriptEvent& ev, eng::InputState& input) {
   Pointer(ScriptEvent::Kind::Press, ev.at, input);
-  const uint64_t frame = polled_ - 1;
-  // Whole frames, at least one; the release comes with the last move, as a
-  // flick's finger lifts while still moving.
-  const auto frames = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(ev.duration * 60.0 - 1e-6)));
-  for (uint64_t k = 1; k <= frames; ++k) {
-    const float t = static_cast<float>(k) / static_cast<float>(frames);
-    const eng::Vec2 p = ev.at + (ev.to - ev.at) * t;
-    steps_.push_back({frame + k, k == frames ? ScriptEvent::Kind::Release : ScriptEvent::Kind::Move, p, false});
-  }
+  drags_.push_back({polled_ - 1, std::max<uint64_t>(1, FramesIn(ev.duration)), ev.at, ev.to});
 }
 
 void HeadlessBackend::Render(const eng::DrawList& list, bool changed) {

@@ -35,6 +35,13 @@ class HeadlessBackend final : public eng::Backend {
   static constexpr double kStep = 1.0 / 60.0;
   static constexpr int kScreenWidth = 480;
   static constexpr int kScreenHeight = 800;
+  // Frames are counted in whole numbers a double holds exactly: 4.7 million years.
+  static constexpr uint64_t kMaxFrames = uint64_t{1} << 53;
+
+  // The frames that `seconds` span, rounded up (a time written in decimals
+  // gains no frame): 0 for none, a NaN or a negative time, kMaxFrames for
+  // any longer time, infinity included.
+  static uint64_t FramesIn(double seconds);
 
   // World and board events need the engine (its main camera, the game's
   // board); without one they are skipped with a log line.
@@ -68,8 +75,9 @@ class HeadlessBackend final : public eng::Backend {
   // Frames whose draw list differed from the one before.
   int changedFrames() const { return changed_; }
   const eng::DrawList& lastDrawList() const { return last_; }
-  // Events not applied yet, gesture steps included.
-  size_t pendingEvents() const { return timed_.size() + steps_.size(); }
+  // Events not applied yet, gesture steps included; a drag under way counts
+  // once, for its release.
+  size_t pendingEvents() const { return timed_.size() + steps_.size() + drags_.size(); }
   // The first script error met while applying events; empty while none.
   const std::string& scriptError() const { return scriptError_; }
 
@@ -84,6 +92,14 @@ class HeadlessBackend final : public eng::Backend {
     bool world;
   };
 
+  // A drag under way: its moves are worked out frame by frame, so a drag of
+  // any length costs nothing until its frames come.
+  struct Drag {
+    uint64_t pressFrame;
+    uint64_t frames;  // from the press to the release
+    eng::Vec2 from, to;
+  };
+
   void Apply(const ScriptEvent& event, eng::InputState& input);
   void ApplyMessage(const ScriptEvent& ev);
   eng::Entity* Resolve(const ScriptEvent& ev);  // the one entity of its path, or a script error
@@ -96,6 +112,7 @@ class HeadlessBackend final : public eng::Backend {
   mutable eng::Log ownLog_;
   std::multimap<double, ScriptEvent> timed_;
   std::vector<Step> steps_;
+  std::vector<Drag> drags_;
   std::string scriptError_;
   uint64_t polled_ = 0;
   int rendered_ = 0;

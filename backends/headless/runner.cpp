@@ -63,9 +63,7 @@ void HeadlessRunner::Frames(int n) {
 }
 
 void HeadlessRunner::RunUntil(double seconds) {
-  if (!(seconds > 0)) return;
-  // The slack keeps a time written in decimals from gaining a frame.
-  const auto end = static_cast<uint64_t>(std::ceil(seconds * 60.0 - 1e-6));
+  const uint64_t end = HeadlessBackend::FramesIn(seconds);
   while (backend_->frameIndex() < end && !stopped()) Step();
 }
 

@@ -161,8 +161,9 @@ bool ParseLine(const std::vector<std::string_view>& tok, ScriptEvent& ev, std::s
     }
     int v[4] = {};
     for (size_t i = 0; i < want; ++i)
-      if (!eng::ParseWhole(tok[2 + i], v[i])) {
-        problem = "board cells are whole numbers, not " + Quoted(tok[2 + i]);
+      if (!eng::ParseWhole(tok[2 + i], v[i]) || v[i] < -kMaxBoardCell || v[i] > kMaxBoardCell) {
+        problem = "board cells are whole numbers from " + std::to_string(-kMaxBoardCell) + " to " +
+                  std::to_string(kMaxBoardCell) + ", not " + Quoted(tok[2 + i]);
         return false;
       }
     ev.at = {static_cast<float>(v[0]), static_cast<float>(v[1])};

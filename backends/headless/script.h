@@ -59,6 +59,10 @@ struct ScriptEvent {
   int line = 0;  // script line, for messages; 0 when queued from code
 };
 
+// Board cells are kept as floats: a script's cells are whole numbers up to
+// this size, which a float holds exactly.
+constexpr int kMaxBoardCell = 1 << 24;
+
 // A drag without a duration lasts a quarter of a second: a brisk swipe.
 constexpr double kDefaultDragSeconds = 0.25;
 

@@ -25,6 +25,7 @@ constexpr int kMostRecordsLost = 2;
 struct RealStore {
   std::string backup;  // the file before the last save
   std::string file;
+  plat::SettingsStore backupRead;  // the backup as a load reads it, once for every flip
   std::vector<Player> primary, secondary;
 };
 
@@ -57,6 +58,7 @@ RealStore MakeRealStore() {
   real.file = store.Serialize();
   real.primary = list;
   real.secondary = PlayerUtils(store, WorldProfile::Secondary()).Load(log);
+  real.backupRead = plat::SettingsStore::FromText(real.backup);
   return real;
 }
 
@@ -70,7 +72,7 @@ int Differences(const std::vector<Player>& got, const std::vector<Player>& want)
 int RecordsLost(const RealStore& real, std::size_t at, int bit) {
   std::string bytes = real.file;
   bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
-  plat::SettingsStore store = plat::SettingsStore::FromFiles(bytes, real.backup);
+  plat::SettingsStore store = plat::SettingsStore::FromFiles(bytes, real.backupRead);
   eng::Log log;
   log.SetEcho(false);
   int lost = 0;
@@ -86,9 +88,13 @@ void Sweep(const std::vector<std::size_t>& offsets, int firstBit, int lastBit) {
   const RealStore real = MakeRealStore();
   int worst = 0;
   std::size_t worstAt = 0;
+  std::size_t flips = 0, lostOne = 0, lostMoreThanOne = 0;
   for (std::size_t at : offsets)
     for (int bit = firstBit; bit <= lastBit; ++bit) {
       const int lost = RecordsLost(real, at % real.file.size(), bit);
+      ++flips;
+      lostOne += lost == 1;
+      lostMoreThanOne += lost > 1;
       if (lost > worst) {
         worst = lost;
         worstAt = at % real.file.size();
@@ -97,8 +103,9 @@ void Sweep(const std::vector<std::size_t>& offsets, int firstBit, int lastBit) {
                                         << real.file.substr(at % real.file.size() < 20 ? 0 : at % real.file.size() - 20, 40)
                                         << "\"";
     }
-  std::printf("%zu offsets x bits %d-%d of a %zu-byte store: at most %d records lost (at byte %zu)\n",
-              offsets.size(), firstBit, lastBit, real.file.size(), worst, worstAt);
+  std::printf("%zu flips (%zu offsets x bits %d-%d) of a %zu-byte store: %zu lost one record, %zu more than one; "
+              "at most %d lost (at byte %zu)\n",
+              flips, offsets.size(), firstBit, lastBit, real.file.size(), lostOne, lostMoreThanOne, worst, worstAt);
 }
 
 // One bit per test, so that the suite runs the 4000 flips side by side.

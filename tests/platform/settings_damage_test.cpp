@@ -1,6 +1,11 @@
 // Damaged settings files, key by key: what each reader of a stored choice gets
 // back, and that a damaged or unreadable file never costs the other entries.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +100,145 @@ TEST_F(SettingsDamage, EveryStoredKeyReadsItsFallbackWhenDamaged) {
         EXPECT_EQ(ReadBack(store, other), Expected(other, plat_test::Reads::Good, goodText)) << other.name;
       }
       EXPECT_EQ(log.lines().size(), d.readLogs ? 1u : 0u) << "an undamaged key was reported";
+    }
+  }
+}
+
+#if !defined(__EMSCRIPTEN__)
+// Sets RLIMIT_FSIZE for a scope: a write past it fails as on a full disk
+// (EFBIG; SIGXFSZ ignored so that it does not end the process).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = SIG_DFL;
+};
+#endif
+
+// Damage to the whole of a real store, every key of the table in it, saved
+// twice so that its backup holds every key: each key reads its good value
+// again, from what the file still holds or from the backup; a file that is
+// not read whole or cannot be copied aside is left exactly as it is, and a
+// damaged one that was copied aside is written back whole.
+TEST_F(SettingsDamage, EveryStoredKeyOutlivesDamageToTheWholeFile) {
+  const std::string goodText = "True,1,2,3,False,0,0,0,";
+  const std::string real = dir_.File("real.txt");
+  const auto saveEveryKeyTwice = [&] {
+    SettingsStore store(path_, &log);
+    {
+      SettingsStore::Batch once(store);
+      for (const eng::StoredKey& key : kStoredKeys) {
+        const std::string good = plat_test::GoodValue(key, goodText);
+        switch (key.type) {
+          case eng::StoredType::Int: plat::WriteInt(store, key, std::stoi(good)); break;
+          case eng::StoredType::Float: plat::WriteFloat(store, key, std::stof(good)); break;
+          case eng::StoredType::Text: plat::WriteText(store, key, good); break;
+        }
+      }
+    }
+    plat::WriteMark(store, KEY_MUSIC, plat::ReadMark(store, KEY_MUSIC));
+  };
+  enum class Then { Repaired, LeftAsItIs };
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& good)> damage;  // to the store at `path_`, saved twice
+    Then then;
+    std::string said;  // in the load's one line
+    bool fullDisk = false;
+    bool linked = false;  // the game is given a link to "real.txt", where the store is
+  };
+  saveEveryKeyTwice();
+  const std::string sample = ReadFile(path_);
+  std::vector<Case> cases;
+  for (size_t nl = sample.find('\n'), line = 1; nl + 1 < sample.size(); nl = sample.find('\n', nl + 1), ++line)
+    cases.push_back({"cut after line " + std::to_string(line),
+                     [this, nl](const std::string& good) { WriteFile(path_, good.substr(0, nl + 1)); }, Then::Repaired,
+                     "its check fails"});
+  const auto grow = [this](std::uintmax_t bytes) {
+    return [this, bytes](const std::string&) { fs::resize_file(path_, bytes); };
+  };
+  cases.push_back({"4 MiB and a byte", grow(SettingsStore::kMaxFileBytes + 1), Then::LeftAsItIs, "larger than"});
+  cases.push_back({"250 MiB", grow(std::uintmax_t{250} << 20), Then::LeftAsItIs, "larger than"});
+  cases.push_back({"a folder in its place",
+                   [this](const std::string&) {
+                     fs::remove(path_);
+                     fs::create_directories(path_ + "/inner");
+                   },
+                   Then::LeftAsItIs, "cannot read"});
+#if !defined(__EMSCRIPTEN__)
+  cases.push_back({"a full disk during the copy aside",
+                   [this](const std::string& good) { WriteFile(path_, good.substr(0, good.size() / 2)); },
+                   Then::LeftAsItIs, "could not be copied aside", true});
+  cases.push_back({"cut at a line end through a symbolic link",
+                   [&](const std::string& good) {
+                     fs::rename(path_, real);
+                     fs::rename(plat::BackupFilePath(path_), plat::BackupFilePath(real));
+                     fs::create_symlink("real.txt", path_);
+                     WriteFile(real, good.substr(0, good.rfind('\n', good.size() - 2) + 1));
+                   },
+                   Then::Repaired, "its check fails", false, true});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.Path());
+    fs::create_directories(dir_.Path());
+    saveEveryKeyTwice();
+    c.damage(ReadFile(path_));
+    const std::string store = c.linked ? real : path_;
+    const bool regular = fs::is_regular_file(store);
+    const std::uintmax_t size = regular ? fs::file_size(store) : 0;
+    const std::string damaged = regular && size <= SettingsStore::kMaxFileBytes ? ReadFile(store) : "";
+    log.Clear();
+    std::optional<SettingsStore> loaded;
+    {
+#if !defined(__EMSCRIPTEN__)
+      std::optional<FileSizeLimit> full;
+      if (c.fullDisk) full.emplace(64);
+#endif
+      loaded.emplace(path_, &log);
+    }
+    ASSERT_EQ(loaded->LoadReport().size(), 1u);
+    const std::string report = loaded->LoadReport()[0];
+    EXPECT_NE(report.find(c.said), std::string::npos) << report;
+    for (const eng::StoredKey& key : kStoredKeys)
+      EXPECT_EQ(ReadBack(*loaded, key), Expected(key, plat_test::Reads::Good, goodText)) << key.name;
+    EXPECT_EQ(loaded->Persistent(), c.then == Then::Repaired);
+    loaded->SetInt("after", 1);  // a save, or none
+    loaded.reset();
+    if (c.then == Then::LeftAsItIs) {
+      EXPECT_EQ(fs::is_regular_file(store), regular);
+      if (regular) {
+        EXPECT_EQ(fs::file_size(store), size);
+        if (!damaged.empty()) {
+          EXPECT_EQ(ReadFile(store), damaged);
+        }
+      }
+      EXPECT_FALSE(fs::exists(plat::DamagedFilePath(store, 0)));
+      EXPECT_EQ(report.find("saved as"), std::string::npos) << "names a copy that does not exist: " << report;
+    } else {
+      EXPECT_EQ(ReadFile(plat::DamagedFilePath(store, 0)), damaged);
+      const SettingsStore again = SettingsStore::FromText(ReadFile(store));
+      EXPECT_FALSE(again.Damaged());
+      for (const eng::StoredKey& key : kStoredKeys)
+        EXPECT_EQ(ReadBack(again, key), Expected(key, plat_test::Reads::Good, goodText)) << key.name;
+      EXPECT_EQ(again.GetInt("after"), 1);
+    }
+    if (c.linked) {
+      EXPECT_TRUE(fs::is_symlink(path_)) << "the link stays a link";
     }
   }
 }

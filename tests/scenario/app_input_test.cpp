@@ -188,6 +188,25 @@ TEST_F(AppInput, DragPressesMovesAcrossFramesAndReleasesAtTheEnd) {
   EXPECT_EQ(seen[63].pointerPosition, eng::Vec2(100, 0));
 }
 
+// However long a drag, the run ends at its time: the finger is still down,
+// close to where it started, and the release is the one event not applied.
+TEST_F(AppInput, ALongDragEndsWithTheRun) {
+  for (const char* seconds : {"1e4", "1e30", "3.4e38"}) {
+    SCOPED_TRACE(seconds);
+    seen.clear();
+    Run(std::string("0.5 drag 0 0 1000 1000 ") + seconds + "\n", 2);
+    ASSERT_EQ(seen.size(), 120u);
+    EXPECT_EQ(run->backend().frameIndex(), 120u);
+    EXPECT_TRUE(seen[30].pointerPressed);
+    for (std::size_t f = 31; f < 120; ++f) {
+      EXPECT_TRUE(seen[f].pointerHeld && !seen[f].pointerReleased) << f;
+      EXPECT_GE(seen[f].pointerPosition.x, seen[f - 1].pointerPosition.x) << f;
+    }
+    EXPECT_LT(seen[119].pointerPosition.x, 1.0f);
+    EXPECT_EQ(run->backend().pendingEvents(), 1u);
+  }
+}
+
 TEST_F(AppInput, WheelAndFocusLossLastOneFrameMinimisingLastsUntilRestored) {
   Run("0.5 wheel 2\n0.5 wheel -0.5\n0.6 focus-lost\n1 minimize\n1.5 restore\n", 2);
   EXPECT_FLOAT_EQ(seen[30].wheelSteps, 1.5f);  // notches of one frame add up

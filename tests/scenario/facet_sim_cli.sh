@@ -25,6 +25,15 @@ grep -q '"quit": false' "$dir/dump.json" || fail "the dump does not tell the qui
   || fail "--opt=value was not taken: $(cat "$dir/err")"
 cmp -s "$dir/dump.json" "$dir/dump2.json" || fail "--opt=value gave another run than --opt value"
 
+# Every command ends with the run: a drag of days stops at --until, its release not applied.
+for seconds in 1e6 3.4e38; do
+  printf '0.5 drag 240 600 240 200 %s\n' "$seconds" >"$dir/drag.txt"
+  timeout 120 "$sim" --scene HomeScene --script "$dir/drag.txt" --until 1 2>"$dir/err" \
+    || fail "a $seconds s drag did not end with --until 1: status $?"
+  grep -q '^facet-sim: 1 scripted event at or after 1 s was not applied$' "$dir/err" \
+    || fail "a $seconds s drag cut off at --until is not told: $(cat "$dir/err")"
+done
+
 "$sim" --version >"$dir/out" 2>&1 || fail "--version failed"
 [ "$(cat "$dir/out")" = "facet-sim $version" ] || fail "--version printed: $(cat "$dir/out")"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +150,30 @@ TEST_F(HeadlessBackendInput, WorldPointsUseTheCameraAtTheMomentTheyApply) {
       << seen[30].pointerPosition.x << "," << seen[30].pointerPosition.y;
 }
 
+// Pointer positions reach the game finite: a world point past what the
+// screen's floats hold is skipped, a drag between the farthest points keeps
+// between them.
+TEST_F(HeadlessBackendInput, PointerPositionsStayFiniteAtTheEdgesOfFloatRange) {
+  backend.Queue(Event(0, Kind::Press, Space::World, {3e38f, 0}, {}, 2));
+  backend.Queue(Event(0.1, Kind::Release, Space::World, {0, -3e38f}, {}, 3));
+  ScriptEvent drag = Event(0.2, Kind::Drag, Space::Screen, {3.4e38f, -3.4e38f}, {-3.4e38f, 3.4e38f});
+  drag.duration = 0.05;
+  backend.Queue(drag);
+  Frames(20);
+  for (std::size_t f = 0; f < 12; ++f) EXPECT_FALSE(seen[f].pointerPressed || seen[f].pointerReleased) << f;
+  EXPECT_TRUE(seen[12].pointerPressed);
+  EXPECT_TRUE(seen[15].pointerReleased);
+  EXPECT_EQ(seen[15].pointerPosition, eng::Vec2(-3.4e38f, 3.4e38f));
+  for (const auto& in : seen)
+    EXPECT_TRUE(std::isfinite(in.pointerPosition.x) && std::isfinite(in.pointerPosition.y))
+        << in.pointerPosition.x << "," << in.pointerPosition.y;
+  const std::vector<std::string> want = {
+      "script line 2: pressw 3e+38 0: the point lies beyond any screen; skipped",
+      "script line 3: releasew 0 -3e+38: the point lies beyond any screen; skipped",
+  };
+  EXPECT_EQ(engine.log().lines(), want);
+}
+
 // Cell (x, y) of a 7 by 9 board centred on the world origin, one unit apart.
 std::optional<eng::Vec2> TestBoard(eng::Engine&, int x, int y) {
   if (x < 0 || x >= 7 || y < 0 || y >= 9) return std::nullopt;
@@ -190,6 +216,9 @@ TEST_F(HeadlessBackendInput, BoardGesturesWithoutACellAreSkippedWithALogLine) {
   backend.SetBoardToWorld(TestBoard);
   backend.Queue(Event(0, Kind::Swap, Space::Board, {3, 4}, {3, 9}, 12));
   backend.Queue(Event(0.1, Kind::Tap, Space::Board, {-1, 0}));
+  // Cells no int holds, queued from code: no cell either, not an overflow.
+  backend.Queue(Event(0.1, Kind::Swap, Space::Board, {3, 4}, {3e9f, -3e9f}));
+  backend.Queue(Event(0.1, Kind::Tap, Space::Board, {2147483648.0f, 0}));
   Frames(10);
   backend.SetBoardToWorld(nullptr);
   backend.Queue(Event(0.2, Kind::Tap, Space::Board, {1, 1}, {}, 3));
@@ -199,9 +228,24 @@ TEST_F(HeadlessBackendInput, BoardGesturesWithoutACellAreSkippedWithALogLine) {
   const std::vector<std::string> want = {
       "script line 12: swap 3 4 3 9: there is no board cell 3,9 now; skipped",
       "scripted tap -1 0: there is no board cell -1,0 now; skipped",
+      "scripted swap 3 4 3e+09 -3e+09: there is no board cell 3e+09,-3e+09 now; skipped",
+      "scripted tap 2147483648 0: there is no board cell 2147483648,0 now; skipped",
       "script line 3: tap 1 1: board coordinates are not available; skipped",
   };
   EXPECT_EQ(engine.log().lines(), want);
+}
+
+TEST(HeadlessBackendTiming, FramesInRoundsUpAndSaturates) {
+  constexpr uint64_t kMax = HeadlessBackend::kMaxFrames;
+  const struct {
+    double seconds;
+    uint64_t frames;
+  } cases[] = {
+      {0, 0},         {-1, 0},           {std::nan(""), 0},     {1.0 / 60.0, 1},   {0.5, 30},
+      {0.1 * 3, 18},  {0.0166667, 2},    {86400, 5184000},      {1e15, kMax},      {1e18, kMax},
+      {1e300, kMax},  {HUGE_VAL, kMax},  {-HUGE_VAL, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HeadlessBackend::FramesIn(c.seconds), c.frames) << c.seconds << " s";
 }
 
 TEST(HeadlessBackendNoEngine, WorldPointsNeedAnEngine) {

@@ -23,6 +23,25 @@ TEST(ScriptRange, CoordinatesBeyondFloatRangeAreRefused) {
   EXPECT_FLOAT_EQ(events[0].at.x, 3.4e38f);
 }
 
+// A cell is kept as a float: only cells it holds exactly are taken.
+TEST(ScriptRange, BoardCellsBeyondWhatAFloatHoldsAreRefused) {
+  for (const char* line : {"1 tap 16777217 0", "1 tap 0 -16777217", "1 swap 0 0 2147483647 0", "1 tap 99999999999 0"}) {
+    SCOPED_TRACE(line);
+    std::vector<ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(ParseScript(line, events, error));
+    EXPECT_NE(error.find("board cells are whole numbers from -16777216 to 16777216"), std::string::npos) << error;
+    EXPECT_TRUE(events.empty());
+  }
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseScript("1 swap 16777216 -16777216 -16777215 16777215", events, error)) << error;
+  EXPECT_EQ(static_cast<int>(events[0].at.x), 16777216);
+  EXPECT_EQ(static_cast<int>(events[0].at.y), -16777216);
+  EXPECT_EQ(static_cast<int>(events[0].to.x), -16777215);
+  EXPECT_EQ(static_cast<int>(events[0].to.y), 16777215);
+}
+
 TEST(ScriptRange, MessagesQuoteBadInputEscapedAndShort) {
   std::vector<ScriptEvent> events;
   std::string error;
