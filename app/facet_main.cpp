@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/sdl/raster_disk_cache.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
 #include "engine/command_line.h"
@@ -128,6 +129,8 @@ int Run(const Args& args) {
   options.fontFile = data.font;
   options.frameStats = args.frameStats;
   options.deferWindow = true;
+  options.rasterCacheDir = DefaultRasterCacheDir();
+  options.rasterCacheBuild = std::string(scenes::GameVersion());
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());

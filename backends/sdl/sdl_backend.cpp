@@ -26,6 +26,8 @@ PictureCacheOptions PictureOptions(const SdlBackendOptions& o) {
   p.turnedCacheLimit = o.turnedCacheLimit;
   p.turnedCachePixels = o.turnedCachePixels;
   p.lookAheadThreads = o.lookAheadThreads;
+  p.rasterCacheDir = o.rasterCacheDir;
+  p.rasterCacheBuild = o.rasterCacheBuild;
   return p;
 }
 
@@ -133,6 +135,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   }
   planner_.Remember(list, area, inPart);
   window_->FrameDone(list);
+  pictures_.StoreRasters();  // what the look ahead had to make, now that it is shown
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {
