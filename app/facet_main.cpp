@@ -143,14 +143,15 @@ int Run(const Args& args) {
   services.settings = std::make_unique<plat::SettingsStore>(prefs, &engine.log());
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
+  // What the start-up and the first frame set (a first run's progress, the
+  // scene's own marks) goes to disk in one write, not one for each key, and
+  // once that frame is shown: a start stopped before it makes them again.
+  std::optional<plat::SettingsStore::Batch> once(std::in_place, *services.settings);
+  if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
+  if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
   {
-    // What the start-up sets (a first run's progress, the scene's own marks)
-    // goes to disk in one write, not one for each key.
-    plat::SettingsStore::Batch once(*services.settings);
-    if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
-    if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
-    // The first frame's pictures are rasterised while the settings are
-    // written, the window system starts up and the window opens.
+    // The first frame's pictures are rasterised (or read from the disk
+    // cache) while the window system starts up and the window opens.
     eng::DrawList first;
     const SdlBackend::Viewport v = backend.viewport();
     engine.PreviewDrawList(first, v.w, v.h);
@@ -169,8 +170,11 @@ int Run(const Args& args) {
   // after any whole frame leaves nothing half-written.
   for (long frame = 1; !engine.quitRequested(); ++frame) {
     engine.Frame(backend);
-    // The sounds are made once the first picture is up.
-    if (frame == 1) sounds.Start();
+    // The sounds are made, and the settings written, once the first picture is up.
+    if (frame == 1) {
+      once.reset();
+      sounds.Start();
+    }
     if (!args.screenshot.empty() && frame >= args.afterFrames) {
       if (!backend.SaveScreenshot(args.screenshot)) return 1;
       break;
