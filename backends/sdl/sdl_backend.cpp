@@ -42,6 +42,7 @@ SdlBackend::SdlBackend(Options options)
       painter_(pictures_, texts_),
       stats_(options_.frameStats, log_) {
   assert(window_ && "SdlBackendOptions::makeWindow made no window");
+  texts_.DeferDigits();  // warmed once the first frame is shown
   if (options_.offscreenSurface) {
     if (!window_->Open()) return;
     texts_.Open(options_.fontFile);
@@ -135,7 +136,9 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   }
   planner_.Remember(list, area, inPart);
   window_->FrameDone(list);
-  pictures_.StoreRasters();  // what the look ahead had to make, now that it is shown
+  // What waits for the first picture to be up.
+  pictures_.StoreRasters();
+  texts_.WarmDigits();
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {
