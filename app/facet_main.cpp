@@ -2,6 +2,7 @@
 #define SDL_MAIN_HANDLED  // plain main on every platform
 #include <SDL.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -88,6 +89,19 @@ std::string InvisibleWindowProblem() {
   if (asked && *asked) return {};
   return "no display to show the game on (DISPLAY and WAYLAND_DISPLAY are unset or unreachable; "
          "SDL_VIDEODRIVER=offscreen runs it without a window)";
+}
+
+// Without a session bus, libdbus forks dbus-launch to start one each time
+// SDL connects (its audio and its video start: about 6 ms before the first
+// picture), for nothing the game needs (screen-saver inhibition, input
+// methods). A session that has one names it, or has it in the runtime folder.
+void SkipBusAutolaunch() {
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus) return;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+    struct stat st {};
+    if (::stat((std::string(run) + "/bus").c_str(), &st) == 0) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 int Run(const Args& args) {
@@ -189,6 +203,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   Args args;
   if (const std::optional<int> status = ParseArgs(argc, argv, args)) return *status;
+  SkipBusAutolaunch();  // before SDL starts, while this is the only thread
   const int status = Run(args);
   SDL_Quit();
   return status;
