@@ -2,6 +2,7 @@
 #define SDL_MAIN_HANDLED  // plain main on every platform
 #include <SDL.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/sdl/raster_disk_cache.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
 #include "engine/command_line.h"
@@ -89,6 +91,19 @@ std::string InvisibleWindowProblem() {
          "SDL_VIDEODRIVER=offscreen runs it without a window)";
 }
 
+// Without a session bus, libdbus forks dbus-launch to start one each time
+// SDL connects (its audio and its video start: about 6 ms before the first
+// picture), for nothing the game needs (screen-saver inhibition, input
+// methods). A session that has one names it, or has it in the runtime folder.
+void SkipBusAutolaunch() {
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus) return;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+    struct stat st {};
+    if (::stat((std::string(run) + "/bus").c_str(), &st) == 0) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 int Run(const Args& args) {
   const plat::DataFolder data = plat::FindDataFolder(plat::OwnDataPlaces(args.assets));
   if (data.dir.empty()) {
@@ -128,6 +143,8 @@ int Run(const Args& args) {
   options.fontFile = data.font;
   options.frameStats = args.frameStats;
   options.deferWindow = true;
+  options.rasterCacheDir = DefaultRasterCacheDir();
+  options.rasterCacheBuild = std::string(scenes::GameVersion());
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
@@ -140,14 +157,15 @@ int Run(const Args& args) {
   services.settings = std::make_unique<plat::SettingsStore>(prefs, &engine.log());
   engine.resources().SetRoot(assets);
   services.ProvideTo(engine);
+  // What the start-up and the first frame set (a first run's progress, the
+  // scene's own marks) goes to disk in one write, not one for each key, and
+  // once that frame is shown: a start stopped before it makes them again.
+  std::optional<plat::SettingsStore::Batch> once(std::in_place, *services.settings);
+  if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
+  if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
   {
-    // What the start-up sets (a first run's progress, the scene's own marks)
-    // goes to disk in one write, not one for each key.
-    plat::SettingsStore::Batch once(*services.settings);
-    if (plan.playState) PreparePlayState(engine, plan.mode, plan.level, *services.settings);
-    if (!engine.Boot(plan.scene)) return 1;  // the engine has logged why
-    // The first frame's pictures are rasterised while the settings are
-    // written, the window system starts up and the window opens.
+    // The first frame's pictures are rasterised (or read from the disk
+    // cache) while the window system starts up and the window opens.
     eng::DrawList first;
     const SdlBackend::Viewport v = backend.viewport();
     engine.PreviewDrawList(first, v.w, v.h);
@@ -166,8 +184,11 @@ int Run(const Args& args) {
   // after any whole frame leaves nothing half-written.
   for (long frame = 1; !engine.quitRequested(); ++frame) {
     engine.Frame(backend);
-    // The sounds are made once the first picture is up.
-    if (frame == 1) sounds.Start();
+    // The sounds are made, and the settings written, once the first picture is up.
+    if (frame == 1) {
+      once.reset();
+      sounds.Start();
+    }
     if (!args.screenshot.empty() && frame >= args.afterFrames) {
       if (!backend.SaveScreenshot(args.screenshot)) return 1;
       break;
@@ -182,6 +203,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   Args args;
   if (const std::optional<int> status = ParseArgs(argc, argv, args)) return *status;
+  SkipBusAutolaunch();  // before SDL starts, while this is the only thread
   const int status = Run(args);
   SDL_Quit();
   return status;

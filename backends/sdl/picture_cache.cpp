@@ -108,11 +108,14 @@ PictureCache::PictureCache(Options options, eng::Log& log)
       log_(log),
       pictures_(std::max<size_t>(1, options_.textureCacheLimit)),
       turned_(std::max<size_t>(1, options_.turnedCacheLimit), options_.turnedCachePixels),
-      sliced_(std::max<size_t>(1, options_.textureCacheLimit)) {}
+      sliced_(std::max<size_t>(1, options_.textureCacheLimit)),
+      // A new rasteriser may draw the same art otherwise.
+      disk_(options_.rasterCacheDir, options_.rasterCacheBuild + '|' + RasteriserVersion()) {}
 
 PictureCache::~PictureCache() {
   // A look ahead whose frame never came (the window failed to open).
   FinishLookAhead();
+  JoinWriter();
 }
 
 void PictureCache::Attach(SDL_Renderer* renderer, bool streaming) {
@@ -174,13 +177,13 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   if (hit && (!keepRaster || hit->raster)) return hit;
   if (collecting_) {  // a look ahead: only note what is missing
     if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
-      jobs_.push_back({key, &src->svg, w, h});
+      jobs_.push_back({key, &src->svg, w, h, {}});
     return nullptr;
   }
   if (hit) {
     // Drawn upright so far, now turned too: its texture stays, the raster
     // it was made from is made again once and kept.
-    SDL_Surface* surf = jobs_.empty() ? nullptr : TakePrepared(key);
+    SDL_Surface* surf = jobs_.empty() ? nullptr : TakePrepared(key).raster.surface.release();
     if (!surf) surf = RasteriseSvg(src->svg, w, h);
     ++rasterised_;
     surf = ToArgb(surf);
@@ -200,10 +203,18 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   // edge. Stretching a raster afterwards, or rasterising at a size the art
   // does not fill, leaves half-covered rows and columns at the edges, and two
   // pieces side by side show a dark seam between them.
-  SDL_Surface* surf = jobs_.empty() ? nullptr : TakePrepared(key);
+  Prepared prepared = jobs_.empty() ? Prepared{} : TakePrepared(key);
+  const bool facts = prepared.raster.surface != nullptr;
+  SDL_Surface* surf = prepared.raster.surface.release();
   if (!surf) surf = RasteriseSvg(src->svg, w, h);
   ++rasterised_;
-  Image img = Rasterise(picture, surf, greyed, keepRaster);
+  SurfacePtr plain;
+  Image img = Rasterise(picture, surf, greyed, keepRaster, facts ? &prepared.raster : nullptr,
+                        prepared.made ? &plain : nullptr);
+  if (plain) {
+    prepared.raster.surface = std::move(plain);
+    unstored_.emplace_back(prepared.diskKey, std::move(prepared.raster));
+  }
   if (!img.texture) return nullptr;
   return &pictures_.Insert(key, std::move(img));
 }
@@ -228,8 +239,12 @@ PictureCache::Image* PictureCache::Turned(const PictureSource& src, const std::s
 }
 
 PictureCache::Image PictureCache::Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed,
-                                            bool keepRaster) {
+                                            bool keepRaster, const CachedRaster* facts, SurfacePtr* plain) {
   surf = ToArgb(surf);
+  // The raster goes to disk as rasterised: greying changes it and a kept
+  // raster stays with the image, so those keep a copy of their own.
+  SurfacePtr copy;
+  if (surf && plain && (greyed || keepRaster)) copy.reset(SDL_DuplicateSurface(surf));
   if (surf && greyed) Desaturate(surf);
   SDL_Texture* tex = nullptr;
   Image img;
@@ -248,13 +263,17 @@ PictureCache::Image PictureCache::Rasterise(const std::string& picture, SDL_Surf
   if (surf) {
     img.w = surf->w;
     img.h = surf->h;
-    img.opaque = IsOpaque(surf);
-    img.inked = img.opaque ? PixelBox{0, 0, surf->w, surf->h} : InkedBounds(surf);
-    if (keepRaster && tex && surf->format->format == SDL_PIXELFORMAT_ARGB8888)
+    img.opaque = facts ? facts->opaque : IsOpaque(surf);
+    img.inked = facts ? facts->inked : img.opaque ? PixelBox{0, 0, surf->w, surf->h} : InkedBounds(surf);
+    if (keepRaster && tex && surf->format->format == SDL_PIXELFORMAT_ARGB8888) {
       img.raster.reset(surf);
-    else
+    } else if (plain && !copy) {
+      copy.reset(surf);
+    } else {
       SDL_FreeSurface(surf);
+    }
   }
+  if (plain) *plain = std::move(copy);
   if (!tex) {
     if (reported_.insert(picture).second)
       log_.Line("picture \"" + picture + "\" could not be drawn: " + SDL_GetError());
@@ -319,9 +338,24 @@ void PictureCache::StartLookAhead() {
             [](const RasterJob& a, const RasterJob& b) { return long{a.w} * a.h > long{b.w} * b.h; });
   jobDone_ = std::make_unique<std::atomic<bool>[]>(jobs_.size());
   nextJob_ = 0;
+  // Each worker also converts and inspects what it made, so the frame's
+  // thread only makes textures.
   auto work = [this] {
     for (size_t i = nextJob_++; i < jobs_.size(); i = nextJob_++) {
-      jobs_[i].surface = RasteriseSvg(*jobs_[i].svg, jobs_[i].w, jobs_[i].h);
+      RasterJob& job = jobs_[i];
+      Prepared& p = job.prepared;
+      if (disk_.enabled()) {
+        p.diskKey = disk_.Key(*job.svg, job.w, job.h);
+        if (disk_.Load(p.diskKey, job.w, job.h, p.raster)) ++diskHits_;
+      }
+      if (!p.raster.surface) {
+        p.raster.surface.reset(ToArgb(RasteriseSvg(*job.svg, job.w, job.h)));
+        if (SDL_Surface* surf = p.raster.surface.get()) {
+          p.raster.opaque = IsOpaque(surf);
+          p.raster.inked = p.raster.opaque ? PixelBox{0, 0, surf->w, surf->h} : InkedBounds(surf);
+          p.made = disk_.enabled() && surf->format->format == SDL_PIXELFORMAT_ARGB8888;
+        }
+      }
       jobDone_[i].store(true, std::memory_order_release);
       jobDone_[i].notify_one();
     }
@@ -335,14 +369,14 @@ void PictureCache::StartLookAhead() {
   for (size_t t = 0; t < threads; ++t) rasterers_.emplace_back(work);
 }
 
-SDL_Surface* PictureCache::TakePrepared(const PictureKey& key) {
+PictureCache::Prepared PictureCache::TakePrepared(const PictureKey& key) {
   for (size_t i = 0; i < jobs_.size(); ++i) {
     if (!(jobs_[i].key == key)) continue;
     jobDone_[i].wait(false, std::memory_order_acquire);
-    if (jobs_[i].surface) ++preparedTaken_;
-    return std::exchange(jobs_[i].surface, nullptr);
+    if (jobs_[i].prepared.raster.surface) ++preparedTaken_;
+    return std::exchange(jobs_[i].prepared, Prepared{});
   }
-  return nullptr;
+  return {};
 }
 
 void PictureCache::FinishLookAhead() {
@@ -350,8 +384,34 @@ void PictureCache::FinishLookAhead() {
   rasterers_.clear();
   collecting_ = false;
   // What the look ahead made but the frame did not take is not kept.
-  for (RasterJob& j : jobs_)
-    if (j.surface) SDL_FreeSurface(j.surface);
   jobs_.clear();
   jobDone_.reset();
+}
+
+// ---- the disk folder ----------------------------------------------------------
+
+void PictureCache::StoreRasters() {
+  if (unstored_.empty()) return;
+  JoinWriter();
+  auto write = [this](const std::vector<std::pair<uint64_t, CachedRaster>>& rasters) {
+    std::string error;
+    for (const auto& [key, raster] : rasters)
+      if (!disk_.Store(key, raster, error) && writeError_.empty()) writeError_ = error;
+    disk_.Trim();
+  };
+  if (options_.lookAheadThreads == 0) {
+    write(std::exchange(unstored_, {}));
+    JoinWriter();
+    return;
+  }
+  writer_ = std::thread([write, rasters = std::exchange(unstored_, {})] { write(rasters); });
+}
+
+void PictureCache::JoinWriter() {
+  if (writer_.joinable()) writer_.join();
+  if (writeError_.empty()) return;
+  // A read-only or full folder fails every write alike: once is enough.
+  if (!writeErrorTold_) log_.Line("pictures are not kept on disk: " + writeError_);
+  writeErrorTold_ = true;
+  writeError_.clear();
 }

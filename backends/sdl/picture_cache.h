@@ -13,6 +13,11 @@
 // the caller's. Picture then takes a raster from there, waiting for it if it
 // is not done yet; FinishLookAhead joins the threads and frees what no
 // Picture took. Not thread safe otherwise: one caller.
+//
+// With a disk folder (Options::rasterCacheDir), the look ahead's workers read
+// each raster from there when a whole one is kept for it
+// (raster_disk_cache.h), and the rasters they had to make are written there
+// by StoreRasters, on a thread of its own, once the frame is shown.
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +35,7 @@
 #include "backends/sdl/dirty_regions.h"
 #include "backends/sdl/lru_cache.h"
 #include "backends/sdl/picture_key.h"
+#include "backends/sdl/raster_disk_cache.h"
 #include "backends/sdl/sliced_picture.h"
 #include "backends/sdl/texture_image.h"
 #include "engine/log.h"
@@ -43,6 +49,10 @@ struct PictureCacheOptions {
   // Worker threads of a look ahead; 0 rasterises its pictures on the
   // caller's thread (where there are no threads: the web).
   size_t lookAheadThreads = 8;
+  // The look ahead's rasters are kept here between runs; empty: nowhere.
+  std::string rasterCacheDir;
+  // Names the build, so that another one never reads these rasters.
+  std::string rasterCacheBuild;
 };
 
 class PictureCache {
@@ -83,12 +93,18 @@ class PictureCache {
   void BeginLookAhead();
   void StartLookAhead();
   void FinishLookAhead();
+  // Writes the rasters the look ahead had to make to the disk folder, off the
+  // caller's thread (on it, with no look-ahead threads); call once the frame
+  // that took them is shown. A write that fails is logged once.
+  void StoreRasters();
   // Between BeginLookAhead and StartLookAhead: pictures are only noted.
   bool collecting() const { return collecting_; }
   // Between StartLookAhead (with two pictures or more) and FinishLookAhead.
   bool lookingAhead() const { return !jobs_.empty() && !collecting_; }
   // Rasters taken from a look ahead, ever.
   int preparedTaken() const { return preparedTaken_; }
+  // Rasters a look ahead read from the disk folder, ever.
+  int diskHits() const { return diskHits_.load(); }
   // Pictures rasterised since the last call.
   int TakeRasterised() { return std::exchange(rasterised_, 0); }
 
@@ -103,8 +119,17 @@ class PictureCache {
  private:
   // A texture of a raster (taken over and freed, or kept in the image with
   // `keepRaster`; null gives no texture and a report for the picture).
-  Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster = false);
-  SDL_Surface* TakePrepared(const PictureKey& key);
+  // `facts`: the raster's opaque flag and inked box, already known. `plain`:
+  // receives the raster as it was before greying, for the disk folder.
+  Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster = false,
+                  const CachedRaster* facts = nullptr, SurfacePtr* plain = nullptr);
+  struct Prepared {
+    CachedRaster raster;  // its facts are known whenever it has a surface
+    bool made = false;    // rasterised, not read: to be stored
+    uint64_t diskKey = 0;
+  };
+  Prepared TakePrepared(const PictureKey& key);
+  void JoinWriter();
 
   Options options_;
   eng::Log& log_;
@@ -115,12 +140,13 @@ class PictureCache {
   LruCache<Image, PictureKey, PictureKeyHash> pictures_;
   LruCache<Image, PictureKey, PictureKeyHash> turned_;
   LruCache<Image> sliced_;  // keyed by picture, border and piece sizes
+  RasterDiskCache disk_;
 
   struct RasterJob {
     PictureKey key;
     const std::string* svg = nullptr;
     int w = 0, h = 0;
-    SDL_Surface* surface = nullptr;
+    Prepared prepared;
   };
   bool collecting_ = false;
   std::vector<RasterJob> jobs_;
@@ -129,4 +155,10 @@ class PictureCache {
   std::vector<std::thread> rasterers_;
   int preparedTaken_ = 0;
   int rasterised_ = 0;
+  std::atomic<int> diskHits_{0};
+
+  std::vector<std::pair<uint64_t, CachedRaster>> unstored_;  // made, not yet written
+  std::thread writer_;
+  std::string writeError_;  // the writer's first failure; read once it is joined
+  bool writeErrorTold_ = false;
 };

@@ -26,6 +26,8 @@ PictureCacheOptions PictureOptions(const SdlBackendOptions& o) {
   p.turnedCacheLimit = o.turnedCacheLimit;
   p.turnedCachePixels = o.turnedCachePixels;
   p.lookAheadThreads = o.lookAheadThreads;
+  p.rasterCacheDir = o.rasterCacheDir;
+  p.rasterCacheBuild = o.rasterCacheBuild;
   return p;
 }
 
@@ -40,6 +42,7 @@ SdlBackend::SdlBackend(Options options)
       painter_(pictures_, texts_),
       stats_(options_.frameStats, log_) {
   assert(window_ && "SdlBackendOptions::makeWindow made no window");
+  texts_.DeferDigits();  // warmed once the first frame is shown
   if (options_.offscreenSurface) {
     if (!window_->Open()) return;
     texts_.Open(options_.fontFile);
@@ -133,6 +136,9 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   }
   planner_.Remember(list, area, inPart);
   window_->FrameDone(list);
+  // What waits for the first picture to be up.
+  pictures_.StoreRasters();
+  texts_.WarmDigits();
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {

@@ -53,6 +53,10 @@ struct SdlBackendOptions {
   size_t turnedCachePixels = size_t{1} << 22;  // 16 MiB of rasters
   // Threads a look ahead rasterises on; 0 rasterises on the caller's.
   size_t lookAheadThreads = 8;
+  // Where a look ahead's rasters are kept between runs, and the build's name
+  // they are kept under (PictureCacheOptions); empty: not kept.
+  std::string rasterCacheDir;
+  std::string rasterCacheBuild;
   // Makes the window part; empty: the desktop's SdlWindow. Another
   // platform (the web) hands its own.
   std::function<std::unique_ptr<SdlWindow>(const SdlWindowOptions&, eng::Log&)> makeWindow;

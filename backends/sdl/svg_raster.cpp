@@ -84,3 +84,8 @@ SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h) {
   const std::string exact = ExactSizeSvg(svg, w, h);
   return LoadSvgAt(exact.empty() ? svg : exact, w, h);
 }
+
+std::string RasteriserVersion() {
+  const SDL_version* v = IMG_Linked_Version();
+  return "SDL_image " + std::to_string(v->major) + '.' + std::to_string(v->minor) + '.' + std::to_string(v->patch);
+}

@@ -33,3 +33,6 @@ std::string ExactSizeSvg(const std::string& svg, int w, int h);
 SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h);
 // The same for a picture whose root already says its size in pixels.
 SDL_Surface* LoadSvgAt(const std::string& svg, int w, int h);
+
+// The loader's name and version, as it runs (not as it was built against).
+std::string RasteriserVersion();

@@ -82,12 +82,12 @@ TTF_Font* TextCache::Font(int pixelSize, int outline, bool forDigits) {
       return nullptr;
     }
     face->size = pixelSize;
-    face->digits = false;
+    face->digits = face->drewDigits = false;
   }
   if (face->outline != outline) {
     TTF_SetFontOutline(face->font.get(), outline);
     face->outline = outline;
-    face->digits = false;
+    face->digits = face->drewDigits = false;
   }
   face->used = ++faceClock_;
   WarmDigits(*face, forDigits);
@@ -99,9 +99,18 @@ void TextCache::WarmDigits(FontFace& face, bool forDigits) {
   // and stroked for an outline) in some later frame: the first number a
   // face draws loads them all.
   if (!forDigits || face.digits) return;
+  face.drewDigits = true;
+  if (deferDigits_) return;
   face.digits = true;
   constexpr SDL_Color kAny{255, 255, 255, 255};
   if (SDL_Surface* digits = TTF_RenderUTF8_Blended(face.font.get(), "0123456789", kAny)) SDL_FreeSurface(digits);
+}
+
+void TextCache::WarmDigits() {
+  if (!deferDigits_) return;
+  deferDigits_ = false;
+  for (FontFace& face : faces_)
+    if (face.drewDigits) WarmDigits(face, true);
 }
 
 SDL_Point TextCache::Size(const std::string& text, int pixelSize, bool outline) {

@@ -45,6 +45,11 @@ class TextCache {
   // (0 x 0 without a font).
   SDL_Point Size(const std::string& text, int pixelSize, bool outline);
   size_t count() const { return texts_.size(); }
+  // Until WarmDigits, a face's first number loads only its own digits: the
+  // first frame is not held up by the other glyphs. WarmDigits loads them
+  // for every face that drew a number by then, and from then on at once.
+  void DeferDigits() { deferDigits_ = true; }
+  void WarmDigits();
 
  private:
   struct FontDeleter {
@@ -56,6 +61,7 @@ class TextCache {
     int size = 0, outline = 0;
     uint64_t used = 0;    // faceClock_ at the last use
     bool digits = false;  // every digit's glyph is loaded
+    bool drewDigits = false;
   };
   TTF_Font* Font(int pixelSize, int outline, bool forDigits);
   void WarmDigits(FontFace& face, bool forDigits);
@@ -74,4 +80,5 @@ class TextCache {
   static constexpr size_t kMaxFaces = 8;
   std::vector<FontFace> faces_;
   uint64_t faceClock_ = 0;
+  bool deferDigits_ = false;
 };

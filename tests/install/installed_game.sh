@@ -8,6 +8,8 @@
 build=$1 source=$2 check=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# facet keeps rasters in the user's cache folder: the runs here keep theirs in ours.
+export XDG_CACHE_HOME="$dir/cache"
 fail() { echo "FAIL: $*"; exit 1; }
 unset FACET_ASSETS
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy

@@ -6,6 +6,8 @@
 # usage: app_cli.sh APP [APP...]   (facet-sim, facet; FACET_ASSETS set)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# facet keeps rasters in the user's cache folder: the runs here keep theirs in ours.
+export XDG_CACHE_HOME="$dir/cache"
 fail() { echo "FAIL: $*"; exit 1; }
 
 # A trimmed install: the first level and classic play only.
