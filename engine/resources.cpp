@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,28 +38,41 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Exactly 8 lower-case hex digits.
+// Exactly 8 lower-case hex digits. From a table: hex digits are too random
+// for branches to guess, and an index has 2000 checks.
+constexpr std::array<std::uint8_t, 256> kHexDigit = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(0xFF);
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return t;
+}();
 bool ParseCheck(std::string_view hex, std::uint32_t& out) {
   if (hex.size() != 8) return false;
   std::uint32_t v = 0;
+  unsigned bad = 0;
   for (char c : hex) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    v = (v << 4) | static_cast<std::uint32_t>(digit);
+    const std::uint8_t digit = kHexDigit[static_cast<unsigned char>(c)];
+    bad |= digit & 0xF0u;
+    v = (v << 4) | (digit & 0x0Fu);
   }
+  if (bad) return false;
   out = v;
   return true;
 }
 
-// Fields parted by single spaces: "a  b" has an empty field, which no number parses.
-std::vector<std::string_view> SplitSpaces(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (std::size_t at = 0;;) {
+// Exactly four fields parted by single spaces ("a  b" has an empty field,
+// which nothing parses); false for any other count.
+bool SplitFour(std::string_view text, std::array<std::string_view, 4>& out) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
     const std::size_t space = text.find(' ', at);
-    parts.push_back(text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at));
-    if (space == std::string_view::npos) return parts;
+    const bool last = i + 1 == out.size();
+    if (last != (space == std::string_view::npos)) return false;
+    out[i] = text.substr(at, last ? std::string_view::npos : space - at);
     at = space + 1;
   }
+  return true;
 }
 
 bool IsNameChar(char c) {
@@ -84,12 +98,32 @@ constexpr std::size_t kMaxPackHeaderBytes = 128;
 
 }  // namespace
 
-std::uint32_t Crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : bytes) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+namespace {
+// Four bytes a step from four tables: a pack's index (48 KB) is checked when
+// its first level is read, where a bit at a time took 0.6 ms.
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kCrcTables = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> t{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    t[0][i] = c;
   }
+  for (std::size_t s = 1; s < t.size(); ++s)
+    for (std::uint32_t i = 0; i < 256; ++i) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFFu];
+  return t;
+}();
+}  // namespace
+
+std::uint32_t Crc32(std::string_view bytes) {
+  const auto& t = kCrcTables;
+  std::uint32_t crc = 0xFFFFFFFFu;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 4; p += 4, n -= 4) {
+    crc ^= std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    crc = t[3][crc & 0xFFu] ^ t[2][(crc >> 8) & 0xFFu] ^ t[1][(crc >> 16) & 0xFFu] ^ t[0][crc >> 24];
+  }
+  for (; n > 0; ++p, --n) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -133,10 +167,10 @@ std::string Resources::Pack::ReadIndex(std::uint64_t fileSize) {
   if (headText.substr(0, kPackTag.size()) != kPackTag || lineEnd == std::string_view::npos)
     return "it does not start as a pack does";
   const std::string_view fields = headText.substr(kPackTag.size(), lineEnd - kPackTag.size());
-  const std::vector<std::string_view> parts = SplitSpaces(fields);
+  std::array<std::string_view, 4> parts;
   std::uint64_t count = 0, indexBytes = 0, dataBytes = 0;
   std::uint32_t indexCheck = 0;
-  if (parts.size() != 4 || !ParseWhole(parts[0], count) || !ParseWhole(parts[1], indexBytes) ||
+  if (!SplitFour(fields, parts) || !ParseWhole(parts[0], count) || !ParseWhole(parts[1], indexBytes) ||
       !ParseWhole(parts[2], dataBytes) || !ParseCheck(parts[3], indexCheck))
     return "its first line is not a pack's header";
   if (indexBytes > kMaxPackIndexBytes)
@@ -151,24 +185,26 @@ std::string Resources::Pack::ReadIndex(std::uint64_t fileSize) {
   if (Crc32(index) != indexCheck) return "its index does not match its check";
 
   dataStart = headerBytes + indexBytes;
+  // No line is shorter than "a 0 0 00000000\n", whatever the header claims.
+  entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, indexBytes / 15)));
   std::uint64_t end = 0;
   std::size_t lineNo = 0;
   for (std::size_t at = 0; at < index.size();) {
     ++lineNo;
     const std::size_t nl = index.find('\n', at);
-    const std::string where = "line " + std::to_string(lineNo) + " of its index";
-    if (nl == std::string::npos) return where + " has no end";
+    const auto where = [&] { return "line " + std::to_string(lineNo) + " of its index"; };
+    if (nl == std::string::npos) return where() + " has no end";
     const std::string_view line = std::string_view(index).substr(at, nl - at);
     at = nl + 1;
-    const std::vector<std::string_view> words = SplitSpaces(line);
+    std::array<std::string_view, 4> words;
     Entry e;
-    if (words.size() != 4 || words[0].empty() || !ParseWhole(words[1], e.offset) ||
+    if (!SplitFour(line, words) || words[0].empty() || !ParseWhole(words[1], e.offset) ||
         !ParseWhole(words[2], e.size) || !ParseCheck(words[3], e.check) || !std::all_of(words[0].begin(), words[0].end(), IsNameChar))
-      return where + " is not an entry: " + Quoted(line);
+      return where() + " is not an entry: " + Quoted(line);
     if (!entries.empty() && !(NameOf(entries.back()) < words[0]))
-      return where + " names " + Quoted(words[0]) + " out of order or twice";
+      return where() + " names " + Quoted(words[0]) + " out of order or twice";
     if (e.offset != end || e.size > dataBytes - end)
-      return where + " places " + Quoted(words[0]) + " where the entries before it do not end, or past the data";
+      return where() + " places " + Quoted(words[0]) + " where the entries before it do not end, or past the data";
     e.nameAt = static_cast<std::uint32_t>(names.size());
     e.nameSize = static_cast<std::uint32_t>(words[0].size());
     names.append(words[0]);
@@ -178,7 +214,6 @@ std::string Resources::Pack::ReadIndex(std::uint64_t fileSize) {
   if (entries.size() != count) return "its index holds " + std::to_string(entries.size()) + " entries, not " +
                                       std::to_string(count) + " as its header says";
   if (end != dataBytes) return "its entries end before its data does";
-  entries.shrink_to_fit();
   names.shrink_to_fit();
   return {};
 }
