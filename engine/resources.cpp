@@ -96,9 +96,6 @@ constexpr std::string_view kPackTag = "facet-pack 1 ";
 // The tag, four numbers of at most 20 digits, the check and the spaces.
 constexpr std::size_t kMaxPackHeaderBytes = 128;
 
-}  // namespace
-
-namespace {
 // Four bytes a step from four tables: a pack's index (48 KB) is checked when
 // its first level is read, where a bit at a time took 0.6 ms.
 constexpr std::array<std::array<std::uint32_t, 256>, 4> kCrcTables = [] {
