@@ -61,7 +61,7 @@ std::uint32_t Crc32(std::string_view bytes);
 class Resources {
  public:
   static constexpr std::size_t kMaxTextBytes = 1 << 20;
-  // A pack's index is held in memory: 2000 levels take about 40 KB.
+  // A pack's index is read whole: 2000 levels take 48 KB of it.
   static constexpr std::size_t kMaxPackIndexBytes = 1 << 20;
   static constexpr std::string_view kPackSuffix = ".pack";
 
