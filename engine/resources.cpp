@@ -132,7 +132,7 @@ struct Resources::Pack {
     std::uint64_t size = 0;
     std::uint32_t check = 0;
   };
-  int fd = -1;  // -1: no pack, or one refused when opened
+  int fd = -1;       // -1: no pack, or one refused when opened
   std::string file;  // as named in log lines: "Maps.pack"
   std::uint64_t dataStart = 0;
   std::string names;
@@ -189,14 +189,17 @@ std::string Resources::Pack::ReadIndex(std::uint64_t fileSize) {
   for (std::size_t at = 0; at < index.size();) {
     ++lineNo;
     const std::size_t nl = index.find('\n', at);
-    const auto where = [&] { return "line " + std::to_string(lineNo) + " of its index"; };
+    const auto where = [&] {
+      return "line " + std::to_string(lineNo) + " of its index";
+    };
     if (nl == std::string::npos) return where() + " has no end";
     const std::string_view line = std::string_view(index).substr(at, nl - at);
     at = nl + 1;
     std::array<std::string_view, 4> words;
     Entry e;
     if (!SplitFour(line, words) || words[0].empty() || !ParseWhole(words[1], e.offset) ||
-        !ParseWhole(words[2], e.size) || !ParseCheck(words[3], e.check) || !std::all_of(words[0].begin(), words[0].end(), IsNameChar))
+        !ParseWhole(words[2], e.size) || !ParseCheck(words[3], e.check) ||
+        !std::all_of(words[0].begin(), words[0].end(), IsNameChar))
       return where() + " is not an entry: " + Quoted(line);
     if (!entries.empty() && !(NameOf(entries.back()) < words[0]))
       return where() + " names " + Quoted(words[0]) + " out of order or twice";
@@ -208,8 +211,9 @@ std::string Resources::Pack::ReadIndex(std::uint64_t fileSize) {
     end += e.size;
     entries.push_back(std::move(e));
   }
-  if (entries.size() != count) return "its index holds " + std::to_string(entries.size()) + " entries, not " +
-                                      std::to_string(count) + " as its header says";
+  if (entries.size() != count)
+    return "its index holds " + std::to_string(entries.size()) + " entries, not " + std::to_string(count) +
+           " as its header says";
   if (end != dataBytes) return "its entries end before its data does";
   names.shrink_to_fit();
   return {};
@@ -351,8 +355,8 @@ const Resources::Pack& Resources::PackOf(std::string_view folder) const {
   return *packs_.emplace(std::string(folder), std::move(pack)).first->second;
 }
 
-std::optional<std::string> Resources::LoadPacked(std::string_view folder, std::string_view name,
-                                                 std::string_view path, std::size_t maxBytes) const {
+std::optional<std::string> Resources::LoadPacked(std::string_view folder, std::string_view name, std::string_view path,
+                                                 std::size_t maxBytes) const {
   const Pack& pack = PackOf(folder);
   const Pack::Entry* entry = pack.fd >= 0 ? pack.Find(name) : nullptr;
   if (!entry) return std::nullopt;

@@ -136,10 +136,10 @@ TEST_F(ResourcesTest, PacksAreReadAndRefusedWhenDamaged) {
   const std::size_t dataAt = good.size() - DataOf(entries).size();
   struct Case {
     const char* name;
-    std::function<std::string()> pack;   // the pack's bytes
-    std::vector<const char*> reads;      // "World/a", "World/b", "World/empty": the text, or null when missing
-    const char* told = "";               // in the one log line, or "" for no line
-    const char* looseA = nullptr;        // World/a.txt beside the pack
+    std::function<std::string()> pack;  // the pack's bytes
+    std::vector<const char*> reads;     // "World/a", "World/b", "World/empty": the text, or null when missing
+    const char* told = "";              // in the one log line, or "" for no line
+    const char* looseA = nullptr;       // World/a.txt beside the pack
   };
   auto altered = [&](std::size_t at) {
     std::string p = good;
