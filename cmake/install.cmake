@@ -15,7 +15,7 @@ set(FACET_DATA_DIR ${CMAKE_INSTALL_DATADIR}/facet)  # platform/data_folder.h: ..
 if(NOT FACET_SDL OR EMSCRIPTEN)
   return()
 endif()
-add_dependencies(facet facet_font)
+add_dependencies(facet facet_font facet_level_packs)
 add_dependencies(facet-shots facet_font)
 
 # The menu icon is the home screen's emblem; its PNG sizes are rendered as
@@ -59,8 +59,9 @@ add_custom_target(facet_docs ALL DEPENDS ${gzipped})
 
 # The game (component "game", the default).
 install(TARGETS facet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/art ${PROJECT_SOURCE_DIR}/assets/Maps ${PROJECT_SOURCE_DIR}/assets/Maps1
-        DESTINATION ${FACET_DATA_DIR} COMPONENT game)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/art DESTINATION ${FACET_DATA_DIR} COMPONENT game)
+# The levels go packed, one file a world (cmake/level_packs.cmake).
+install(FILES ${FACET_LEVEL_PACKS} DESTINATION ${FACET_DATA_DIR} COMPONENT game)
 install(FILES ${FACET_FONT_FILE} ${CMAKE_BINARY_DIR}/fonts/LICENSE DESTINATION ${FACET_DATA_DIR}/fonts COMPONENT game)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${FACET_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)

@@ -11,9 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the game cannot start without; a level file missing beyond these is
-// refused when that level is asked for.
-constexpr std::array<std::string_view, 4> kRequired = {"art/", "Maps/classic.txt", "Maps/1.txt", "Maps1/1.txt"};
+// What the game cannot start without: a folder, and levels, each there as its
+// loose file or as its world's pack (engine/resources.h; the pack's entries
+// are checked when read). A level missing beyond these is refused when that
+// level is asked for.
+constexpr std::array<std::string_view, 4> kRequired = {"art/", "Maps/classic", "Maps/1", "Maps1/1"};
 
 bool IsDir(const fs::path& p) {
   std::error_code ec;
@@ -25,12 +27,17 @@ bool IsFile(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
-// The first required entry the folder lacks, or empty.
+// What the folder lacks first, as a sentence's subject, or empty.
 std::string FirstMissing(const fs::path& dir) {
   for (std::string_view entry : kRequired) {
-    const bool folder = entry.back() == '/';
-    const fs::path p = dir / fs::path(std::string(folder ? entry.substr(0, entry.size() - 1) : entry));
-    if (folder ? !IsDir(p) : !IsFile(p)) return std::string(entry);
+    if (entry.back() == '/') {
+      if (!IsDir(dir / fs::path(std::string(entry.substr(0, entry.size() - 1))))) return std::string(entry);
+      continue;
+    }
+    const std::string loose = std::string(entry) + ".txt";
+    const std::string pack = std::string(entry.substr(0, entry.find('/'))) + ".pack";
+    if (!IsFile(dir / loose) && !IsFile(dir / pack))
+      return "level " + std::string(entry) + " (neither " + pack + " nor " + loose + ")";
   }
   return {};
 }

@@ -21,11 +21,12 @@ target_link_options(facet PRIVATE
   "SHELL:--pre-js ${web_dir}/pre.js"
   # SHELL: keeps CMake from folding the repeated flag into one.
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/art@/assets/art"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Maps@/assets/Maps"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Maps1@/assets/Maps1"
+  # The levels packed, as an install has them (cmake/level_packs.cmake).
+  "SHELL:--preload-file ${FACET_PACK_DIR}/Maps.pack@/assets/Maps.pack"
+  "SHELL:--preload-file ${FACET_PACK_DIR}/Maps1.pack@/assets/Maps1.pack"
   "SHELL:--preload-file ${FACET_FONT_FILE}@/assets/fonts/facet-text.ttf")
-add_dependencies(facet facet_font)
+add_dependencies(facet facet_font facet_level_packs)
 # The packed data follows the assets.
-file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*
-     ${PROJECT_SOURCE_DIR}/assets/Maps/* ${PROJECT_SOURCE_DIR}/assets/Maps1/*)
-set_property(TARGET facet APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_assets} ${FACET_FONT_FILE})
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*)
+set_property(TARGET facet APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js ${web_assets} ${FACET_LEVEL_PACKS}
+             ${FACET_FONT_FILE})

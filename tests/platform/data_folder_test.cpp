@@ -21,16 +21,25 @@ namespace fs = std::filesystem;
 //   src/assets                             the source tree's assets (no font)
 //   given                                  a folder named by --assets or the environment
 enum Folder { kInstalled, kSource, kGiven };
-enum Damage { kWhole, kNoFont, kNoArt, kNoSecondWorld, kAbsent };
+// kPacked: the levels as an install has them, one pack a world and no loose files.
+enum Damage { kWhole, kNoFont, kNoArt, kNoSecondWorld, kPacked, kPackedNoSecondWorld, kAbsent };
 
 void MakeData(const fs::path& dir, Damage damage, bool withFont) {
   if (damage == kAbsent) return;
-  fs::create_directories(dir / "Maps");
-  fs::create_directories(dir / "Maps1");
+  fs::create_directories(dir);
   if (damage != kNoArt) fs::create_directories(dir / "art");
-  plat_test::WriteFile((dir / "Maps/classic.txt").string(), "level");
-  plat_test::WriteFile((dir / "Maps/1.txt").string(), "level");
-  if (damage != kNoSecondWorld) plat_test::WriteFile((dir / "Maps1/1.txt").string(), "level");
+  if (damage == kPacked || damage == kPackedNoSecondWorld) {
+    // Only there, not read: a damaged pack's levels are refused when asked for.
+    plat_test::WriteFile((dir / "Maps.pack").string(), "pack");
+    if (damage == kPacked) plat_test::WriteFile((dir / "Maps1.pack").string(), "pack");
+    fs::create_directories(dir / "Maps1");  // a folder of no levels is no world
+  } else {
+    fs::create_directories(dir / "Maps");
+    fs::create_directories(dir / "Maps1");
+    plat_test::WriteFile((dir / "Maps/classic.txt").string(), "level");
+    plat_test::WriteFile((dir / "Maps/1.txt").string(), "level");
+    if (damage != kNoSecondWorld) plat_test::WriteFile((dir / "Maps1/1.txt").string(), "level");
+  }
   if (withFont && damage != kNoFont) {
     fs::create_directories(dir / "fonts");
     plat_test::WriteFile((dir / std::string(plat::kDataFontFile)).string(), "font");
@@ -72,7 +81,12 @@ const std::vector<Case> kCases = {
     {.name = "an install without the second world is incomplete",
      .installed = kNoSecondWorld,
      .dir = "installed",
-     .error = "is incomplete: Maps1/1.txt is missing"},
+     .error = "is incomplete: level Maps1/1 (neither Maps1.pack nor Maps1/1.txt) is missing"},
+    {.name = "an install of packed levels is whole", .installed = kPacked, .dir = "installed", .font = "installed"},
+    {.name = "an install without the second world's pack is incomplete",
+     .installed = kPackedNoSecondWorld,
+     .dir = "installed",
+     .error = "is incomplete: level Maps1/1 (neither Maps1.pack nor Maps1/1.txt) is missing"},
     {.name = "a build run in place uses the source tree and the build's font",
      .runInstalled = false,
      .dir = "source",
