@@ -49,7 +49,27 @@ struct Args {
   std::string screenshot;
   long afterFrames = 1;
   bool frameStats = false;
+  int windowW = 480, windowH = 800;
 };
+
+// "WxH" in points, each side from 64 to 8192; a phone's size on a desktop
+// (the measuring scripts open the window at 1080x1920).
+eng::CommandOption WindowOption(int& w, int& h) {
+  return {.name = "--window",
+          .value = "WxH",
+          .help = "the window's size in points (default: " + std::to_string(w) + "x" + std::to_string(h) + ")",
+          .expects = "a size such as 1080x1920, each side from 64 to 8192",
+          .take = [&w, &h](std::string_view text) {
+            const size_t x = text.find('x');
+            if (x == std::string_view::npos) return false;
+            int pw = 0, ph = 0;
+            if (!eng::ParseWhole(text.substr(0, x), pw) || !eng::ParseWhole(text.substr(x + 1), ph)) return false;
+            if (pw < 64 || ph < 64 || pw > 8192 || ph > 8192) return false;
+            w = pw;
+            h = ph;
+            return true;
+          }};
+}
 
 // Fills `args` and returns nothing to run, otherwise the exit status.
 std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
@@ -71,6 +91,7 @@ std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
                              "frames before the screenshot (default: " + std::to_string(args.afterFrames) + ")",
                              args.afterFrames, 1),
       eng::FlagOption("--frame-stats", "log once a second how many frames were stepped and drawn", args.frameStats),
+      WindowOption(args.windowW, args.windowH),
   });
   return line.Read(argc, argv);
 }
@@ -128,6 +149,8 @@ int Run(const Args& args) {
   options.fontFile = data.font;
   options.frameStats = args.frameStats;
   options.deferWindow = true;
+  options.width = args.windowW;
+  options.height = args.windowH;
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
