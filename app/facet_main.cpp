@@ -37,6 +37,20 @@ namespace {
 // first free and keep later blocks in its heap for good.
 constexpr int kOwnMappingBytes = 128 * 1024;
 
+// Freed rasters leave holes in the heap that glibc keeps mapped; once the
+// heap holds this much free memory, a pause in the frames gives it back.
+constexpr size_t kTrimFreeBytes = 1024 * 1024;
+// The look ahead's threads would each keep an arena of their own (several
+// MiB of freed rasteriser buffers apiece); two are enough for the few
+// threads left after start-up.
+constexpr int kArenas = 2;
+
+// Gives the heap's free pages back when enough of it is free; mallinfo2
+// only sums the free lists, so checking costs a few microseconds.
+void TrimHeapIfWorthIt() {
+  if (mallinfo2().fordblks >= kTrimFreeBytes) malloc_trim(0);
+}
+
 constexpr const char* kExitStatus =
     "exit status: 0 done, 1 the game could not start, 2 bad usage (a level that does not exist)\n";
 
@@ -191,6 +205,7 @@ int Run(const Args& args) {
     engine.Frame(backend);
     // The sounds are made once the first picture is up.
     if (frame == 1) sounds.Start();
+    if (backend.TakeHeapSettled()) TrimHeapIfWorthIt();
     if (!args.screenshot.empty() && frame >= args.afterFrames) {
       if (!backend.SaveScreenshot(args.screenshot)) return 1;
       break;
@@ -203,6 +218,7 @@ int Run(const Args& args) {
 
 int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+  mallopt(M_ARENA_MAX, kArenas);
   Args args;
   if (const std::optional<int> status = ParseArgs(argc, argv, args)) return *status;
   const int status = Run(args);
