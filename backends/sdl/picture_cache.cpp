@@ -119,6 +119,7 @@ PictureCache::PictureCache(Options options, eng::Log& log)
     : options_(std::move(options)),
       log_(log),
       pictures_(std::max<size_t>(1, options_.textureCacheLimit), BudgetOr(options_.uprightCachePixels)),
+      animated_(std::max<size_t>(1, options_.textureCacheLimit), BudgetOr(options_.uprightCachePixels)),
       turned_(std::max<size_t>(1, options_.turnedCacheLimit), BudgetOr(options_.turnedCachePixels)),
       turnedSpare_(PictureCache::kSpareTurned),
       sliced_(std::max<size_t>(1, options_.textureCacheLimit)) {}
@@ -136,6 +137,7 @@ void PictureCache::Attach(SDL_Renderer* renderer, bool streaming) {
 void PictureCache::FitScreen(int pixelWidth, int pixelHeight) {
   const double screen = static_cast<double>(std::max(1, pixelWidth)) * static_cast<double>(std::max(1, pixelHeight));
   pictures_.SetCostLimit(BudgetOr(options_.uprightCachePixels, static_cast<size_t>(kUprightScreens * screen)));
+  animated_.SetCostLimit(BudgetOr(options_.uprightCachePixels, static_cast<size_t>(kAnimatedScreens * screen)));
   turned_.SetCostLimit(BudgetOr(options_.turnedCachePixels, static_cast<size_t>(kTurnedScreens * screen)));
 }
 
@@ -146,6 +148,7 @@ PictureCache::Image* PictureCache::Use(Kept* kept) {
 
 void PictureCache::Forget() {
   pictures_.Clear();
+  animated_.Clear();
   sliced_.Clear();
   turned_.Clear();
   turnedSpare_.Clear();
@@ -195,7 +198,11 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     h = static_cast<int>(wholeH);
   }
   const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
-  Kept* kept = pictures_.Find(key);
+  // Sizes at rest and the steps an animation passes through are kept apart:
+  // a scale-in leaves a raster at every step, which must not push out the
+  // pictures at rest.
+  auto& cache = whole ? pictures_ : animated_;
+  Kept* kept = cache.Find(key);
   Image* hit = kept ? Use(kept) : nullptr;
   if (hit && (!keepRaster || hit->raster)) return hit;
   if (collecting_) {  // a look ahead: only note what is missing
@@ -219,7 +226,7 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     Kept again{std::move(*hit), frame_};
     again.img.raster.reset(surf);
     const size_t cost = PixelsOf(again.img);
-    return Use(&pictures_.Insert(key, std::move(again), cost, [this](const Kept& k) { return k.used != frame_; }));
+    return Use(&cache.Insert(key, std::move(again), cost, [this](const Kept& k) { return k.used != frame_; }));
   }
 
   // The rasteriser itself draws at the size, the picture's user units mapped
@@ -236,7 +243,7 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   const size_t cost = PixelsOf(img);
   // What this frame drew stays, whatever the budget: evicting it would
   // rasterise it again in the next frame.
-  return Use(&pictures_.Insert(key, Kept{std::move(img), frame_}, cost,
+  return Use(&cache.Insert(key, Kept{std::move(img), frame_}, cost,
                                [this](const Kept& k) { return k.used != frame_; }));
 }
 
@@ -346,6 +353,7 @@ size_t PictureCache::pixels() const {
   size_t pixels = 0;
   auto add = [&](const Image& img) { pixels += static_cast<size_t>(img.w) * static_cast<size_t>(img.h); };
   pictures_.ForEach([&](const Kept& k) { add(k.img); });
+  animated_.ForEach([&](const Kept& k) { add(k.img); });
   sliced_.ForEach(add);
   return pixels;
 }

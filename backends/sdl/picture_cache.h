@@ -64,14 +64,16 @@ class PictureCache {
   // into a surface that keeps its picture, so rasters become streaming
   // textures that the painter may copy itself (TextureImage::direct).
   void Attach(SDL_Renderer* renderer, bool streaming);
-  // Bounds the caches by the screen they draw for: upright rasters to
-  // kUprightScreens screens of pixels (a background taller than the screen
-  // and the pictures over it, not every size a scale animation passed
-  // through), turned ones to kTurnedScreens (the few items turning at once,
+  // Bounds the caches by the screen they draw for: upright rasters at rest
+  // to kUprightScreens screens of pixels (a background taller than the
+  // screen and the pictures over it), those at an animation's stepped sizes
+  // to kAnimatedScreens (a scale-in passes through a dozen), turned ones to
+  // kTurnedScreens (the few items turning at once,
   // every step of a hint's cycle at that screen's jewel size: 0.8 screens
   // at 480x800 and at 1080x1920). Turned rasters beyond the budget while
   // all within it are in use go to a spare of a few.
   static constexpr double kUprightScreens = 2;
+  static constexpr double kAnimatedScreens = 0.5;
   static constexpr double kTurnedScreens = 1;
   static constexpr size_t kSpareTurned = 4;  // the few items turning in one frame
   void FitScreen(int pixelWidth, int pixelHeight);
@@ -111,7 +113,7 @@ class PictureCache {
   int TakeRasterised() { return std::exchange(rasterised_, 0); }
   int rasterisedSinceTaken() const { return rasterised_; }
 
-  size_t count() const { return pictures_.size() + sliced_.size(); }
+  size_t count() const { return pictures_.size() + animated_.size() + sliced_.size(); }
   // Pixels of every upright and sliced raster together.
   size_t pixels() const;
   size_t turnedCount() const { return turned_.size() + turnedSpare_.size(); }
@@ -142,8 +144,9 @@ class PictureCache {
     uint64_t used = 0;
   };
   Image* Use(Kept* kept);
-  // Upright, with their kept rasters counted.
+  // Upright at rest and at an animation's steps, kept rasters counted.
   LruCache<Kept, PictureKey, PictureKeyHash> pictures_;
+  LruCache<Kept, PictureKey, PictureKeyHash> animated_;
   // Turned rasters within the budget; beyond it, while every kept one is
   // still in use (a wobble's steps cycling through more than fit), new ones
   // go to a spare of a few, so the kept share still serves each cycle

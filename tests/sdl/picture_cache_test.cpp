@@ -87,32 +87,34 @@ TEST_F(PictureCacheTest, RastersAreKeptPerSizeStepAndLook) {
   EXPECT_NE(cache.Picture("halves", 37, 37), nullptr) << "sources outlive the device";
 }
 
-// Fitted to a screen, the upright rasters stay within their pixel budget:
-// the sizes a scale animation passed through go, least recently drawn
-// first, but nothing the frame being drawn uses, however far over.
+// Fitted to a screen, the upright rasters stay within their pixel budgets:
+// the sizes a scale animation passed through in a small one of their own,
+// least recently drawn first, so they push out no picture at rest; and no
+// budget evicts what the frame being drawn uses, however far over.
 TEST_F(PictureCacheTest, UprightRastersAreBoundedByTheScreenButNotWithinAFrame) {
   PictureCache cache(Options(), log_);
   cache.Attach(target_.renderer, true);
-  cache.FitScreen(40, 40);  // two screens: 3200 pixels
-  ASSERT_EQ(cache.uprightBudget(), size_t{3200});
-  for (int side = 20; side <= 60; side += 4) {  // an animation, a size a frame
+  cache.FitScreen(40, 40);
+  ASSERT_EQ(cache.uprightBudget(), size_t{3200}) << "two screens";
+  ASSERT_NE(cache.Picture("square", 20, 20), nullptr);
+  for (int side = 20; side <= 60; side += 4) {  // a scale animation, a stepped size a frame
     cache.FrameBegun();
     ASSERT_NE(cache.Picture("halves", static_cast<float>(side) + 0.5f, static_cast<float>(side) + 0.5f), nullptr);
-    EXPECT_LE(cache.pixels(), std::max<size_t>(3200, static_cast<size_t>(side * side))) << side;
+    EXPECT_LE(cache.pixels(), 20 * 20 + std::max(800, side * side)) << "half a screen of steps, at " << side;
   }
-  EXPECT_EQ(cache.count(), 1u) << "the last size alone is over the budget";
+  EXPECT_EQ(cache.count(), 2u) << "the picture at rest and the last step";
 
   cache.FrameBegun();
   const TextureImage* a = cache.Picture("halves", 50, 50);
   const TextureImage* b = cache.Picture("square", 50, 50);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(cache.count(), 2u) << "both drawn in this frame";
+  EXPECT_EQ(cache.count(), 3u) << "both drawn in this frame, over the budget; the one drawn before made way";
   EXPECT_EQ(cache.Picture("halves", 50, 50), a);
-  EXPECT_EQ(cache.TakeRasterised(), 13);
+  EXPECT_EQ(cache.TakeRasterised(), 14);
   cache.FrameBegun();
   EXPECT_EQ(cache.Picture("halves", 50, 50), a);
   ASSERT_NE(cache.Picture("square", 30, 30), nullptr);
-  EXPECT_EQ(cache.count(), 2u) << "a later frame evicts what it did not draw";
+  EXPECT_EQ(cache.count(), 3u) << "a later frame evicts what it did not draw";
   EXPECT_EQ(cache.Picture("halves", 50, 50), a);
   EXPECT_EQ(cache.TakeRasterised(), 1);
 }
