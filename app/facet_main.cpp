@@ -30,12 +30,13 @@
 
 namespace {
 
-// Pictures are rasterised into blocks of hundreds of kilobytes that live
-// briefly (the loader's surface, the rasteriser's buffers) or until evicted.
+// Pictures are rasterised into blocks of tens to hundreds of kilobytes (a
+// jewel at 1080x1920 is 94 KB) that live briefly (the loader's surface, the
+// rasteriser's buffers) or until evicted.
 // A fixed threshold keeps every such block mapped on its own, so freeing it
 // gives the memory back; glibc would otherwise raise the threshold after the
 // first free and keep later blocks in its heap for good.
-constexpr int kOwnMappingBytes = 128 * 1024;
+constexpr int kOwnMappingBytes = 64 * 1024;
 
 // Freed rasters leave holes in the heap that glibc keeps mapped; once the
 // heap holds this much free memory, a pause in the frames gives it back.

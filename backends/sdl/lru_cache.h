@@ -57,6 +57,20 @@ class LruCache {
     return Insert(key, std::move(value), cost, [](const V&) { return true; });
   }
 
+  // Drops every entry whose value and cost `drop` accepts.
+  template <class Drop>
+  void EraseIf(Drop drop) {
+    for (auto it = order_.begin(); it != order_.end();) {
+      if (!drop(std::as_const(std::get<1>(*it)), std::get<2>(*it))) {
+        ++it;
+        continue;
+      }
+      cost_ -= std::get<2>(*it);
+      index_.erase(std::get<0>(*it));
+      it = order_.erase(it);
+    }
+  }
+
   // The least recently used entry, or null.
   const V* Oldest() const { return order_.empty() ? nullptr : &std::get<1>(order_.back()); }
   // A new cost limit, kept from the next Insert on.

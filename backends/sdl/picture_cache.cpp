@@ -139,6 +139,16 @@ void PictureCache::FitScreen(int pixelWidth, int pixelHeight) {
   pictures_.SetCostLimit(BudgetOr(options_.uprightCachePixels, static_cast<size_t>(kUprightScreens * screen)));
   animated_.SetCostLimit(BudgetOr(options_.uprightCachePixels, static_cast<size_t>(kAnimatedScreens * screen)));
   turned_.SetCostLimit(BudgetOr(options_.turnedCachePixels, static_cast<size_t>(kTurnedScreens * screen)));
+  largePixels_ = static_cast<size_t>(screen / 16);
+}
+
+void PictureCache::FrameBegun() {
+  if (++frame_ % 60 != 0) return;
+  const auto idleLarge = [this](const Kept& k, size_t cost) {
+    return cost >= largePixels_ && k.used + kLargeRestFrames < frame_;
+  };
+  pictures_.EraseIf(idleLarge);
+  animated_.EraseIf(idleLarge);
 }
 
 PictureCache::Image* PictureCache::Use(Kept* kept) {

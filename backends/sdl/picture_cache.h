@@ -73,12 +73,16 @@ class PictureCache {
   // at 480x800 and at 1080x1920). Turned rasters beyond the budget while
   // all within it are in use go to a spare of a few.
   static constexpr double kUprightScreens = 2;
-  static constexpr double kAnimatedScreens = 0.5;
+  static constexpr double kAnimatedScreens = 0.25;
   static constexpr double kTurnedScreens = 1;
   static constexpr size_t kSpareTurned = 4;  // the few items turning in one frame
   void FitScreen(int pixelWidth, int pixelHeight);
-  // A new frame: what the last one drew may be evicted now.
-  void FrameBegun() { ++frame_; }
+  // A new frame: what the last one drew may be evicted now. Now and then
+  // a large upright raster (a sixteenth of the screen or more: a card, a
+  // panel) not drawn for kLargeRestFrames goes, even within the budget: what
+  // is drawn once, for a moment, is not kept for good.
+  static constexpr uint64_t kLargeRestFrames = 300;
+  void FrameBegun();
   // Every texture goes (the device was reset); sources stay.
   void Forget();
 
@@ -154,6 +158,7 @@ class PictureCache {
   LruCache<Kept, PictureKey, PictureKeyHash> turned_;
   LruCache<Kept, PictureKey, PictureKeyHash> turnedSpare_;
   uint64_t frame_ = 1;
+  size_t largePixels_ = std::numeric_limits<size_t>::max();  // FitScreen's sixteenth of a screen
   int turnedMade_ = 0;
   LruCache<Image> sliced_;  // keyed by picture, border and piece sizes
 

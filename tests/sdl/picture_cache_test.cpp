@@ -119,6 +119,25 @@ TEST_F(PictureCacheTest, UprightRastersAreBoundedByTheScreenButNotWithinAFrame) 
   EXPECT_EQ(cache.TakeRasterised(), 1);
 }
 
+// A large picture drawn for a moment (a card, a panel) goes once it has not
+// been drawn for a while, even within the budget; a large one drawn every
+// frame and a small one left alone stay.
+TEST_F(PictureCacheTest, ALargePictureDrawnOnceIsNotKeptForGood) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  cache.FitScreen(80, 80);  // a sixteenth: 400 pixels
+  cache.FrameBegun();
+  ASSERT_NE(cache.Picture("halves", 30, 30), nullptr);  // large, drawn once
+  ASSERT_NE(cache.Picture("square", 19, 19), nullptr);  // small, drawn once
+  for (uint64_t f = 0; f < PictureCache::kLargeRestFrames + 120; ++f) {
+    cache.FrameBegun();
+    ASSERT_NE(cache.Picture("square", 30, 30), nullptr);  // large, drawn every frame
+  }
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(cache.pixels(), size_t{19 * 19 + 30 * 30});
+  EXPECT_EQ(cache.TakeRasterised(), 3);
+}
+
 // On the software renderer a picture turned is turned from its streaming
 // texture's own pixels: the upright raster is not kept twice, and the
 // turned pixels are those turned from the rasteriser's output.
