@@ -72,7 +72,7 @@ class PictureCache {
   // every step of a hint's cycle at that screen's jewel size: 0.8 screens
   // at 480x800 and at 1080x1920). Turned rasters beyond the budget while
   // all within it are in use go to a spare of a few.
-  static constexpr double kUprightScreens = 2;
+  static constexpr double kUprightScreens = 3;
   static constexpr double kAnimatedScreens = 0.25;
   static constexpr double kTurnedScreens = 1;
   static constexpr size_t kSpareTurned = 4;  // the few items turning in one frame
@@ -81,7 +81,7 @@ class PictureCache {
   // a large upright raster (a sixteenth of the screen or more: a card, a
   // panel) not drawn for kLargeRestFrames goes, even within the budget: what
   // is drawn once, for a moment, is not kept for good.
-  static constexpr uint64_t kLargeRestFrames = 300;
+  static constexpr uint64_t kLargeRestFrames = 600;
   void FrameBegun();
   // Every texture goes (the device was reset); sources stay.
   void Forget();

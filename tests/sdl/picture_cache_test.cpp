@@ -95,7 +95,7 @@ TEST_F(PictureCacheTest, UprightRastersAreBoundedByTheScreenButNotWithinAFrame) 
   PictureCache cache(Options(), log_);
   cache.Attach(target_.renderer, true);
   cache.FitScreen(40, 40);
-  ASSERT_EQ(cache.uprightBudget(), size_t{3200}) << "two screens";
+  ASSERT_EQ(cache.uprightBudget(), size_t{4800}) << "three screens";
   ASSERT_NE(cache.Picture("square", 20, 20), nullptr);
   for (int side = 20; side <= 60; side += 4) {  // a scale animation, a stepped size a frame
     cache.FrameBegun();
