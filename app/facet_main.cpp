@@ -32,12 +32,27 @@
 
 namespace {
 
-// Pictures are rasterised into blocks of hundreds of kilobytes that live
-// briefly (the loader's surface, the rasteriser's buffers) or until evicted.
+// Pictures are rasterised into blocks of tens to hundreds of kilobytes (a
+// jewel at 1080x1920 is 94 KB) that live briefly (the loader's surface, the
+// rasteriser's buffers) or until evicted.
 // A fixed threshold keeps every such block mapped on its own, so freeing it
 // gives the memory back; glibc would otherwise raise the threshold after the
 // first free and keep later blocks in its heap for good.
-constexpr int kOwnMappingBytes = 128 * 1024;
+constexpr int kOwnMappingBytes = 64 * 1024;
+
+// Freed rasters leave holes in the heap that glibc keeps mapped; once the
+// heap holds this much free memory, a pause in the frames gives it back.
+constexpr size_t kTrimFreeBytes = 1024 * 1024;
+// The look ahead's threads would each keep an arena of their own (several
+// MiB of freed rasteriser buffers apiece); two are enough for the few
+// threads left after start-up.
+constexpr int kArenas = 2;
+
+// Gives the heap's free pages back when enough of it is free; mallinfo2
+// only sums the free lists, so checking costs a few microseconds.
+void TrimHeapIfWorthIt() {
+  if (mallinfo2().fordblks >= kTrimFreeBytes) malloc_trim(0);
+}
 
 constexpr const char* kExitStatus =
     "exit status: 0 done, 1 the game could not start, 2 bad usage (a level that does not exist)\n";
@@ -51,7 +66,27 @@ struct Args {
   std::string screenshot;
   long afterFrames = 1;
   bool frameStats = false;
+  int windowW = 480, windowH = 800;
 };
+
+// "WxH" in points, each side from 64 to 8192; a phone's size on a desktop
+// (the measuring scripts open the window at 1080x1920).
+eng::CommandOption WindowOption(int& w, int& h) {
+  return {.name = "--window",
+          .value = "WxH",
+          .help = "the window's size in points (default: " + std::to_string(w) + "x" + std::to_string(h) + ")",
+          .expects = "a size such as 1080x1920, each side from 64 to 8192",
+          .take = [&w, &h](std::string_view text) {
+            const size_t x = text.find('x');
+            if (x == std::string_view::npos) return false;
+            int pw = 0, ph = 0;
+            if (!eng::ParseWhole(text.substr(0, x), pw) || !eng::ParseWhole(text.substr(x + 1), ph)) return false;
+            if (pw < 64 || ph < 64 || pw > 8192 || ph > 8192) return false;
+            w = pw;
+            h = ph;
+            return true;
+          }};
+}
 
 // Fills `args` and returns nothing to run, otherwise the exit status.
 std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
@@ -73,6 +108,7 @@ std::optional<int> ParseArgs(int argc, char** argv, Args& args) {
                              "frames before the screenshot (default: " + std::to_string(args.afterFrames) + ")",
                              args.afterFrames, 1),
       eng::FlagOption("--frame-stats", "log once a second how many frames were stepped and drawn", args.frameStats),
+      WindowOption(args.windowW, args.windowH),
   });
   return line.Read(argc, argv);
 }
@@ -145,6 +181,8 @@ int Run(const Args& args) {
   options.deferWindow = true;
   options.rasterCacheDir = DefaultRasterCacheDir();
   options.rasterCacheBuild = std::string(scenes::GameVersion());
+  options.width = args.windowW;
+  options.height = args.windowH;
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "%s: cannot open the game window: %s\n", args.program.c_str(), backend.error().c_str());
@@ -189,6 +227,7 @@ int Run(const Args& args) {
       once.reset();
       sounds.Start();
     }
+    if (backend.TakeHeapSettled()) TrimHeapIfWorthIt();
     if (!args.screenshot.empty() && frame >= args.afterFrames) {
       if (!backend.SaveScreenshot(args.screenshot)) return 1;
       break;
@@ -201,6 +240,7 @@ int Run(const Args& args) {
 
 int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+  mallopt(M_ARENA_MAX, kArenas);
   Args args;
   if (const std::optional<int> status = ParseArgs(argc, argv, args)) return *status;
   SkipBusAutolaunch();  // before SDL starts, while this is the only thread

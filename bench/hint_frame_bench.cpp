@@ -6,7 +6,9 @@
 // /patch:1 runs as the app does, the frames in which only the hint moves
 // patching last frame's list; /cold:1 evicts the caches before each frame
 // (untimed), as the 16 ms between the game's frames do.
-// Reported per frame; drawn frames are partial redraws of the two cells.
+// /phone:1 draws at 1080x1920 instead of 480x800. Reported per frame;
+// drawn frames are partial redraws of the two cells; "turnedKiB" is what the
+// turned rasters hold at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +33,10 @@ void BM_HintFrame(benchmark::State& state) {
   so.offscreenSurface = true;
   so.fixedStep = 1.0 / 60;
   so.preRotate = state.range(0) != 0;
+  if (state.range(3) != 0) {
+    so.width = 1080;
+    so.height = 1920;
+  }
   SdlBackend sdl(so);
   if (!sdl.ok()) {
     state.SkipWithError(sdl.error().c_str());
@@ -60,14 +66,17 @@ void BM_HintFrame(benchmark::State& state) {
       benchmark::Counter(sdl.partialRedraws() - partsBefore, benchmark::Counter::kAvgIterations);
   state.counters["inPart"] =
       benchmark::Counter(sdl.measuredInPart() - inPartBefore, benchmark::Counter::kAvgIterations);
+  state.counters["turnedKiB"] = static_cast<double>(sdl.cachedTurnedPixels()) * 4 / 1024;
 }
 BENCHMARK(BM_HintFrame)
-    ->ArgNames({"turned", "patch", "cold"})
-    ->Args({1, 0, 0})
-    ->Args({0, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 1})
-    ->Args({1, 1, 1})
+    ->ArgNames({"turned", "patch", "cold", "phone"})
+    ->Args({1, 0, 0, 0})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 1, 0, 1})
+    ->Args({1, 1, 1, 1})
     ->UseManualTime()
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "backends/sdl/file_bytes.h"
@@ -14,6 +15,17 @@ namespace {
 
 constexpr int kSizeStep = 4;           // animated sizes are rasterised in steps of this many pixels
 constexpr int kMaxPictureSide = 4096;  // a runaway scale must not allocate gigabytes
+// A turned raster drawn within this many frames is in use (a hint's whole
+// cycle, 1.3 s, and a little more).
+constexpr uint64_t kTurnedInUseFrames = 120;
+
+// A budget given in the options, else `fitted` (no bound before the screen is known).
+size_t BudgetOr(size_t given, size_t fitted = std::numeric_limits<size_t>::max()) { return given ? given : fitted; }
+
+size_t PixelsOf(const TextureImage& img) {
+  const size_t own = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
+  return img.raster ? 2 * own : own;
+}
 
 // The picture's extent in SVG user units: the viewBox, else width and height
 // from the origin.
@@ -106,8 +118,10 @@ int StepDown(float px) {
 PictureCache::PictureCache(Options options, eng::Log& log)
     : options_(std::move(options)),
       log_(log),
-      pictures_(std::max<size_t>(1, options_.textureCacheLimit)),
-      turned_(std::max<size_t>(1, options_.turnedCacheLimit), options_.turnedCachePixels),
+      pictures_(std::max<size_t>(1, options_.textureCacheLimit), BudgetOr(options_.uprightCachePixels)),
+      animated_(std::max<size_t>(1, options_.textureCacheLimit), BudgetOr(options_.uprightCachePixels)),
+      turned_(std::max<size_t>(1, options_.turnedCacheLimit), BudgetOr(options_.turnedCachePixels)),
+      turnedSpare_(PictureCache::kSpareTurned),
       sliced_(std::max<size_t>(1, options_.textureCacheLimit)),
       // A new rasteriser may draw the same art otherwise.
       disk_(options_.rasterCacheDir, options_.rasterCacheBuild + '|' + RasteriserVersion()) {}
@@ -123,10 +137,34 @@ void PictureCache::Attach(SDL_Renderer* renderer, bool streaming) {
   streaming_ = streaming;
 }
 
+void PictureCache::FitScreen(int pixelWidth, int pixelHeight) {
+  const double screen = static_cast<double>(std::max(1, pixelWidth)) * static_cast<double>(std::max(1, pixelHeight));
+  pictures_.SetCostLimit(BudgetOr(options_.uprightCachePixels, static_cast<size_t>(kUprightScreens * screen)));
+  animated_.SetCostLimit(BudgetOr(options_.uprightCachePixels, static_cast<size_t>(kAnimatedScreens * screen)));
+  turned_.SetCostLimit(BudgetOr(options_.turnedCachePixels, static_cast<size_t>(kTurnedScreens * screen)));
+  largePixels_ = static_cast<size_t>(screen / 16);
+}
+
+void PictureCache::FrameBegun() {
+  if (++frame_ % 60 != 0) return;
+  const auto idleLarge = [this](const Kept& k, size_t cost) {
+    return cost >= largePixels_ && k.used + kLargeRestFrames < frame_;
+  };
+  pictures_.EraseIf(idleLarge);
+  animated_.EraseIf(idleLarge);
+}
+
+PictureCache::Image* PictureCache::Use(Kept* kept) {
+  kept->used = frame_;
+  return &kept->img;
+}
+
 void PictureCache::Forget() {
   pictures_.Clear();
+  animated_.Clear();
   sliced_.Clear();
   turned_.Clear();
+  turnedSpare_.Clear();
 }
 
 const PictureSource* PictureCache::Source(const std::string& picture) {
@@ -173,7 +211,12 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     h = static_cast<int>(wholeH);
   }
   const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
-  Image* hit = pictures_.Find(key);
+  // Sizes at rest and the steps an animation passes through are kept apart:
+  // a scale-in leaves a raster at every step, which must not push out the
+  // pictures at rest.
+  auto& cache = whole ? pictures_ : animated_;
+  Kept* kept = cache.Find(key);
+  Image* hit = kept ? Use(kept) : nullptr;
   if (hit && (!keepRaster || hit->raster)) return hit;
   if (collecting_) {  // a look ahead: only note what is missing
     if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
@@ -193,8 +236,10 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
       return hit;
     }
     if (greyed) Desaturate(surf);
-    hit->raster.reset(surf);
-    return hit;
+    Kept again{std::move(*hit), frame_};
+    again.img.raster.reset(surf);
+    const size_t cost = PixelsOf(again.img);
+    return Use(&cache.Insert(key, std::move(again), cost, [this](const Kept& k) { return k.used != frame_; }));
   }
 
   // The rasteriser itself draws at the size, the picture's user units mapped
@@ -216,7 +261,11 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     unstored_.emplace_back(prepared.diskKey, std::move(prepared.raster));
   }
   if (!img.texture) return nullptr;
-  return &pictures_.Insert(key, std::move(img));
+  const size_t cost = PixelsOf(img);
+  // What this frame drew stays, whatever the budget: evicting it would
+  // rasterise it again in the next frame.
+  return Use(&cache.Insert(key, Kept{std::move(img), frame_}, cost,
+                               [this](const Kept& k) { return k.used != frame_; }));
 }
 
 PictureCache::Image* PictureCache::Turned(const PictureSource& src, const std::string& picture, int w, int h,
@@ -224,18 +273,43 @@ PictureCache::Image* PictureCache::Turned(const PictureSource& src, const std::s
   if (collecting_) return nullptr;  // made when the frame is measured
   const PictureKey key{&src, w, h, turn,
                        static_cast<uint8_t>((flipX ? kFlipXLook : 0) | (flipY ? kFlipYLook : 0))};
-  if (Image* hit = turned_.Find(key)) return hit;
+  if (Kept* hit = turned_.Find(key)) return Use(hit);
+  if (Kept* hit = turnedSpare_.Find(key)) return Use(hit);
   // Turned from the upright raster at the same size, made and cached as for
-  // drawing upright: one rasterisation of the art serves every degree.
-  Image* upright = Picture(picture, static_cast<float>(w), static_cast<float>(h), false, true);
-  if (!upright || !upright->raster) return nullptr;  // missing, broken or left to the look ahead
-  SDL_Surface* surf = TurnRaster(upright->raster.get(), turn, flipX, flipY);
+  // drawing upright: one rasterisation of the art serves every degree. A
+  // streaming texture's pixels are that raster already; other renderers
+  // keep a copy beside the texture.
+  Image* upright = Picture(picture, static_cast<float>(w), static_cast<float>(h), false, !streaming_);
+  if (!upright) return nullptr;  // missing, broken or left to the look ahead
+  SDL_Surface* surf = nullptr;
+  if (upright->raster) {
+    surf = TurnRaster(upright->raster.get(), turn, flipX, flipY);
+  } else if (upright->direct) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(upright->texture.get(), nullptr, &pixels, &pitch) == 0) {
+      SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, upright->w, upright->h, 32, pitch,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+      if (view) surf = TurnRaster(view, turn, flipX, flipY);
+      SDL_FreeSurface(view);
+      SDL_UnlockTexture(upright->texture.get());
+    }
+  } else {
+    return nullptr;
+  }
   if (!surf && reported_.insert(picture).second)
     log_.Line("picture \"" + picture + "\" could not be turned: " + SDL_GetError());
   Image img = Rasterise(picture, surf, false);
   if (!img.texture) return nullptr;
+  ++turnedMade_;
   const size_t pixels = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
-  return &turned_.Insert(key, std::move(img), pixels);
+  // Into the budget when it has room or its least recently drawn raster
+  // is no longer in use (then least recently drawn first, as ever); else
+  // into the spare.
+  const Kept* oldest = turned_.Oldest();
+  if (turned_.cost() + pixels <= turned_.costLimit() || !oldest || oldest->used + kTurnedInUseFrames < frame_)
+    return Use(&turned_.Insert(key, Kept{std::move(img), frame_}, pixels));
+  return Use(&turnedSpare_.Insert(key, Kept{std::move(img), frame_}, pixels));
 }
 
 PictureCache::Image PictureCache::Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed,
@@ -307,7 +381,8 @@ PictureCache::Image* PictureCache::Sliced(const std::string& picture, const eng:
 size_t PictureCache::pixels() const {
   size_t pixels = 0;
   auto add = [&](const Image& img) { pixels += static_cast<size_t>(img.w) * static_cast<size_t>(img.h); };
-  pictures_.ForEach(add);
+  pictures_.ForEach([&](const Kept& k) { add(k.img); });
+  animated_.ForEach([&](const Kept& k) { add(k.img); });
   sliced_.ForEach(add);
   return pixels;
 }

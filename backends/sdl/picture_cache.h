@@ -24,6 +24,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,8 +46,11 @@
 struct PictureCacheOptions {
   std::string assetsDir = "assets";
   size_t textureCacheLimit = 1024;  // upright rasters; sliced ones apart, as many
+  // Pixel budgets; 0 fits them to the screen once FitScreen knows its size.
+  // No budget evicts a picture the frame being drawn uses.
+  size_t uprightCachePixels = 0;
   size_t turnedCacheLimit = 512;
-  size_t turnedCachePixels = size_t{1} << 22;
+  size_t turnedCachePixels = 0;
   // Worker threads of a look ahead; 0 rasterises its pictures on the
   // caller's thread (where there are no threads: the web).
   size_t lookAheadThreads = 8;
@@ -69,6 +74,25 @@ class PictureCache {
   // into a surface that keeps its picture, so rasters become streaming
   // textures that the painter may copy itself (TextureImage::direct).
   void Attach(SDL_Renderer* renderer, bool streaming);
+  // Bounds the caches by the screen they draw for: upright rasters at rest
+  // to kUprightScreens screens of pixels (a background taller than the
+  // screen and the pictures over it), those at an animation's stepped sizes
+  // to kAnimatedScreens (a scale-in passes through a dozen), turned ones to
+  // kTurnedScreens (the few items turning at once,
+  // every step of a hint's cycle at that screen's jewel size: 0.8 screens
+  // at 480x800 and at 1080x1920). Turned rasters beyond the budget while
+  // all within it are in use go to a spare of a few.
+  static constexpr double kUprightScreens = 3;
+  static constexpr double kAnimatedScreens = 0.25;
+  static constexpr double kTurnedScreens = 1;
+  static constexpr size_t kSpareTurned = 4;  // the few items turning in one frame
+  void FitScreen(int pixelWidth, int pixelHeight);
+  // A new frame: what the last one drew may be evicted now. Now and then
+  // a large upright raster (a sixteenth of the screen or more: a card, a
+  // panel) not drawn for kLargeRestFrames goes, even within the budget: what
+  // is drawn once, for a moment, is not kept for good.
+  static constexpr uint64_t kLargeRestFrames = 600;
+  void FrameBegun();
   // Every texture goes (the device was reset); sources stay.
   void Forget();
 
@@ -107,12 +131,18 @@ class PictureCache {
   int diskHits() const { return diskHits_.load(); }
   // Pictures rasterised since the last call.
   int TakeRasterised() { return std::exchange(rasterised_, 0); }
+  int rasterisedSinceTaken() const { return rasterised_; }
 
-  size_t count() const { return pictures_.size() + sliced_.size(); }
+  size_t count() const { return pictures_.size() + animated_.size() + sliced_.size(); }
   // Pixels of every upright and sliced raster together.
   size_t pixels() const;
-  size_t turnedCount() const { return turned_.size(); }
-  size_t turnedPixels() const { return turned_.cost(); }
+  size_t turnedCount() const { return turned_.size() + turnedSpare_.size(); }
+  size_t turnedPixels() const { return turned_.cost() + turnedSpare_.cost(); }
+  // Turned rasters made, ever.
+  int turnedMade() const { return turnedMade_; }
+  // The budgets in force (pixels).
+  size_t uprightBudget() const { return pictures_.costLimit(); }
+  size_t turnedBudget() const { return turned_.costLimit(); }
   // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
   static int TurnStep(double degrees);
 
@@ -137,8 +167,24 @@ class PictureCache {
   bool streaming_ = false;
   std::unordered_map<std::string, PictureSource> sources_;
   std::set<std::string> reported_;  // pictures already logged as missing or broken
-  LruCache<Image, PictureKey, PictureKeyHash> pictures_;
-  LruCache<Image, PictureKey, PictureKeyHash> turned_;
+  // An image and the frame that last drew it.
+  struct Kept {
+    Image img;
+    uint64_t used = 0;
+  };
+  Image* Use(Kept* kept);
+  // Upright at rest and at an animation's steps, kept rasters counted.
+  LruCache<Kept, PictureKey, PictureKeyHash> pictures_;
+  LruCache<Kept, PictureKey, PictureKeyHash> animated_;
+  // Turned rasters within the budget; beyond it, while every kept one is
+  // still in use (a wobble's steps cycling through more than fit), new ones
+  // go to a spare of a few, so the kept share still serves each cycle
+  // instead of each being pushed out before it comes round again.
+  LruCache<Kept, PictureKey, PictureKeyHash> turned_;
+  LruCache<Kept, PictureKey, PictureKeyHash> turnedSpare_;
+  uint64_t frame_ = 1;
+  size_t largePixels_ = std::numeric_limits<size_t>::max();  // FitScreen's sixteenth of a screen
+  int turnedMade_ = 0;
   LruCache<Image> sliced_;  // keyed by picture, border and piece sizes
   RasterDiskCache disk_;
 

@@ -24,6 +24,7 @@ PictureCacheOptions PictureOptions(const SdlBackendOptions& o) {
   p.assetsDir = o.assetsDir;
   p.textureCacheLimit = o.textureCacheLimit;
   p.turnedCacheLimit = o.turnedCacheLimit;
+  p.uprightCachePixels = o.uprightCachePixels;
   p.turnedCachePixels = o.turnedCachePixels;
   p.lookAheadThreads = o.lookAheadThreads;
   p.rasterCacheDir = o.rasterCacheDir;
@@ -100,15 +101,23 @@ void SdlBackend::PollInput(eng::InputState& input) {
 void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   if (!window_->renderer()) return;
   stats_.RenderBegun();
+  pictures_.FrameBegun();
   window_->FrameBegun(list.inMotion, list.untilChange);
   if (!changed && !window_->redrawNeeded() && planner_.hasFrame()) {
     planner_.RememberSame(list);
+    if (madeSinceStill_ > 0) heapSettled_ = true;
+    madeSinceStill_ = 0;
     stats_.Count(0, 0, 0);
     window_->FrameStill();
     return;
   }
   window_->FrameChanging();
   const DrawArea area = window_->drawArea();
+  if (area.w != fittedW_ || area.h != fittedH_) {
+    fittedW_ = area.w;
+    fittedH_ = area.h;
+    pictures_.FitScreen(area.w, area.h);
+  }
   // A frame that brings many new pictures (the first one, a new scene) has
   // them rasterised side by side before it is measured.
   const int rasterised = pictures_.TakeRasterised();
@@ -139,6 +148,7 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
   // What waits for the first picture to be up.
   pictures_.StoreRasters();
   texts_.WarmDigits();
+  madeSinceStill_ += pictures_.rasterisedSinceTaken();
 }
 
 bool SdlBackend::SaveScreenshot(const std::string& path) {

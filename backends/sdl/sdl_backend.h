@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "backends/sdl/frame_stats.h"
 #include "backends/sdl/painter.h"
@@ -50,7 +51,10 @@ struct SdlBackendOptions {
   // entries and in pixels, so a spinning sprite cannot push out the rest.
   bool preRotate = true;
   size_t turnedCacheLimit = 512;
-  size_t turnedCachePixels = size_t{1} << 22;  // 16 MiB of rasters
+  // Pixel budgets of the picture caches; 0 fits them to the draw area
+  // (PictureCache::FitScreen).
+  size_t uprightCachePixels = 0;
+  size_t turnedCachePixels = 0;
   // Threads a look ahead rasterises on; 0 rasterises on the caller's.
   size_t lookAheadThreads = 8;
   // Where a look ahead's rasters are kept between runs, and the build's name
@@ -91,6 +95,10 @@ class SdlBackend final : public eng::Backend {
   void PollInput(eng::InputState& input) override;
   double FrameDelta() override { return window_->FrameDelta(); }
   void Render(const eng::DrawList& list, bool changed) override;
+
+  // True once when the screen first stands still after frames that made
+  // pictures: a moment to give freed memory back, nothing being drawn.
+  bool TakeHeapSettled() { return std::exchange(heapSettled_, false); }
 
   // Saves the last presented frame as a PNG.
   bool SaveScreenshot(const std::string& path);
@@ -148,4 +156,7 @@ class SdlBackend final : public eng::Backend {
   Painter painter_;
   RedrawPlanner planner_;
   FrameStats stats_;
+  int fittedW_ = 0, fittedH_ = 0;  // the draw area the picture caches are bounded for
+  int madeSinceStill_ = 0;  // pictures rasterised since the screen last stood still
+  bool heapSettled_ = false;
 };

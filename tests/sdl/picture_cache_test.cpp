@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "backends/sdl/svg_raster.h"
+#include "backends/sdl/turn_raster.h"
 #include "sdl_test_support.h"
 
 namespace {
@@ -82,6 +85,129 @@ TEST_F(PictureCacheTest, RastersAreKeptPerSizeStepAndLook) {
   EXPECT_EQ(cache.count(), 0u);
   EXPECT_EQ(cache.turnedCount(), 0u);
   EXPECT_NE(cache.Picture("halves", 37, 37), nullptr) << "sources outlive the device";
+}
+
+// Fitted to a screen, the upright rasters stay within their pixel budgets:
+// the sizes a scale animation passed through in a small one of their own,
+// least recently drawn first, so they push out no picture at rest; and no
+// budget evicts what the frame being drawn uses, however far over.
+TEST_F(PictureCacheTest, UprightRastersAreBoundedByTheScreenButNotWithinAFrame) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  cache.FitScreen(40, 40);
+  ASSERT_EQ(cache.uprightBudget(), size_t{4800}) << "three screens";
+  ASSERT_NE(cache.Picture("square", 20, 20), nullptr);
+  for (int side = 20; side <= 60; side += 4) {  // a scale animation, a stepped size a frame
+    cache.FrameBegun();
+    ASSERT_NE(cache.Picture("halves", static_cast<float>(side) + 0.5f, static_cast<float>(side) + 0.5f), nullptr);
+    EXPECT_LE(cache.pixels(), 20 * 20 + std::max(800, side * side)) << "half a screen of steps, at " << side;
+  }
+  EXPECT_EQ(cache.count(), 2u) << "the picture at rest and the last step";
+
+  cache.FrameBegun();
+  const TextureImage* a = cache.Picture("halves", 50, 50);
+  const TextureImage* b = cache.Picture("square", 50, 50);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(cache.count(), 3u) << "both drawn in this frame, over the budget; the one drawn before made way";
+  EXPECT_EQ(cache.Picture("halves", 50, 50), a);
+  EXPECT_EQ(cache.TakeRasterised(), 14);
+  cache.FrameBegun();
+  EXPECT_EQ(cache.Picture("halves", 50, 50), a);
+  ASSERT_NE(cache.Picture("square", 30, 30), nullptr);
+  EXPECT_EQ(cache.count(), 3u) << "a later frame evicts what it did not draw";
+  EXPECT_EQ(cache.Picture("halves", 50, 50), a);
+  EXPECT_EQ(cache.TakeRasterised(), 1);
+}
+
+// A large picture drawn for a moment (a card, a panel) goes once it has not
+// been drawn for a while, even within the budget; a large one drawn every
+// frame and a small one left alone stay.
+TEST_F(PictureCacheTest, ALargePictureDrawnOnceIsNotKeptForGood) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  cache.FitScreen(80, 80);  // a sixteenth: 400 pixels
+  cache.FrameBegun();
+  ASSERT_NE(cache.Picture("halves", 30, 30), nullptr);  // large, drawn once
+  ASSERT_NE(cache.Picture("square", 19, 19), nullptr);  // small, drawn once
+  for (uint64_t f = 0; f < PictureCache::kLargeRestFrames + 120; ++f) {
+    cache.FrameBegun();
+    ASSERT_NE(cache.Picture("square", 30, 30), nullptr);  // large, drawn every frame
+  }
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(cache.pixels(), size_t{19 * 19 + 30 * 30});
+  EXPECT_EQ(cache.TakeRasterised(), 3);
+}
+
+// On the software renderer a picture turned is turned from its streaming
+// texture's own pixels: the upright raster is not kept twice, and the
+// turned pixels are those turned from the rasteriser's output.
+TEST_F(PictureCacheTest, TurnedFromTheStreamingTextureWithoutASecondRaster) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  const PictureSource* src = cache.Source("halves");
+  ASSERT_NE(src, nullptr);
+  TextureImage* turned = cache.Turned(*src, "halves", 40, 20, 17, false, false);
+  ASSERT_NE(turned, nullptr);
+  const TextureImage* upright = cache.Picture("halves", 40, 20);
+  ASSERT_NE(upright, nullptr);
+  EXPECT_EQ(upright->raster, nullptr);
+  EXPECT_EQ(cache.pixels(), size_t{40 * 20});
+
+  SDL_Surface* raster = RasteriseSvg(src->svg, 40, 20);
+  ASSERT_NE(raster, nullptr);
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raster, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raster);
+  ASSERT_NE(argb, nullptr);
+  SDL_Surface* expected = TurnRaster(argb, 17, false, false);
+  SDL_FreeSurface(argb);
+  ASSERT_NE(expected, nullptr);
+  ASSERT_EQ(turned->w, expected->w);
+  ASSERT_EQ(turned->h, expected->h);
+  const std::vector<uint32_t> got = Pixels(*turned);
+  ASSERT_EQ(got.size(), static_cast<size_t>(expected->w * expected->h));
+  int differing = 0;
+  for (int y = 0; y < expected->h; ++y)
+    for (int x = 0; x < expected->w; ++x)
+      differing += got[static_cast<size_t>(y * expected->w + x)] !=
+                   reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(expected->pixels) + y * expected->pitch)[x];
+  SDL_FreeSurface(expected);
+  EXPECT_EQ(differing, 0);
+}
+
+// A wobble that cycles through more turned steps than the budget holds:
+// LRU would push each out just before it came round again and turn every
+// step every cycle; the kept share is served instead and the rest turned
+// into the spare, so each later cycle turns only what did not fit. Once
+// the wobble stops, its rasters age and the next item's take their place.
+TEST_F(PictureCacheTest, TurnedStepsCyclingBeyondTheBudgetKeepAShare) {
+  PictureCache cache(Options(), log_);
+  cache.Attach(target_.renderer, true);
+  const PictureSource* halves = cache.Source("halves");
+  const PictureSource* square = cache.Source("square");
+  ASSERT_TRUE(halves && square);
+  cache.FitScreen(100, 100);  // one screen of turned pixels: 10000, about a dozen steps
+  const int steps = 30;
+  auto cycle = [&](const PictureSource& src, const char* name) {
+    for (int s = 1; s <= steps; ++s) {
+      cache.FrameBegun();
+      ASSERT_NE(cache.Turned(src, name, 24, 24, s, false, false), nullptr);
+      ASSERT_NE(cache.Turned(src, name, 24, 24, s, false, false), nullptr) << "the draw after the measure";
+    }
+  };
+  cycle(*halves, "halves");
+  EXPECT_EQ(cache.turnedMade(), steps);
+  const int kept = static_cast<int>(cache.turnedCount()) - static_cast<int>(PictureCache::kSpareTurned);
+  EXPECT_GE(kept, 8);
+  EXPECT_LE(cache.turnedPixels(), size_t{10000} + PictureCache::kSpareTurned * 34 * 34);
+  cycle(*halves, "halves");
+  cycle(*halves, "halves");
+  EXPECT_EQ(cache.turnedMade(), 3 * steps - 2 * kept) << "each later cycle turns only the steps that did not fit";
+
+  for (int f = 0; f < 200; ++f) cache.FrameBegun();  // the hint stops; another starts later
+  const int before = cache.turnedMade();
+  cycle(*square, "square");
+  cycle(*square, "square");
+  EXPECT_EQ(cache.turnedMade() - before, 2 * steps - kept) << "the stale rasters made way";
 }
 
 TEST_F(PictureCacheTest, AMissingOrBrokenPictureIsToldOnceAndDrawsNothing) {

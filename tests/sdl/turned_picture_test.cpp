@@ -430,14 +430,18 @@ TEST_F(TurnedPicture, ATurnedJewelStaysInsideItsCell) {
 }
 
 // However far a sprite spins, the turned rasters stay within their limits,
-// in count and in pixels, and leave the upright cache alone; within the
-// limits each whole degree is rasterised once.
+// in count and in pixels (the spare's few rasters beyond them), and leave the
+// upright cache alone; within the limits each whole degree is rasterised once.
 TEST_F(TurnedPicture, SpinningKeepsTheCacheBounded) {
   SdlBackend::Options tight = Offscreen();
   tight.turnedCacheLimit = 24;
   tight.turnedCachePixels = 100000;  // about eight rasters of a square at 45 degrees
+  const SDL_Point widest = TurnedBox(80, 80, 45);
+  const size_t spare = PictureCache::kSpareTurned * static_cast<size_t>(widest.x * widest.y);
   SdlBackend bounded(tight);
-  SdlBackend roomy(Offscreen());
+  SdlBackend::Options unbounded = Offscreen();
+  unbounded.turnedCachePixels = std::numeric_limits<size_t>::max();
+  SdlBackend roomy(unbounded);
   ASSERT_TRUE(bounded.ok() && roomy.ok());
   eng::DrawList list = Turned("square", 0);
   list.world.push_back(sdltest::Sprite("halves", {-2, 3}));
@@ -449,10 +453,10 @@ TEST_F(TurnedPicture, SpinningKeepsTheCacheBounded) {
       list.world[0].rotation = static_cast<float>(degree) + (turn == 0 ? 0.3f : -0.3f);
       bounded.Render(list, true);
       roomy.Render(list, true);
-      ASSERT_LE(bounded.cachedTurnedCount(), tight.turnedCacheLimit);
+      ASSERT_LE(bounded.cachedTurnedCount(), tight.turnedCacheLimit + PictureCache::kSpareTurned);
       mostPixels = std::max(mostPixels, bounded.cachedTurnedPixels());
     }
-  EXPECT_LE(mostPixels, tight.turnedCachePixels);
+  EXPECT_LE(mostPixels, tight.turnedCachePixels + spare);
   EXPECT_GT(mostPixels, tight.turnedCachePixels / 2) << "the budget is used, not left empty";
   EXPECT_EQ(bounded.cachedPictureCount(), upright);
   EXPECT_EQ(roomy.cachedTurnedCount(), 359u) << "one raster a degree, upright aside, reused on the second turn";
