@@ -34,7 +34,13 @@ void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint
   const uint64_t version = self.engine().structureVersion();
   const bool same = still ? version == indexedVersion_ || sameChildren() : unchanged();
   assert((!still || !same || unchanged()) && "CullGroup: a child of a still group moved; the group must not be still");
+  const bool reindexed = indexedVersion_ != version || !same;
   indexedVersion_ = version;
+  // Nothing moved and the view is where it was: the children taken are.
+  if (still && !reindexed && lo == takenLo_ && hi == takenHi_) {
+    out = taken_;
+    return;
+  }
   if (!same) {
     snapshot_.resize(children.size());
     byY_.resize(children.size());
@@ -52,6 +58,11 @@ void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint
   const auto last = std::upper_bound(first, sortedY_.end(), hi);
   for (auto it = first; it != last; ++it) out.push_back(byY_[static_cast<size_t>(it - sortedY_.begin())]);
   std::sort(out.begin(), out.end());
+  if (still) {
+    taken_ = out;
+    takenLo_ = lo;
+    takenHi_ = hi;
+  }
 }
 
 }  // namespace eng

@@ -13,8 +13,9 @@
 //   placed: it looks at its child list again only after a change of
 //   structure (an entity made, reparented or removed), and then compares the
 //   list alone, reading no child, which spares that pass in every frame
-//   (with thousands of children, most of a still map's frame). Builds
-//   without NDEBUG still make the pass and stop on a child that moved.
+//   (with thousands of children, most of a still map's frame). While the
+//   view stays where it was too, it gives its last answer without a search.
+//   Builds without NDEBUG still make the pass and stop on a child that moved.
 // - A group turned about z, mirrored or flattened (scale y <= 0) is not
 //   culled, nor anything while there is no camera.
 // - Canvas elements do not belong under a group: they would be culled too.
@@ -52,6 +53,10 @@ class CullGroup : public ComponentOf<CullGroup> {
   mutable std::vector<uint32_t> byY_;     // child indices sorted by local y
   mutable std::vector<float> sortedY_;    // their local y, same order
   mutable uint64_t indexedVersion_ = 0;   // the engine's structure version at the last look
+  // A still group's last answer and the view it was for: a view that did
+  // not move takes the same children without a search.
+  mutable std::vector<uint32_t> taken_;
+  mutable float takenLo_ = 0, takenHi_ = -1;
 };
 
 }  // namespace eng

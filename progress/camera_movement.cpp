@@ -7,6 +7,7 @@
 
 #include "core/stored_keys.h"
 #include "engine/animation.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
@@ -31,6 +32,9 @@ struct MapPress {
 constexpr float kRateScale = 1.3f;
 constexpr float kRateGrowSeconds = 0.8f;
 constexpr int kDefaultRateThreshold = 2;
+// World units beyond the camera's half height past which a drifting light
+// is surely culled.
+constexpr float kFarMargin = 1.5f;
 
 // Popup children by index.
 constexpr int kPopupStar = 1;  // 1, 2, 3
@@ -217,14 +221,50 @@ void CameraMovement::Describe(eng::FieldVisitor& out) const {
 
 void MapMove::Update() {
   eng::Entity& e = entity();
-  const eng::Vec3 to = endPosition - e.localPosition;
+  if (!drifting_) {
+    at_ = e.localPosition;
+    drifting_ = true;
+  }
+  const eng::Vec3 to = endPosition - at_;
   const float dist = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
   const float step = speed * time().deltaTime;
   if (dist <= step) {
-    e.localPosition = endPosition;
+    at_ = endPosition;
   } else {
-    e.localPosition = e.localPosition + to * (step / dist);
+    at_ = at_ + to * (step / dist);
   }
-  if (e.localPosition == endPosition) e.localPosition = startPotion;
-  engine().WakeWithin(0);  // moves every frame
+  const bool wrapped = at_ == endPosition;
+  if (wrapped) at_ = startPotion;
+
+  // World units a screen pixel spans; without a camera, every frame shows.
+  const eng::Camera* camera = engine().mainCamera();
+  const float unit = camera && engine().screenHeight() > 0
+                         ? 2 * camera->orthographicSize / static_cast<float>(engine().screenHeight())
+                         : 0;
+  if (camera) {
+    // Far above or below the view, with room to spare for any margin the
+    // lights are culled by, the way is not drawn: follow it unannounced.
+    const float view = camera->entity().position().y;
+    const float lo = std::min(startPotion.y, endPosition.y), hi = std::max(startPotion.y, endPosition.y);
+    const float room = camera->orthographicSize + kFarMargin;
+    const float parentY = e.parent() ? e.parent()->position().y : 0;
+    if (parentY + hi < view - room || parentY + lo > view + room) {
+      e.localPosition = at_;
+      return;
+    }
+  }
+  const eng::Vec3 lag = at_ - e.localPosition;
+  const float behind = std::max({std::fabs(lag.x), std::fabs(lag.y), std::fabs(lag.z)});
+  if (wrapped || behind >= unit) {
+    e.localPosition = at_;
+    engine().NoteShownChange();
+  }
+  // Until the drift is a pixel past what is shown, or reaches the end.
+  const eng::Vec3 ahead = endPosition - at_;
+  const float left = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
+  const eng::Vec3 shownLag = at_ - e.localPosition;
+  const float shownBehind = std::max({std::fabs(shownLag.x), std::fabs(shownLag.y), std::fabs(shownLag.z)});
+  const float fastest = left > 0 ? speed * std::max({std::fabs(ahead.x), std::fabs(ahead.y), std::fabs(ahead.z)}) / left : speed;
+  const float untilPixel = fastest > 0 ? (unit - shownBehind) / fastest : 0;
+  engine().WakeWithin(std::max(0.0f, std::min(untilPixel, speed > 0 ? left / speed : 0.0f)));
 }

@@ -42,6 +42,11 @@ class Painter final : public ItemMeasure {
   // Only the boxes (draw-area pixels), with the items' boxes as measured.
   void DrawParts(const eng::DrawList& list, const DrawArea& area, const std::vector<PixelBox>& dirty,
                  const std::vector<PixelBox>& worldBoxes, const std::vector<PixelBox>& uiBoxes);
+  // Moves the picture in the draw area `dy` pixels down (up when negative),
+  // as a scroll moves the world; the rows it uncovers keep stale pixels for
+  // DrawParts to cover. False, moving nothing, when the target's pixels are
+  // out of reach (not a software target) or the move spans the whole area.
+  bool Scroll(const DrawArea& area, int dy);
 
   void PlaceClips(const eng::DrawList& list, const DrawArea& area) override;
   PixelBox World(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& area, Look& look) override;
