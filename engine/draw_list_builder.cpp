@@ -38,7 +38,7 @@ DrawList DrawListBuilder::ViewNow() {
     const float aspect = static_cast<float>(std::max(1, engine_.screenWidth())) /
                          static_cast<float>(std::max(1, engine_.screenHeight()));
     viewCentre_ = view.cameraPosition;
-    viewHalf_ = {viewCam_->orthographicSize * aspect, viewCam_->orthographicSize};
+    viewHalf_ = {viewCam_->orthographicSize * aspect, viewCam_->orthographicSize * kTallestView};
   }
   view.canvasWidth = engine_.canvasWidth();
   view.canvasHeight = 800;

@@ -35,6 +35,13 @@ constexpr int kDefaultRateThreshold = 2;
 // World units beyond the camera's half height past which a drifting light
 // is surely culled.
 constexpr float kFarMargin = 1.5f;
+// Screen pixels a light may fall behind its drift: shown at the first, woken for at the second.
+constexpr float kShowBehind = 0.5f, kWakeBehind = 1.5f;
+// Game seconds a light waits at least for a wake of its own: a little longer
+// than the marker's quickest step (30 a second).
+constexpr float kLeastWake = 0.04f;
+// Game seconds between two showings at least: a little less than the marker's quickest step.
+constexpr double kLeastShown = 0.03;
 
 // Popup children by index.
 constexpr int kPopupStar = 1;  // 1, 2, 3
@@ -253,18 +260,27 @@ void MapMove::Update() {
       return;
     }
   }
-  const eng::Vec3 lag = at_ - e.localPosition;
-  const float behind = std::max({std::fabs(lag.x), std::fabs(lag.y), std::fabs(lag.z)});
-  if (wrapped || behind >= unit) {
+  // Shown in any frame that comes while it is half a pixel behind (the
+  // marker's steps bring frames anyway), and woken for when it falls a pixel
+  // and a half behind, no sooner than the marker's next step would come: the
+  // lights ride along with other changes. Never twice within a marker's
+  // step, or each change would bring the next frame at once, and that one
+  // another change.
+  const auto behind = [&] {
+    const eng::Vec3 lag = at_ - e.localPosition;
+    return std::max({std::fabs(lag.x), std::fabs(lag.y), std::fabs(lag.z)});
+  };
+  const double now = time().time;
+  if (wrapped || (behind() >= unit * kShowBehind && now - shownAt_ >= kLeastShown)) {
     e.localPosition = at_;
+    shownAt_ = now;
     engine().NoteShownChange();
   }
-  // Until the drift is a pixel past what is shown, or reaches the end.
   const eng::Vec3 ahead = endPosition - at_;
   const float left = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
-  const eng::Vec3 shownLag = at_ - e.localPosition;
-  const float shownBehind = std::max({std::fabs(shownLag.x), std::fabs(shownLag.y), std::fabs(shownLag.z)});
-  const float fastest = left > 0 ? speed * std::max({std::fabs(ahead.x), std::fabs(ahead.y), std::fabs(ahead.z)}) / left : speed;
-  const float untilPixel = fastest > 0 ? (unit - shownBehind) / fastest : 0;
-  engine().WakeWithin(std::max(0.0f, std::min(untilPixel, speed > 0 ? left / speed : 0.0f)));
+  const float fastest =
+      left > 0 ? speed * std::max({std::fabs(ahead.x), std::fabs(ahead.y), std::fabs(ahead.z)}) / left : speed;
+  const float untilDue = fastest > 0 ? (unit * kWakeBehind - behind()) / fastest : 0;
+  const auto least = static_cast<float>(shownAt_ + kLeastWake - now);
+  engine().WakeWithin(std::min(std::max({untilDue, least, 0.0f}), speed > 0 ? left / speed : 0.0f));
 }

@@ -116,4 +116,5 @@ class MapMove : public eng::BehaviourOf<MapMove> {
  private:
   eng::Vec3 at_;  // where the drift is; the entity shows where it was last shown
   bool drifting_ = false;
+  double shownAt_ = -1e9;  // game time it was last shown
 };

@@ -78,10 +78,11 @@ Entity* ButtonTemplate(eng::Engine& e) {
 
 // The marker's bob: up 0.121 and squashed a little over 0.6 s, and back. The
 // picture lands on whole pixels, so the clip steps once a screen pixel of
-// rise instead of gliding: a still map then wakes for each step, not for
-// every frame in which the marker moved less than a pixel.
+// rise, at most 30 times a second, instead of gliding: a still map then
+// wakes for each step, not for every frame.
 constexpr float kBobSeconds = 0.6f, kBobLow = 0.619f, kBobHigh = 0.74f;
 constexpr float kBobWide = 0.53f, kBobFlat = 0.47f, kPinScale = 0.5f;
+constexpr int kBobMostSteps = 18;  // a rise's steps: 30 a second
 
 std::vector<eng::Key> SteppedBob(float from, float to, int steps) {
   std::vector<eng::Key> keys{{0, from}};
@@ -100,7 +101,7 @@ std::vector<eng::Key> SteppedBob(float from, float to, int steps) {
 std::shared_ptr<const eng::AnimationClip> MarkerBob(const eng::Engine& e) {
   // Screen pixels of the rise; the headless runs see the 800-pixel screen.
   const float ppu = static_cast<float>(e.screenHeight() > 0 ? e.screenHeight() : 800) / (2 * kCameraOrthoSize);
-  const int steps = std::clamp(static_cast<int>(std::lround((kBobHigh - kBobLow) * ppu)), 4, 36);
+  const int steps = std::clamp(static_cast<int>(std::lround((kBobHigh - kBobLow) * ppu)), 4, kBobMostSteps);
   auto c = std::make_shared<eng::AnimationClip>();
   c->wrap = eng::WrapMode::Loop;
   c->SetCurve("", "localPosition.y", SteppedBob(kBobLow, kBobHigh, steps));
@@ -139,11 +140,16 @@ void BuildBackground(eng::Engine& e, const MapLook& look) {
   tiles->localPosition.z = kTileZ;
   tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f)->still = true;
   int n = 0;
-  for (float y = kMapBottom + kTileHeight / 2 - 0.3f; y - kTileHeight / 2 < kMapTop; y += kTileHeight, ++n) {
-    Entity* tile = Sprite(e, "Tile" + std::to_string(n), tiles, look.tiles[static_cast<size_t>(n) % look.tiles.size()],
-                          {kCameraX, y, 0});
+  const auto add = [&](float y, size_t look_) {
+    Entity* tile = Sprite(e, "Tile" + std::to_string(n++), tiles, look.tiles[look_], {kCameraX, y, 0});
     tile->localScale = {kTileScale, kTileScale, 1};
-  }
+  };
+  const float first = kMapBottom + kTileHeight / 2 - 0.3f;
+  for (float y = first; y - kTileHeight / 2 < kMapTop; y += kTileHeight)
+    add(y, static_cast<size_t>(n) % look.tiles.size());
+  // A phone taller than 480:800 shows the world below the map's foot too:
+  // the tile before the first in the turn reaches down past it.
+  add(first - kTileHeight, look.tiles.size() - 1);
 }
 
 // Stones from every button's rim to the next one's, under the buttons; like

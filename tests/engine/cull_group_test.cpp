@@ -9,6 +9,7 @@
 #include "engine/camera.h"
 #include "engine/cull_group.h"
 #include "engine/draw_list.h"
+#include "engine/draw_list_builder.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/sprite_renderer.h"
@@ -57,7 +58,9 @@ eng::DrawList Expected(const eng::DrawList& full, float cameraY) {
   out.world.clear();
   for (const eng::WorldItem& w : full.world) {
     const bool inGroup = w.picture != "map_tile_0";
-    if (!inGroup || (w.position.y >= cameraY - kOrtho - kMargin && w.position.y <= cameraY + kOrtho + kMargin))
+    // The view reaches as far as the tallest window shows the world.
+    const float reach = kOrtho * eng::DrawListBuilder::kTallestView + kMargin;
+    if (!inGroup || (w.position.y >= cameraY - reach && w.position.y <= cameraY + reach))
       out.world.push_back(w);
   }
   return out;
@@ -109,7 +112,8 @@ TEST(CullGroup, NoticesChildrenThatMoveComeOrHide) {
 TEST(CullGroup, AStillGroupSeesChildrenComeAndGo) {
   Path still(true), plain(true);
   still.parent->Get<eng::CullGroup>()->still = true;
-  for (float y : {0.0f, 5.0f, 331.2f, 5.0f}) {
+  // The same view twice running takes the last answer; it must be the same.
+  for (float y : {0.0f, 5.0f, 331.2f, 331.2f, 5.0f, 5.0f}) {
     still.camera->localPosition.y = plain.camera->localPosition.y = y;
     EXPECT_EQ(still.List(), plain.List()) << "camera at " << y;
   }
