@@ -4,8 +4,8 @@
 // Contract:
 // - A child's subtree is drawn when the child's own world anchor lies within
 //   `margin` world units of the main camera's view (reaching up and down as
-//   far as the tallest window shows the world, DrawListBuilder::kTallestView
-//   of the camera's height); `margin` must cover the
+//   far as the window shows the world, Engine::worldHeight, up to
+//   DrawListBuilder::kTallestView of the camera's height); `margin` must cover the
 //   farthest any picture or text of that subtree reaches from the child's
 //   anchor. Whatever is drawn, is drawn exactly as without the group.
 // - Children may move, come and go: the engine notices by comparing each

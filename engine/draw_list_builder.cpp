@@ -38,7 +38,8 @@ DrawList DrawListBuilder::ViewNow() {
     const float aspect = static_cast<float>(std::max(1, engine_.screenWidth())) /
                          static_cast<float>(std::max(1, engine_.screenHeight()));
     viewCentre_ = view.cameraPosition;
-    viewHalf_ = {viewCam_->orthographicSize * aspect, viewCam_->orthographicSize * kTallestView};
+    const float tall = static_cast<float>(engine_.worldHeight()) / static_cast<float>(std::max(1, engine_.screenHeight()));
+    viewHalf_ = {viewCam_->orthographicSize * aspect, viewCam_->orthographicSize * std::min(tall, kTallestView)};
   }
   view.canvasWidth = engine_.canvasWidth();
   view.canvasHeight = 800;

@@ -8,6 +8,7 @@
 #include "core/stored_keys.h"
 #include "engine/animation.h"
 #include "engine/camera.h"
+#include "engine/draw_list_builder.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
@@ -249,11 +250,12 @@ void MapMove::Update() {
                          ? 2 * camera->orthographicSize / static_cast<float>(engine().screenHeight())
                          : 0;
   if (camera) {
-    // Far above or below the view, with room to spare for any margin the
-    // lights are culled by, the way is not drawn: follow it unannounced.
+    // Far above or below the view (as far as the tallest window shows the
+    // world, with room to spare for any margin the lights are culled by),
+    // the way is not drawn: follow it unannounced.
     const float view = camera->entity().position().y;
     const float lo = std::min(startPotion.y, endPosition.y), hi = std::max(startPotion.y, endPosition.y);
-    const float room = camera->orthographicSize + kFarMargin;
+    const float room = camera->orthographicSize * eng::DrawListBuilder::kTallestView + kFarMargin;
     const float parentY = e.parent() ? e.parent()->position().y : 0;
     if (parentY + hi < view - room || parentY + lo > view + room) {
       e.localPosition = at_;

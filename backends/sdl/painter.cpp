@@ -99,6 +99,14 @@ PixelBox Painter::UI(const eng::UIItem& item, const DrawArea& area, float canvas
   return DrawUIItem(item, area, canvasHeight, false);
 }
 
+const Painter::Placing& Painter::PlacingFor(const eng::DrawList& list, const DrawArea& vp) {
+  // Asked for every item: worked out once per camera and area.
+  if (list.cameraPosition != placing_.from || list.orthographicSize != placing_.ortho || vp.playH != placing_.playH) {
+    placing_ = {list.cameraPosition, list.orthographicSize, vp.playH, PixelsPerUnit(list, vp), CameraAt(list, vp)};
+  }
+  return placing_;
+}
+
 void Painter::PlaceClips(const eng::DrawList& list, const DrawArea& vp) {
   const double ppu = PixelsPerUnit(list, vp);
   const CameraPixels cam = CameraAt(list, vp);
@@ -155,9 +163,10 @@ void Painter::NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::
 
 PixelBox Painter::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
-  const double ppuExact = PixelsPerUnit(list, vp);
+  const Placing& placing = PlacingFor(list, vp);
+  const double ppuExact = placing.ppu;
   const auto ppu = static_cast<float>(ppuExact);
-  const CameraPixels cam = CameraAt(list, vp);
+  const CameraPixels cam = placing.camera;
   cover_ = {};
   // World y is up, screen y is down; the camera looks at the play viewport's
   // centre, from whole pixels, so that a camera move shifts every unchanged

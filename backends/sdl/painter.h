@@ -67,6 +67,15 @@ class Painter final : public ItemMeasure {
   bool CopyDirect(const Image& img, const SDL_Rect& at, const eng::Color& color);
   void NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::Color& color);
   SDL_Texture* Glow();
+  // Pixels a unit and the camera's whole pixels for a list's camera.
+  struct Placing {
+    eng::Vec2 from;
+    float ortho = 0;
+    int playH = -1;
+    double ppu = 0;
+    CameraPixels camera;
+  };
+  const Placing& PlacingFor(const eng::DrawList& list, const DrawArea& vp);
 
   PictureCache& pictures_;
   TextCache& texts_;
@@ -83,4 +92,5 @@ class Painter final : public ItemMeasure {
   // for sure).
   PixelBox cover_;
   Look look_;  // of the world item measured or drawn last
+  Placing placing_;
 };

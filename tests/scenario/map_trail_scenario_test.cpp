@@ -10,7 +10,6 @@
 #include "backends/headless/runner.h"
 #include "engine/camera.h"
 #include "engine/draw_list.h"
-#include "engine/draw_list_builder.h"
 #include "engine/engine.h"
 #include "progress/map_positions.h"
 #include "progress/map_state.h"
@@ -40,10 +39,8 @@ TEST_P(MapTrail, JoinsTheButtonsInViewAndDrawsNoStoneFarFromIt) {
   run.RunUntil(2.4);  // built
   eng::Entity* camera = run.engine().Find("Main Camera");
   ASSERT_NE(camera, nullptr);
-  const float ortho = camera->Get<eng::Camera>()->orthographicSize;
-  const float halfWidth = ortho * 480.0f / 800.0f;
-  // Up and down the view reaches as far as the tallest phone shows the world.
-  const float halfHeight = ortho * eng::DrawListBuilder::kTallestView;
+  const float halfHeight = camera->Get<eng::Camera>()->orthographicSize;
+  const float halfWidth = halfHeight * 480.0f / 800.0f;
   const auto& buttons = MapPositionTable();
   const std::vector<scenes::TrailStone> stones = scenes::TrailStones(buttons, kButtonRadius, kStoneSpacing);
   for (float y : {-3.0f, 0.0f, 101.7f, 333.3f, 500.0f, 664.0f}) {
