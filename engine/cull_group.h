@@ -42,9 +42,10 @@ class CullGroup : public ComponentOf<CullGroup> {
   float margin = 2;
   bool still = false;
 
-  // Children indices whose local y lies in [lo, hi], in child order. The
-  // engine's draw-list building calls it; `out` is reused.
-  void Visible(const Entity& self, float lo, float hi, std::vector<uint32_t>& out) const;
+  // Children indices whose local y lies in [lo, hi], in child order: a
+  // still group's own list (kept for the next look), else `scratch` filled.
+  // The engine's draw-list building calls it.
+  const std::vector<uint32_t>& Visible(const Entity& self, float lo, float hi, std::vector<uint32_t>& scratch) const;
 
  private:
   struct Snap {

@@ -220,8 +220,7 @@ void DrawListBuilder::VisitCulled(const Entity& e, const Component& groupCompone
   const float hi = (viewCentre_.y + viewHalf_.y + m - here.position.y) / here.scale.y;
   const float xlo = viewCentre_.x - viewHalf_.x - m, xhi = viewCentre_.x + viewHalf_.x + m;
   if (cullScratch_.size() <= depth) cullScratch_.resize(depth + 1);
-  std::vector<uint32_t>& visible = cullScratch_[depth];
-  group.Visible(e, lo, hi, visible);
+  const std::vector<uint32_t>& visible = group.Visible(e, lo, hi, cullScratch_[depth]);
   for (uint32_t i : visible) {
     const Entity* c = e.children_[i];
     const float x = here.position.x + c->localPosition.x * here.scale.x;

@@ -245,7 +245,10 @@ void MapMove::Update() {
   if (wrapped) at_ = startPotion;
 
   // World units a screen pixel spans; without a camera, every frame shows.
-  const eng::Camera* camera = engine().mainCamera();
+  // The map's one camera, looked up once: a search per light per frame
+  // would cost more than the drift.
+  if (!camera_) camera_ = engine().mainCamera();
+  const eng::Camera* camera = camera_.get();
   const float unit = camera && engine().screenHeight() > 0
                          ? 2 * camera->orthographicSize / static_cast<float>(engine().screenHeight())
                          : 0;

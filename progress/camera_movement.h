@@ -21,6 +21,7 @@
 #include "engine/ui_blocker.h"
 
 namespace eng {
+class Camera;
 class Engine;
 }
 
@@ -117,4 +118,5 @@ class MapMove : public eng::BehaviourOf<MapMove> {
   eng::Vec3 at_;  // where the drift is; the entity shows where it was last shown
   bool drifting_ = false;
   double shownAt_ = -1e9;  // game time it was last shown
+  eng::Ref<eng::Camera> camera_;
 };
