@@ -15,15 +15,13 @@ float Curve::Evaluate(float t) const {
   if (keys.empty()) return 0;
   if (t <= keys.front().time) return keys.front().value;
   if (t >= keys.back().time) return keys.back().value;
-  for (size_t i = 1; i < keys.size(); ++i) {
-    if (t <= keys[i].time) {
-      const Key& a = keys[i - 1];
-      const Key& b = keys[i];
-      const float span = b.time - a.time;
-      return span <= 0 ? b.value : a.value + (b.value - a.value) * (t - a.time) / span;
-    }
-  }
-  return keys.back().value;
+  // The first key at or after t (a stepped curve has many).
+  const auto at = std::lower_bound(keys.begin() + 1, keys.end(), t, [](const Key& k, float v) { return k.time < v; });
+  if (at == keys.end()) return keys.back().value;
+  const Key& a = *(at - 1);
+  const Key& b = *at;
+  const float span = b.time - a.time;
+  return span <= 0 ? b.value : a.value + (b.value - a.value) * (t - a.time) / span;
 }
 
 void AnimationClip::SetCurve(std::string path, std::string property, std::vector<Key> keys,
@@ -171,7 +169,10 @@ namespace {
 // than `end` (infinity when it holds till then).
 float CurveUntilChange(const Curve& c, float t, float end) {
   constexpr float kNever = std::numeric_limits<float>::infinity();
-  for (size_t i = 1; i < c.keys.size(); ++i) {
+  if (c.keys.size() < 2) return kNever;
+  // From the first key after t: the ones before it are passed.
+  const auto after = std::upper_bound(c.keys.begin() + 1, c.keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+  for (size_t i = static_cast<size_t>(after - c.keys.begin()); i < c.keys.size(); ++i) {
     const Key& a = c.keys[i - 1];
     const Key& b = c.keys[i];
     if (b.time <= t || a.value == b.value) continue;  // passed, or holding

@@ -13,7 +13,8 @@ namespace {
 float Key(float y) { return std::isnan(y) ? std::numeric_limits<float>::infinity() : y; }
 }  // namespace
 
-void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint32_t>& out) const {
+const std::vector<uint32_t>& CullGroup::Visible(const Entity& self, float lo, float hi,
+                                                std::vector<uint32_t>& scratch) const {
   const std::vector<Entity*>& children = self.children();
   const auto unchanged = [&] {
     bool same = snapshot_.size() == children.size();
@@ -34,7 +35,10 @@ void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint
   const uint64_t version = self.engine().structureVersion();
   const bool same = still ? version == indexedVersion_ || sameChildren() : unchanged();
   assert((!still || !same || unchanged()) && "CullGroup: a child of a still group moved; the group must not be still");
+  const bool reindexed = indexedVersion_ != version || !same;
   indexedVersion_ = version;
+  // Nothing moved and the view is where it was: the children taken are.
+  if (still && !reindexed && lo == takenLo_ && hi == takenHi_) return taken_;
   if (!same) {
     snapshot_.resize(children.size());
     byY_.resize(children.size());
@@ -47,11 +51,17 @@ void CullGroup::Visible(const Entity& self, float lo, float hi, std::vector<uint
     sortedY_.resize(byY_.size());
     for (size_t i = 0; i < byY_.size(); ++i) sortedY_[i] = snapshot_[byY_[i]].y;
   }
+  std::vector<uint32_t>& out = still ? taken_ : scratch;
   out.clear();
   const auto first = std::lower_bound(sortedY_.begin(), sortedY_.end(), lo);
   const auto last = std::upper_bound(first, sortedY_.end(), hi);
   for (auto it = first; it != last; ++it) out.push_back(byY_[static_cast<size_t>(it - sortedY_.begin())]);
   std::sort(out.begin(), out.end());
+  if (still) {
+    takenLo_ = lo;
+    takenHi_ = hi;
+  }
+  return out;
 }
 
 }  // namespace eng

@@ -38,7 +38,8 @@ DrawList DrawListBuilder::ViewNow() {
     const float aspect = static_cast<float>(std::max(1, engine_.screenWidth())) /
                          static_cast<float>(std::max(1, engine_.screenHeight()));
     viewCentre_ = view.cameraPosition;
-    viewHalf_ = {viewCam_->orthographicSize * aspect, viewCam_->orthographicSize};
+    const float tall = static_cast<float>(engine_.worldHeight()) / static_cast<float>(std::max(1, engine_.screenHeight()));
+    viewHalf_ = {viewCam_->orthographicSize * aspect, viewCam_->orthographicSize * std::min(tall, kTallestView)};
   }
   view.canvasWidth = engine_.canvasWidth();
   view.canvasHeight = 800;
@@ -219,8 +220,7 @@ void DrawListBuilder::VisitCulled(const Entity& e, const Component& groupCompone
   const float hi = (viewCentre_.y + viewHalf_.y + m - here.position.y) / here.scale.y;
   const float xlo = viewCentre_.x - viewHalf_.x - m, xhi = viewCentre_.x + viewHalf_.x + m;
   if (cullScratch_.size() <= depth) cullScratch_.resize(depth + 1);
-  std::vector<uint32_t>& visible = cullScratch_[depth];
-  group.Visible(e, lo, hi, visible);
+  const std::vector<uint32_t>& visible = group.Visible(e, lo, hi, cullScratch_[depth]);
   for (uint32_t i : visible) {
     const Entity* c = e.children_[i];
     const float x = here.position.x + c->localPosition.x * here.scale.x;

@@ -70,6 +70,11 @@ class DrawListBuilder {
   static constexpr int kPatchedInARow = 30;
   // Larger animated subtrees are walked with the rest.
   static constexpr size_t kPatchSubtreeMost = 64;
+  // How far up and down a cull group's view reaches at most, in the
+  // camera's heights: a window taller than the game's 480:800 shows the
+  // world on to its edges (Engine::worldHeight), up to a 21:9 shape, which
+  // is 1.4 of them.
+  static constexpr float kTallestView = 1.4f;
 
   explicit DrawListBuilder(const Engine& engine);
   DrawListBuilder(const DrawListBuilder&) = delete;

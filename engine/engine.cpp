@@ -526,7 +526,7 @@ bool Engine::OnlyClipsMayHaveChanged() const {
   const bool inputQuiet = !a.pointerPressed && !a.pointerReleased && !a.backPressed && !a.quit && a.wheelSteps == 0 &&
                           !a.focusLost && a.minimized == b.minimized && a.pointerHeld == b.pointerHeld &&
                           a.pointerPosition == b.pointerPosition && a.screenWidth == b.screenWidth &&
-                          a.screenHeight == b.screenHeight;
+                          a.screenHeight == b.screenHeight && a.worldHeight == b.worldHeight;
   return inputQuiet && !shownChangeNoted_ && lastBuildFrame_ + 1 == time_.frameCount && !startedThisFrame_ &&
          !clipEventThisFrame_ && scheduler_.shownResumes() == shownResumesAtBuild_ &&
          time_.time < behaviourQuietUntil_ - kWakeMargin;

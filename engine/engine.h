@@ -131,6 +131,8 @@ class Engine {
   Vec2 WorldToScreen(Vec2 world) const;
   int screenWidth() const { return input_.screenWidth; }
   int screenHeight() const { return input_.screenHeight; }
+  // The height the world is drawn over: the screen's, or more on a taller window.
+  int worldHeight() const { return std::max(input_.worldHeight, input_.screenHeight); }
   float canvasWidth() const;
   Vec2 ScreenToCanvas(Vec2 screen) const;
 

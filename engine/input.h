@@ -20,6 +20,9 @@ struct InputState {
   bool minimized = false;  // the window is minimised (hidden) now
   int screenWidth = 480;
   int screenHeight = 800;
+  // Pixels the world is drawn over, up and down, where a window taller than
+  // the screen shows it on to its edges (0: the screen's own height).
+  int worldHeight = 0;
 };
 
 }  // namespace eng

@@ -7,6 +7,8 @@
 
 #include "core/stored_keys.h"
 #include "engine/animation.h"
+#include "engine/camera.h"
+#include "engine/draw_list_builder.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/field_visitor.h"
@@ -31,6 +33,16 @@ struct MapPress {
 constexpr float kRateScale = 1.3f;
 constexpr float kRateGrowSeconds = 0.8f;
 constexpr int kDefaultRateThreshold = 2;
+// World units beyond the camera's half height past which a drifting light
+// is surely culled.
+constexpr float kFarMargin = 1.5f;
+// Screen pixels a light may fall behind its drift: shown at the first, woken for at the second.
+constexpr float kShowBehind = 0.5f, kWakeBehind = 1.5f;
+// Game seconds a light waits at least for a wake of its own: a little longer
+// than the marker's quickest step (30 a second).
+constexpr float kLeastWake = 0.04f;
+// Game seconds between two showings at least: a little less than the marker's quickest step.
+constexpr double kLeastShown = 0.03;
 
 // Popup children by index.
 constexpr int kPopupStar = 1;  // 1, 2, 3
@@ -217,14 +229,63 @@ void CameraMovement::Describe(eng::FieldVisitor& out) const {
 
 void MapMove::Update() {
   eng::Entity& e = entity();
-  const eng::Vec3 to = endPosition - e.localPosition;
+  if (!drifting_) {
+    at_ = e.localPosition;
+    drifting_ = true;
+  }
+  const eng::Vec3 to = endPosition - at_;
   const float dist = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
   const float step = speed * time().deltaTime;
   if (dist <= step) {
-    e.localPosition = endPosition;
+    at_ = endPosition;
   } else {
-    e.localPosition = e.localPosition + to * (step / dist);
+    at_ = at_ + to * (step / dist);
   }
-  if (e.localPosition == endPosition) e.localPosition = startPotion;
-  engine().WakeWithin(0);  // moves every frame
+  const bool wrapped = at_ == endPosition;
+  if (wrapped) at_ = startPotion;
+
+  // World units a screen pixel spans; without a camera, every frame shows.
+  // The map's one camera, looked up once: a search per light per frame
+  // would cost more than the drift.
+  if (!camera_) camera_ = engine().mainCamera();
+  const eng::Camera* camera = camera_.get();
+  const float unit = camera && engine().screenHeight() > 0
+                         ? 2 * camera->orthographicSize / static_cast<float>(engine().screenHeight())
+                         : 0;
+  if (camera) {
+    // Far above or below the view (as far as the tallest window shows the
+    // world, with room to spare for any margin the lights are culled by),
+    // the way is not drawn: follow it unannounced.
+    const float view = camera->entity().position().y;
+    const float lo = std::min(startPotion.y, endPosition.y), hi = std::max(startPotion.y, endPosition.y);
+    const float room = camera->orthographicSize * eng::DrawListBuilder::kTallestView + kFarMargin;
+    const float parentY = e.parent() ? e.parent()->position().y : 0;
+    if (parentY + hi < view - room || parentY + lo > view + room) {
+      e.localPosition = at_;
+      return;
+    }
+  }
+  // Shown in any frame that comes while it is half a pixel behind (the
+  // marker's steps bring frames anyway), and woken for when it falls a pixel
+  // and a half behind, no sooner than the marker's next step would come: the
+  // lights ride along with other changes. Never twice within a marker's
+  // step, or each change would bring the next frame at once, and that one
+  // another change.
+  const auto behind = [&] {
+    const eng::Vec3 lag = at_ - e.localPosition;
+    return std::max({std::fabs(lag.x), std::fabs(lag.y), std::fabs(lag.z)});
+  };
+  const double now = time().time;
+  if (wrapped || (behind() >= unit * kShowBehind && now - shownAt_ >= kLeastShown)) {
+    e.localPosition = at_;
+    shownAt_ = now;
+    engine().NoteShownChange();
+  }
+  const eng::Vec3 ahead = endPosition - at_;
+  const float left = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
+  const float fastest =
+      left > 0 ? speed * std::max({std::fabs(ahead.x), std::fabs(ahead.y), std::fabs(ahead.z)}) / left : speed;
+  const float untilDue = fastest > 0 ? (unit * kWakeBehind - behind()) / fastest : 0;
+  const auto least = static_cast<float>(shownAt_ + kLeastWake - now);
+  engine().WakeWithin(std::min(std::max({untilDue, least, 0.0f}), speed > 0 ? left / speed : 0.0f));
 }

@@ -21,6 +21,7 @@
 #include "engine/ui_blocker.h"
 
 namespace eng {
+class Camera;
 class Engine;
 }
 
@@ -102,10 +103,20 @@ class CameraMovement : public eng::BehaviourOf<CameraMovement> {
   } remembered_;
 };
 
+// Drifts from startPotion to endPosition and starts over. The drift itself
+// is exact; what is shown follows it a screen pixel at a time, and not at all
+// while the camera is far from the whole way (nothing of it is drawn then),
+// so a still map is drawn again only when a light moved on screen.
 class MapMove : public eng::BehaviourOf<MapMove> {
  public:
   eng::Vec3 startPotion;
   eng::Vec3 endPosition;
   float speed = 0.3f;  // units per second
   void Update() override;
+
+ private:
+  eng::Vec3 at_;  // where the drift is; the entity shows where it was last shown
+  bool drifting_ = false;
+  double shownAt_ = -1e9;  // game time it was last shown
+  eng::Ref<eng::Camera> camera_;
 };

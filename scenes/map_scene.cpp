@@ -2,9 +2,12 @@
 // the tuning values a scene file would hold.
 #include "scenes/map_scene.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/world_profile.h"
 #include "engine/animation.h"
@@ -73,12 +76,37 @@ Entity* ButtonTemplate(eng::Engine& e) {
   return t;
 }
 
-std::shared_ptr<const eng::AnimationClip> MarkerBob() {
+// The marker's bob: up 0.121 and squashed a little over 0.6 s, and back. The
+// picture lands on whole pixels, so the clip steps once a screen pixel of
+// rise, at most 30 times a second, instead of gliding: a still map then
+// wakes for each step, not for every frame.
+constexpr float kBobSeconds = 0.6f, kBobLow = 0.619f, kBobHigh = 0.74f;
+constexpr float kBobWide = 0.53f, kBobFlat = 0.47f, kPinScale = 0.5f;
+constexpr int kBobMostSteps = 18;  // a rise's steps: 30 a second
+
+std::vector<eng::Key> SteppedBob(float from, float to, int steps) {
+  std::vector<eng::Key> keys{{0, from}};
+  const auto at = [&](int k) {
+    const int rise = k <= steps ? k : 2 * steps - k;  // up, then down again
+    return from + (to - from) * static_cast<float>(rise) / static_cast<float>(steps);
+  };
+  for (int k = 1; k <= 2 * steps; ++k) {
+    const float t = kBobSeconds * static_cast<float>(k) / static_cast<float>(steps);
+    keys.push_back({t, at(k - 1)});
+    keys.push_back({t, at(k)});
+  }
+  return keys;
+}
+
+std::shared_ptr<const eng::AnimationClip> MarkerBob(const eng::Engine& e) {
+  // Screen pixels of the rise; the headless runs see the 800-pixel screen.
+  const float ppu = static_cast<float>(e.screenHeight() > 0 ? e.screenHeight() : 800) / (2 * kCameraOrthoSize);
+  const int steps = std::clamp(static_cast<int>(std::lround((kBobHigh - kBobLow) * ppu)), 4, kBobMostSteps);
   auto c = std::make_shared<eng::AnimationClip>();
   c->wrap = eng::WrapMode::Loop;
-  c->SetCurve("", "localPosition.y", {{0, 0.619f}, {0.6f, 0.74f}, {1.2f, 0.619f}});
-  c->SetCurve("", "m_LocalScale.x", {{0, 0.5f}, {0.6f, 0.53f}, {1.2f, 0.5f}});
-  c->SetCurve("", "m_LocalScale.y", {{0, 0.5f}, {0.6f, 0.47f}, {1.2f, 0.5f}});
+  c->SetCurve("", "localPosition.y", SteppedBob(kBobLow, kBobHigh, steps));
+  c->SetCurve("", "m_LocalScale.x", SteppedBob(kPinScale, kBobWide, steps));
+  c->SetCurve("", "m_LocalScale.y", SteppedBob(kPinScale, kBobFlat, steps));
   return c;
 }
 
@@ -112,11 +140,16 @@ void BuildBackground(eng::Engine& e, const MapLook& look) {
   tiles->localPosition.z = kTileZ;
   tiles->Add<eng::CullGroup>(kTileHeight / 2 + 0.1f)->still = true;
   int n = 0;
-  for (float y = kMapBottom + kTileHeight / 2 - 0.3f; y - kTileHeight / 2 < kMapTop; y += kTileHeight, ++n) {
-    Entity* tile = Sprite(e, "Tile" + std::to_string(n), tiles, look.tiles[static_cast<size_t>(n) % look.tiles.size()],
-                          {kCameraX, y, 0});
+  const auto add = [&](float y, size_t look_) {
+    Entity* tile = Sprite(e, "Tile" + std::to_string(n++), tiles, look.tiles[look_], {kCameraX, y, 0});
     tile->localScale = {kTileScale, kTileScale, 1};
-  }
+  };
+  const float first = kMapBottom + kTileHeight / 2 - 0.3f;
+  for (float y = first; y - kTileHeight / 2 < kMapTop; y += kTileHeight)
+    add(y, static_cast<size_t>(n) % look.tiles.size());
+  // A phone taller than 480:800 shows the world below the map's foot too:
+  // the tile before the first in the turn reaches down past it.
+  add(first - kTileHeight, look.tiles.size() - 1);
 }
 
 // Stones from every button's rim to the next one's, under the buttons; like
@@ -254,9 +287,9 @@ void BuildMapScene(eng::Engine& e, bool secondary) {
 
   Entity* marker = e.Create("StarPoint");
   marker->localPosition = {CameraMovement::kDefaultMarkerX, CameraMovement::kDefaultMarkerY, kMarkerZ};
-  Entity* pin = Sprite(e, "Pin", marker, "map_marker", {0, 0.619f, 0});
-  pin->localScale = {0.5f, 0.5f, 1};
-  pin->Add<eng::Animation>()->AddClip(MarkerBob(), "StarPoint");
+  Entity* pin = Sprite(e, "Pin", marker, "map_marker", {0, kBobLow, 0});
+  pin->localScale = {kPinScale, kPinScale, 1};
+  pin->Add<eng::Animation>()->AddClip(MarkerBob(e), "StarPoint");
   camera->StarPoint = marker;
 
   // The scroll view's content spans exactly the camera's range: at its

@@ -23,6 +23,7 @@
 #include "backends/headless/game_hooks.h"
 #include "backends/headless/runner.h"
 #include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/stage_area.h"
 #include "engine/command_line.h"
 #include "engine/log.h"
 #include "platform/data_folder.h"
@@ -58,6 +59,13 @@ constexpr Shot kShots[] = {
 constexpr double kFallingAt = 0.95;
 
 double Now(HeadlessRunner& run) { return HeadlessBackend::FrameStart(run.backend().frameIndex()); }
+
+// The height a picture of this shape shows the world over, in the 800-pixel
+// screen's pixels: a tall phone's picture shows more of it, up and down.
+int WorldHeight(int width, int height) {
+  const stage::DrawArea area = stage::StageArea(width, height);
+  return area.playH > 0 ? area.h * HeadlessBackend::kScreenHeight / area.playH : 0;
+}
 
 bool Save(HeadlessRunner& run, const plat::DataFolder& data, const std::string& path, int width, int height) {
   SdlBackend::Options so;
@@ -104,6 +112,7 @@ int TakeScene(const SceneShot& s, const plat::DataFolder& data, int width, int h
   boot.scene = s.scene;
   const scenes::BootPlan plan = scenes::PlanBoot(registry, boot);
   HeadlessRunner::Options o;
+  o.worldHeight = WorldHeight(width, height);
   o.assetsDir = data.dir;
   o.prefsFile = s.prefs;
   o.cardsSeen = false;  // as facet-sim: a fresh store is a new player's
@@ -144,6 +153,7 @@ int TakeScene(const SceneShot& s, const plat::DataFolder& data, int width, int h
 bool Take(const Shot& shot, const plat::DataFolder& data, const std::filesystem::path& out, int width,
           int height) {
   HeadlessRunner::Options o;
+  o.worldHeight = WorldHeight(width, height);
   o.assetsDir = data.dir;
   o.seed = shot.seed;
   o.scene = shot.mode == 10 ? "PlayScene1" : "PlayScene";

@@ -105,6 +105,7 @@ void HeadlessBackend::Queue(const ScriptEvent& event) {
 void HeadlessBackend::PollInput(eng::InputState& input) {
   input.screenWidth = kScreenWidth;
   input.screenHeight = kScreenHeight;
+  input.worldHeight = worldHeight_;
   const uint64_t frame = polled_++;
   // Steps of gestures begun on earlier frames go first.
   std::vector<Step> due;

@@ -53,6 +53,8 @@ class HeadlessBackend final : public eng::Backend {
   eng::Log& log() const;
 
   void Queue(const ScriptEvent& event);
+  // As a taller window's: the world drawn over this many pixels up and down.
+  void SetWorldHeight(int pixels) { worldHeight_ = pixels; }
 
   void PollInput(eng::InputState& input) override;
   double FrameDelta() override { return kStep; }
@@ -115,6 +117,7 @@ class HeadlessBackend final : public eng::Backend {
   std::vector<Drag> drags_;
   std::string scriptError_;
   uint64_t polled_ = 0;
+  int worldHeight_ = 0;
   int rendered_ = 0;
   int changed_ = 0;
   bool keepDrawLists_ = false;

@@ -29,6 +29,7 @@ HeadlessRunner::HeadlessRunner(Options options) : options_(std::move(options)) {
   engine_->resources().SetRoot(options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir);
   services_.ProvideTo(*engine_);
   backend_ = std::make_unique<HeadlessBackend>(engine_.get());
+  backend_->SetWorldHeight(options_.worldHeight);
   backend_->SetBoardToWorld(options_.boardToWorld);
   if (options_.checkDrawLists) {
     backend_->BuildDrawLists(true);

@@ -54,6 +54,9 @@ class HeadlessRunner {
     // benchmarks play as a player who knows the game; facet-sim and
     // facet-shots' scene shots clear it, so a fresh store is a new player's.
     bool cardsSeen = true;
+    // The pixels up and down the world is drawn over, for a picture of a
+    // window taller than the 480 x 800 screen (facet-shots); 0: the screen's.
+    int worldHeight = 0;
     // The frames build their draw lists (every one in which a clip plays),
     // patching the frames in which only clips move and checking each patched
     // list against a whole walk: a

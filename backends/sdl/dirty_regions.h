@@ -33,15 +33,20 @@ inline constexpr std::size_t kMatchLookahead = 8;
 
 // Appends to `dirty` the boxes of the items of `before` and `after` that do
 // not match. `beforeBoxes` and `afterBoxes` run parallel to the item lists.
+// `byItem`: equal items match whatever their boxes (a scroll moved every
+// unchanged item with the picture; their boxes differ where the screen's
+// edge cut them, in the rows the scroll uncovered).
 template <class Item>
 void CollectChanges(const std::vector<Item>& before, const std::vector<PixelBox>& beforeBoxes,
                     const std::vector<Item>& after, const std::vector<PixelBox>& afterBoxes,
-                    std::vector<PixelBox>& dirty) {
+                    std::vector<PixelBox>& dirty, bool byItem = false) {
   auto mark = [&dirty](const PixelBox& b) {
     if (!b.empty()) dirty.push_back(b);
   };
   // Two items match when they look the same and sit in the same place.
-  auto same = [&](std::size_t i, std::size_t j) { return beforeBoxes[i] == afterBoxes[j] && before[i] == after[j]; };
+  auto same = [&](std::size_t i, std::size_t j) {
+    return (byItem || beforeBoxes[i] == afterBoxes[j]) && before[i] == after[j];
+  };
   std::size_t i = 0, j = 0;
   while (i < before.size() && j < after.size()) {
     if (same(i, j)) {

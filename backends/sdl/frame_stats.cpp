@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -25,8 +27,10 @@ std::string Ms(int64_t ns) {
 
 void FrameStats::PollBegun() {
   if (!on_) return;
+  const int64_t previous = pollStart_;
   pollStart_ = ThreadNs();
   if (renderStart_ != 0) renderNs_ += pollStart_ - renderStart_;
+  if (previous != 0) frameNs_.push_back(pollStart_ - previous);
 }
 
 void FrameStats::PollDone() {
@@ -49,9 +53,18 @@ void FrameStats::Count(int full, int parts, int64_t pixels) {
   parts_ += parts;
   pixels_ += pixels;
   if (now - since_ < SDL_GetPerformanceFrequency()) return;
+  std::string spread;
+  if (!frameNs_.empty()) {
+    std::sort(frameNs_.begin(), frameNs_.end());
+    const auto at = [&](size_t percent) { return frameNs_[(frameNs_.size() - 1) * percent / 100]; };
+    const auto over = frameNs_.end() - std::upper_bound(frameNs_.begin(), frameNs_.end(), int64_t{8'000'000});
+    spread = "; frame ms: median " + Ms(at(50)) + ", 90% " + Ms(at(90)) + ", worst " + Ms(frameNs_.back()) +
+             ", over 8 ms " + std::to_string(over);
+  }
   log_.Line("frames: " + std::to_string(frames_) + " stepped, " + std::to_string(full_) + " drawn whole, " +
             std::to_string(parts_) + " in parts, " + std::to_string(pixels_ / 1000) + "k pixels; " +
-            "processor ms: input " + Ms(inputNs_) + ", engine " + Ms(engineNs_) + ", drawing " + Ms(renderNs_));
+            "processor ms: input " + Ms(inputNs_) + ", engine " + Ms(engineNs_) + ", drawing " + Ms(renderNs_) + spread);
+  frameNs_.clear();
   since_ = now;
   frames_ = full_ = parts_ = 0;
   inputNs_ = engineNs_ = renderNs_ = pixels_ = 0;

@@ -1,10 +1,13 @@
 // --frame-stats: once a second, one log line of how many frames were stepped,
 // drawn whole, drawn in parts and how many pixels were drawn, with this
 // thread's processor time in the backend's input poll, in the engine's step
-// (between the poll and the render) and in the render. Off, it does nothing.
+// (between the poll and the render) and in the render, and the spread of
+// the second's frames in this thread's processor time (median, 90th
+// percentile, worst, and how many took over 8 ms). Off, it does nothing.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/log.h"
 
@@ -26,4 +29,5 @@ class FrameStats {
   int64_t inputNs_ = 0, engineNs_ = 0, renderNs_ = 0;
   int64_t pixels_ = 0;
   int64_t pollStart_ = 0, pollEnd_ = 0, renderStart_ = 0;
+  std::vector<int64_t> frameNs_;  // each frame's poll to the next one's
 };

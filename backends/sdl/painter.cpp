@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "backends/sdl/blend.h"
 #include "backends/sdl/sliced_picture.h"
@@ -97,11 +99,20 @@ PixelBox Painter::UI(const eng::UIItem& item, const DrawArea& area, float canvas
   return DrawUIItem(item, area, canvasHeight, false);
 }
 
+const Painter::Placing& Painter::PlacingFor(const eng::DrawList& list, const DrawArea& vp) {
+  // Asked for every item: worked out once per camera and area.
+  if (list.cameraPosition != placing_.from || list.orthographicSize != placing_.ortho || vp.playH != placing_.playH) {
+    placing_ = {list.cameraPosition, list.orthographicSize, vp.playH, PixelsPerUnit(list, vp), CameraAt(list, vp)};
+  }
+  return placing_;
+}
+
 void Painter::PlaceClips(const eng::DrawList& list, const DrawArea& vp) {
-  const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
-  const float cy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2;
-  auto px = [&](float x) { return static_cast<int>(std::lround((x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2)); };
-  auto py = [&](float y) { return static_cast<int>(std::lround(cy - (y - list.cameraPosition.y) * ppu)); };
+  const double ppu = PixelsPerUnit(list, vp);
+  const CameraPixels cam = CameraAt(list, vp);
+  const double cx = vp.w / 2.0, cy = vp.playY + vp.playH / 2.0;
+  auto px = [&](float x) { return static_cast<int>(std::lround(x * ppu - cam.x + cx)); };
+  auto py = [&](float y) { return static_cast<int>(std::lround(cy - (y * ppu - cam.y))); };
   clipRects_.resize(list.clips.size());
   clipBounds_.assign(list.clips.size(), PixelBox{});
   for (size_t i = 0; i < list.clips.size(); ++i) {
@@ -152,12 +163,16 @@ void Painter::NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::
 
 PixelBox Painter::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& vp,
                                    bool draw) {
-  const float ppu = static_cast<float>(vp.playH) / (2.0f * std::max(1e-4f, list.orthographicSize));
+  const Placing& placing = PlacingFor(list, vp);
+  const double ppuExact = placing.ppu;
+  const auto ppu = static_cast<float>(ppuExact);
+  const CameraPixels cam = placing.camera;
   cover_ = {};
-  // World y is up, screen y is down; the camera looks at the play viewport's centre.
-  const float sx = (item.position.x - list.cameraPosition.x) * ppu + static_cast<float>(vp.w) / 2;
-  const float sy = static_cast<float>(vp.playY) + static_cast<float>(vp.playH) / 2 -
-                   (item.position.y - list.cameraPosition.y) * ppu;
+  // World y is up, screen y is down; the camera looks at the play viewport's
+  // centre, from whole pixels, so that a camera move shifts every unchanged
+  // item by the same whole pixels.
+  const auto sx = static_cast<float>(item.position.x * ppuExact - cam.x + vp.w / 2.0);
+  const auto sy = static_cast<float>(vp.playY + vp.playH / 2.0 - (item.position.y * ppuExact - cam.y));
   const bool flipX = item.scale.x < 0, flipY = item.scale.y < 0;
   // SDL turns clockwise on screen; world angles turn counter-clockwise.
   const double angle = -static_cast<double>(item.rotation);
@@ -418,6 +433,28 @@ void Painter::DrawWhole(const eng::DrawList& list, const DrawArea& vp) {
   for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp, true);
   SDL_RenderSetClipRect(renderer_, nullptr);
   for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
+}
+
+bool Painter::Scroll(const DrawArea& vp, int dy) {
+  SDL_Window* window = offscreen_ ? nullptr : SDL_RenderGetWindow(renderer_);
+  SDL_Surface* target = offscreen_ ? offscreen_ : (window ? SDL_GetWindowSurface(window) : nullptr);
+  if (!target || target->format->BytesPerPixel != 4) return false;
+  const SDL_Rect whole{0, 0, target->w, target->h}, area{vp.x, vp.y, vp.w, vp.h};
+  SDL_Rect cut;
+  if (!SDL_IntersectRect(&area, &whole, &cut) || std::abs(dy) >= cut.h) return false;
+  if (dy == 0) return true;
+  SDL_RenderFlush(renderer_);  // queued draws belong to the old picture
+  auto* base = static_cast<uint8_t*>(target->pixels) + static_cast<ptrdiff_t>(cut.x) * 4;
+  const auto row = [&](int y) { return base + static_cast<ptrdiff_t>(y) * target->pitch; };
+  const size_t bytes = static_cast<size_t>(cut.w) * 4;
+  // Rows are copied away from the side they move to, so none is read after
+  // it was written.
+  if (dy > 0) {
+    for (int y = cut.y + cut.h - 1; y >= cut.y + dy; --y) std::memcpy(row(y), row(y - dy), bytes);
+  } else {
+    for (int y = cut.y; y < cut.y + cut.h + dy; ++y) std::memcpy(row(y), row(y - dy), bytes);
+  }
+  return true;
 }
 
 bool Painter::CopyDirect(const Image& img, const SDL_Rect& at, const eng::Color& color) {

@@ -42,6 +42,11 @@ class Painter final : public ItemMeasure {
   // Only the boxes (draw-area pixels), with the items' boxes as measured.
   void DrawParts(const eng::DrawList& list, const DrawArea& area, const std::vector<PixelBox>& dirty,
                  const std::vector<PixelBox>& worldBoxes, const std::vector<PixelBox>& uiBoxes);
+  // Moves the picture in the draw area `dy` pixels down (up when negative),
+  // as a scroll moves the world; the rows it uncovers keep stale pixels for
+  // DrawParts to cover. False, moving nothing, when the target's pixels are
+  // out of reach (not a software target) or the move spans the whole area.
+  bool Scroll(const DrawArea& area, int dy);
 
   void PlaceClips(const eng::DrawList& list, const DrawArea& area) override;
   PixelBox World(const eng::WorldItem& item, const eng::DrawList& list, const DrawArea& area, Look& look) override;
@@ -62,6 +67,15 @@ class Painter final : public ItemMeasure {
   bool CopyDirect(const Image& img, const SDL_Rect& at, const eng::Color& color);
   void NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::Color& color);
   SDL_Texture* Glow();
+  // Pixels a unit and the camera's whole pixels for a list's camera.
+  struct Placing {
+    eng::Vec2 from;
+    float ortho = 0;
+    int playH = -1;
+    double ppu = 0;
+    CameraPixels camera;
+  };
+  const Placing& PlacingFor(const eng::DrawList& list, const DrawArea& vp);
 
   PictureCache& pictures_;
   TextCache& texts_;
@@ -78,4 +92,5 @@ class Painter final : public ItemMeasure {
   // for sure).
   PixelBox cover_;
   Look look_;  // of the world item measured or drawn last
+  Placing placing_;
 };

@@ -2,6 +2,29 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdlib>
+
+double PixelsPerUnit(const eng::DrawList& list, const stage::DrawArea& area) {
+  return static_cast<double>(static_cast<float>(area.playH) / (2.0f * std::max(1e-4f, list.orthographicSize)));
+}
+
+CameraPixels CameraAt(const eng::DrawList& list, const stage::DrawArea& area) {
+  const double ppu = PixelsPerUnit(list, area);
+  return {std::round(list.cameraPosition.x * ppu), std::round(list.cameraPosition.y * ppu)};
+}
+
+namespace {
+// The boxes moved `dy` pixels down and cut to the draw area.
+void Shifted(const std::vector<PixelBox>& boxes, int dy, const stage::DrawArea& vp, std::vector<PixelBox>& out) {
+  out.clear();
+  for (PixelBox b : boxes) {
+    b.y0 = std::max(0, b.y0 + dy);
+    b.y1 = std::min(vp.h, b.y1 + dy);
+    out.push_back(b.empty() ? PixelBox{} : b);
+  }
+}
+}  // namespace
 
 bool RedrawPlanner::Measure(const eng::DrawList& list, const stage::DrawArea& vp, ItemMeasure& measure,
                             bool inPart) {
@@ -54,16 +77,42 @@ bool RedrawPlanner::Measure(const eng::DrawList& list, const stage::DrawArea& vp
 RedrawPlanner::Redraw RedrawPlanner::Decide(const eng::DrawList& list, const stage::DrawArea& vp, bool keepsPicture,
                                             bool mustRedraw, bool inPart) {
   dirty_.clear();
+  scroll_ = 0;
   auto whole = [this] {
     ++fullRedraws_;
     return Redraw::Whole;
   };
-  // Anything that moves every item at once needs the whole picture.
+  // Anything that moves every item at once needs the whole picture, but for
+  // the camera going up or down: the picture moves with it.
   if (!keepsPicture || !hasFrame_ || mustRedraw || vp != lastArea_ ||
-      list.cameraPosition != lastList_.cameraPosition || list.orthographicSize != lastList_.orthographicSize ||
-      list.background != lastList_.background || list.canvasWidth != lastList_.canvasWidth ||
-      list.canvasHeight != lastList_.canvasHeight || list.clips != lastList_.clips)
+      list.orthographicSize != lastList_.orthographicSize || list.background != lastList_.background ||
+      list.canvasWidth != lastList_.canvasWidth || list.canvasHeight != lastList_.canvasHeight)
     return whole();
+  const long screen = static_cast<long>(vp.w) * vp.h;
+  if (list.cameraPosition != lastList_.cameraPosition) {
+    const CameraPixels from = CameraAt(lastList_, vp), to = CameraAt(list, vp);
+    const double dy = to.y - from.y;  // the camera going up moves the picture down
+    // Clip shapes are world boxes: their pixels would have to move too.
+    if (from.x != to.x || std::fabs(dy) >= vp.h || !list.clips.empty() || !lastList_.clips.empty()) return whole();
+    scroll_ = static_cast<int>(dy);
+    if (scroll_ > 0) dirty_.push_back({0, 0, vp.w, scroll_});
+    if (scroll_ < 0) dirty_.push_back({0, vp.h + scroll_, vp.w, vp.h});
+    // An item that did not change moved with the picture; one that changed
+    // is redrawn where its old pixels went and where it is now. The canvas
+    // stays where it was, so every canvas item is.
+    Shifted(lastWorldBoxes_, scroll_, vp, shifted_);
+    CollectChanges(lastList_.world, shifted_, list.world, worldBoxes_, dirty_, true);
+    Shifted(lastUIBoxes_, scroll_, vp, shifted_);
+    CollectChanges(lastList_.ui, shifted_, list.ui, uiBoxes_, dirty_);
+    if (!MergeBoxes(dirty_, screen)) return whole();
+    allBoxes_.assign(worldBoxes_.begin(), worldBoxes_.end());
+    allBoxes_.insert(allBoxes_.end(), uiBoxes_.begin(), uiBoxes_.end());
+    if (!CoverUncuttable(dirty_, allBoxes_, screen)) return whole();
+    if (scroll_ == 0 && dirty_.empty()) return Redraw::Nothing;
+    ++scrolledRedraws_;
+    return Redraw::Scroll;
+  }
+  if (list.clips != lastList_.clips) return whole();
   if (inPart) {
     for (const uint32_t i : list.patchedWorld) {
       if (lastWorldBoxes_[i] == worldBoxes_[i] && lastList_.world[i] == list.world[i]) continue;
@@ -79,7 +128,6 @@ RedrawPlanner::Redraw RedrawPlanner::Decide(const eng::DrawList& list, const sta
     CollectChanges(lastList_.world, lastWorldBoxes_, list.world, worldBoxes_, dirty_);
     CollectChanges(lastList_.ui, lastUIBoxes_, list.ui, uiBoxes_, dirty_);
   }
-  const long screen = static_cast<long>(vp.w) * vp.h;
   if (!MergeBoxes(dirty_, screen)) return whole();
   allBoxes_.assign(worldBoxes_.begin(), worldBoxes_.end());
   allBoxes_.insert(allBoxes_.end(), uiBoxes_.begin(), uiBoxes_.end());

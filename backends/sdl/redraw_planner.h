@@ -6,9 +6,12 @@
 // and a look for every world item. Items equal to last frame's under the same
 // view keep last frame's box unmeasured; a patched list (DrawList::patched,
 // one serial after the list remembered) has only its patched items measured.
-// Decide then says whether the frame is drawn whole, in parts (dirty()), or
-// not at all (it changed only where nothing shows). Remember makes the list
-// and its boxes last frame's, once it is drawn.
+// Decide then says whether the frame is drawn whole, in parts (dirty()),
+// scrolled (the picture moved by scroll() pixels, then the dirty boxes
+// drawn: the rows it uncovered, the items that changed in the world, the
+// canvas, which stays put while the world moves under it), or not at all (it
+// changed only where nothing shows). Remember makes the list and its boxes
+// last frame's, once it is drawn.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,18 @@ struct Look {
   bool known() const { return raster.source != nullptr; }
 };
 
+// Draw-area pixels per world unit.
+double PixelsPerUnit(const eng::DrawList& list, const stage::DrawArea& area);
+// The camera's place in whole draw-area pixels (y down the screen). The
+// world is placed relative to it, so a camera that moves shifts every item
+// that did not change by the same whole pixels: a scroll can move what is
+// drawn and redraw only what it uncovers.
+struct CameraPixels {
+  double x = 0, y = 0;
+  bool operator==(const CameraPixels&) const = default;
+};
+CameraPixels CameraAt(const eng::DrawList& list, const stage::DrawArea& area);
+
 // How the items of a list cover the draw area: the painter, or a test's table.
 class ItemMeasure {
  public:
@@ -46,7 +61,7 @@ class ItemMeasure {
 
 class RedrawPlanner {
  public:
-  enum class Redraw : uint8_t { Whole, Parts, Nothing };
+  enum class Redraw : uint8_t { Whole, Parts, Scroll, Nothing };
 
   // `inPart`: the list may be measured in part (a frame's own measure, not a
   // look ahead's); returns whether it was.
@@ -63,14 +78,18 @@ class RedrawPlanner {
   // Of the list measured last, parallel to its items.
   const std::vector<PixelBox>& worldBoxes() const { return worldBoxes_; }
   const std::vector<PixelBox>& uiBoxes() const { return uiBoxes_; }
-  // The boxes to redraw, once Decide said Parts.
+  // The boxes to redraw, once Decide said Parts or Scroll.
   const std::vector<PixelBox>& dirty() const { return dirty_; }
+  // Once Decide said Scroll: how far the picture moves down, in pixels
+  // (negative: up) before the dirty boxes are drawn.
+  int scroll() const { return scroll_; }
   bool hasFrame() const { return hasFrame_; }
   // The list on screen.
   const eng::DrawList& lastList() const { return lastList_; }
 
   int fullRedraws() const { return fullRedraws_; }
   int partialRedraws() const { return partialRedraws_; }
+  int scrolledRedraws() const { return scrolledRedraws_; }
   // Frames whose patched list was measured and compared in part.
   int measuredInPart() const { return measuredInPart_; }
   // Changed items of those frames that were not redrawn: they drew the same pixels.
@@ -81,7 +100,8 @@ class RedrawPlanner {
   eng::DrawList lastList_;
   uint64_t lastSerial_ = 0;  // the serial of the list lastList_ equals
   stage::DrawArea lastArea_;
-  std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_, allBoxes_;
+  std::vector<PixelBox> worldBoxes_, uiBoxes_, lastWorldBoxes_, lastUIBoxes_, dirty_, allBoxes_, shifted_;
+  int scroll_ = 0;
   std::vector<Look> worldLooks_, lastWorldLooks_;
-  int fullRedraws_ = 0, partialRedraws_ = 0, measuredInPart_ = 0, changedButSame_ = 0;
+  int fullRedraws_ = 0, partialRedraws_ = 0, scrolledRedraws_ = 0, measuredInPart_ = 0, changedButSame_ = 0;
 };

@@ -139,6 +139,21 @@ void SdlBackend::Render(const eng::DrawList& list, bool changed) {
       window_->Present(area, &dirty);
       break;
     }
+    case RedrawPlanner::Redraw::Scroll: {
+      const std::vector<PixelBox>& dirty = planner_.dirty();
+      if (!painter_.Scroll(area, planner_.scroll())) {
+        painter_.DrawWhole(list, area);
+        stats_.Count(1, 0, int64_t{area.w} * area.h);
+        window_->Present(area, nullptr);
+        break;
+      }
+      painter_.DrawParts(list, area, dirty, planner_.worldBoxes(), planner_.uiBoxes());
+      int64_t pixels = 0;
+      for (const PixelBox& b : dirty) pixels += int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
+      stats_.Count(0, 1, pixels);
+      window_->Present(area, planner_.scroll() == 0 ? &dirty : nullptr);  // every row moved
+      break;
+    }
     case RedrawPlanner::Redraw::Nothing:  // the list changed only where nothing shows
       window_->Present(area, nullptr, true);
       break;

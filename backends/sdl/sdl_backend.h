@@ -139,6 +139,7 @@ class SdlBackend final : public eng::Backend {
   static int TurnStep(double degrees) { return PictureCache::TurnStep(degrees); }
   int fullRedraws() const { return planner_.fullRedraws(); }
   int partialRedraws() const { return planner_.partialRedraws(); }
+  int scrolledRedraws() const { return planner_.scrolledRedraws(); }
   int measuredInPart() const { return planner_.measuredInPart(); }
   int changedButSame() const { return planner_.changedButSame(); }
 

@@ -346,6 +346,7 @@ void SdlWindow::SetScreenSize(eng::InputState& input) const {
   const Viewport v = viewport();
   input.screenWidth = v.w;
   input.screenHeight = v.h;
+  input.worldHeight = drawArea().h;
 }
 
 double SdlWindow::FrameDelta() {

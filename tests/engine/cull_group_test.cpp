@@ -11,6 +11,7 @@
 #include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "engine/input.h"
 #include "engine/sprite_renderer.h"
 #include "engine/text_mesh.h"
 
@@ -51,28 +52,41 @@ struct Path {
   eng::Entity* parent;
 };
 
-// The full list without the items of buttons outside the view and margin.
-eng::DrawList Expected(const eng::DrawList& full, float cameraY) {
+// The full list without the items of buttons outside the view and margin;
+// `tall`: the camera's heights the window shows the world over.
+eng::DrawList Expected(const eng::DrawList& full, float cameraY, float tall = 1) {
   eng::DrawList out = full;
   out.world.clear();
   for (const eng::WorldItem& w : full.world) {
     const bool inGroup = w.picture != "map_tile_0";
-    if (!inGroup || (w.position.y >= cameraY - kOrtho - kMargin && w.position.y <= cameraY + kOrtho + kMargin))
+    const float reach = kOrtho * tall + kMargin;
+    if (!inGroup || (w.position.y >= cameraY - reach && w.position.y <= cameraY + reach))
       out.world.push_back(w);
   }
   return out;
 }
 
 TEST(CullGroup, DrawsWhatTheUnculledSceneDrawsNearTheView) {
-  Path culled(true), plain(false);
-  for (float y : {0.0f, 5.0f, 123.4f, 331.2f, 660.0f, 700.0f, -50.0f}) {
-    culled.camera->localPosition.y = plain.camera->localPosition.y = y;
-    const eng::DrawList got = culled.List();
-    EXPECT_EQ(got, Expected(plain.List(), y)) << "camera at " << y;
-    if (y >= 0 && y <= 660) {
-      EXPECT_GE(got.world.size(), 60u) << "some twenty buttons or more in view at " << y;
+  // A window taller than the screen shows the world on up and down, as far
+  // as a 21:9 shape: what lies there is drawn too.
+  struct Window {
+    int worldHeight;
+    float tall;
+  };
+  for (const Window w : {Window{0, 1}, Window{800, 1}, Window{1000, 1.25f}, Window{1120, 1.4f}, Window{2000, 1.4f}}) {
+    Path culled(true), plain(false);
+    eng::InputState in;
+    in.worldHeight = w.worldHeight;
+    culled.engine.Step(0, in);
+    for (float y : {0.0f, 5.0f, 123.4f, 331.2f, 660.0f, 700.0f, -50.0f}) {
+      culled.camera->localPosition.y = plain.camera->localPosition.y = y;
+      const eng::DrawList got = culled.List();
+      EXPECT_EQ(got, Expected(plain.List(), y, w.tall)) << "camera at " << y << ", world " << w.worldHeight << " high";
+      if (y >= 0 && y <= 660) {
+        EXPECT_GE(got.world.size(), 60u) << "some twenty buttons or more in view at " << y;
+      }
+      EXPECT_LE(got.world.size(), 280u);
     }
-    EXPECT_LE(got.world.size(), 200u);
   }
 }
 
@@ -109,7 +123,8 @@ TEST(CullGroup, NoticesChildrenThatMoveComeOrHide) {
 TEST(CullGroup, AStillGroupSeesChildrenComeAndGo) {
   Path still(true), plain(true);
   still.parent->Get<eng::CullGroup>()->still = true;
-  for (float y : {0.0f, 5.0f, 331.2f, 5.0f}) {
+  // The same view twice running takes the last answer; it must be the same.
+  for (float y : {0.0f, 5.0f, 331.2f, 331.2f, 5.0f, 5.0f}) {
     still.camera->localPosition.y = plain.camera->localPosition.y = y;
     EXPECT_EQ(still.List(), plain.List()) << "camera at " << y;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "backends/sdl/sdl_backend.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "progress/data_loader.h"
+#include "progress/map_state.h"
 #include "scenes/scenes.h"
 #include "booted_play.h"
 #include "sdl_test_support.h"
@@ -165,6 +168,110 @@ TEST_F(PartialRedraw, GivesThePictureOfAWholeRedraw) {
   }
 }
 
+// A map's worth of items down a column, a caption over them, a bar fixed on
+// the canvas at the top, and the camera at `cameraY`: 80 pixels a unit.
+eng::DrawList ScrollScene(float cameraY) {
+  eng::DrawList list = sdltest::EmptyList();
+  list.cameraPosition.y = cameraY;
+  for (int i = 0; i < 24; ++i) {
+    const float y = -6.0f + 0.83f * static_cast<float>(i);
+    list.world.push_back(sdltest::Sprite(i % 2 ? "halves" : "bands", {(i % 3 - 1) * 1.37f, y}));
+    eng::WorldItem label;
+    label.kind = eng::WorldItem::Kind::Text;
+    label.text = std::to_string(i + 1);
+    label.size = 0.13f;
+    label.color = {1, 1, 1, 1};
+    label.position = {(i % 3 - 1) * 1.37f + 0.05f, y + 0.01f, -0.01f};
+    list.world.push_back(label);
+  }
+  eng::WorldItem squashed = sdltest::Sprite("square", {0.6f, 0.3f}, {1, 0.3f, 0.2f, 0.7f});
+  squashed.scale = {1.3f, 0.71f};
+  list.world.push_back(squashed);
+  eng::WorldItem glow;
+  glow.kind = eng::WorldItem::Kind::Light;
+  glow.position = {-1.1f, 1.7f, 0};
+  glow.size = 0.7f;
+  glow.color = {1, 0.8f, 0.3f, 0.8f};
+  list.world.push_back(glow);
+  list.ui.push_back(sdltest::Image("wide", {0, 0, 480, 60}, {0.1f, 0.1f, 0.4f, 1}));
+  eng::UIItem title;
+  title.kind = eng::UIItem::Kind::Text;
+  title.rect = {140, 10, 200, 40};
+  title.text = "WORLD 1";
+  title.fontSize = 24;
+  title.color = {1, 1, 1, 1};
+  list.ui.push_back(title);
+  return list;
+}
+
+// The camera moves by whole pixels, fractions and more than the screen,
+// with an item moving at the edge the picture uncovers: moving what is
+// drawn and redrawing the rest gives the picture a whole redraw gives.
+TEST_F(PartialRedraw, AScrollMovesWhatIsDrawnAndGivesThePictureOfAWholeRedraw) {
+  struct Case {
+    const char* what;
+    float pixels;  // the camera's move up the world, in screen pixels
+    bool moveInStrip;
+    bool scrolled;  // moved, not drawn whole
+  };
+  const Case cases[] = {
+      {"no move, an item moves", 0, true, true},
+      {"a pixel up", 1, false, true},
+      {"a pixel down, an item moves", -1, true, true},
+      {"under half a pixel", 0.4f, false, true},
+      {"under half a pixel, an item moves", 0.4f, true, true},
+      {"two and a half pixels", 2.5f, true, true},
+      {"a fling's step down", -37.3f, true, true},
+      {"a fast step up", 61.25f, true, true},
+      {"more than the screen", 900, false, false},
+      {"more than the screen down", -1200, true, false},
+  };
+  for (const float start : {0.0f, 0.0123f, 3.3f}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", from " + std::to_string(start));
+      eng::DrawList before = ScrollScene(start), after = ScrollScene(start + c.pixels / 80);
+      if (c.moveInStrip) {
+        // An item where the uncovered rows meet the moved ones.
+        const float edge = start + c.pixels / 80 + (c.pixels >= 0 ? 5 : -5);
+        after.world[0].position = {0.2f, edge - (c.pixels >= 0 ? 0.1f : -0.1f), 0};
+      }
+      SdlBackend stepwise(Offscreen());
+      stepwise.Render(before, true);
+      stepwise.Render(after, true);
+      SdlBackend whole(Offscreen());
+      whole.Render(after, true);
+      EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0);
+      EXPECT_EQ(stepwise.fullRedraws(), c.scrolled ? 1 : 2);
+      // Under a pixel the picture need not move: only what changed is drawn.
+      if (std::fabs(c.pixels) >= 1) {
+        EXPECT_EQ(stepwise.scrolledRedraws(), c.scrolled ? 1 : 0);
+      }
+    }
+  }
+}
+
+// A camera that moves sideways, or clip shapes that would move with it, are
+// drawn whole.
+TEST_F(PartialRedraw, ASidewaysMoveOrAClippedSceneIsDrawnWhole) {
+  eng::DrawList sideways = ScrollScene(0);
+  sideways.cameraPosition.x += 0.5f;
+  eng::DrawList clipped = ScrollScene(0);
+  clipped.clips = {{{-2, -2, 2, 2}}};
+  clipped.world[4].clip = 0;
+  eng::DrawList clippedMoved = clipped;
+  clippedMoved.cameraPosition.y += 0.2f;
+  for (const auto& [before, after] : {std::pair{ScrollScene(0), sideways}, std::pair{clipped, clippedMoved}}) {
+    SdlBackend stepwise(Offscreen());
+    stepwise.Render(before, true);
+    stepwise.Render(after, true);
+    SdlBackend whole(Offscreen());
+    whole.Render(after, true);
+    EXPECT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0);
+    EXPECT_EQ(stepwise.scrolledRedraws(), 0);
+    EXPECT_EQ(stepwise.fullRedraws(), 2);
+  }
+}
+
 // A patched list names the only items that changed since the list numbered
 // one before it; the backend takes it at its word only when that list is the
 // one it drew last. Otherwise (a list it never saw) it compares every item.
@@ -291,6 +398,64 @@ TEST(PartialRedrawPlay, PatchedHintFramesMatchAWholeWalk) {
   EXPECT_GT(engine.patchedFrames(), 40u) << "the hint's wiggle is patched";
   EXPECT_GT(stepwise.measuredInPart(), 40) << "the patched lists are compared in full";
   EXPECT_GT(stepwise.changedButSame(), 0) << "every change of the wiggle showed";
+}
+
+// The game's map dragged up and down and let go, as a finger does, on a
+// window of the reference shape and on a taller one (the world drawn on to
+// its edges): every frame, scrolled in place, is the one drawn whole.
+TEST(PartialRedrawMap, EveryFrameOfADragAndAFlingMatchesAWholeRedraw) {
+  for (const auto& [w, h] : {std::pair{480, 800}, std::pair{450, 900}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    sdltest::BootedPlay map(1, 1, "MapScene", 5);
+    ASSERT_TRUE(map.booted);
+    eng::Engine& engine = map.engine;
+    MapState::StarPointMoveIndex(engine) = -1;
+    for (int i = 0; i < 200 && !DataLoader::Data(engine).done; ++i) engine.Step(1.0 / 60.0, {});
+    ASSERT_TRUE(DataLoader::Data(engine).done);
+    const SdlBackend::Options o = sdltest::OffscreenOptions(w, h);
+    SdlBackend stepwise(o);
+    ASSERT_TRUE(stepwise.ok()) << stepwise.error();
+    // A finger down at the middle, up the screen in steps of every size
+    // (whole, fractional, fast), back down, then let go mid-swipe.
+    class Finger final : public eng::Backend {
+     public:
+      explicit Finger(SdlBackend& inner) : inner_(inner) {}
+      void PollInput(eng::InputState& input) override {
+        inner_.PollInput(input);
+        input.pointerPressed = frame == 0;
+        input.pointerHeld = frame < kLetGo;
+        input.pointerReleased = frame == kLetGo;
+        const float t = static_cast<float>(std::min(frame, kLetGo));
+        y = t < 40 ? 600 - t * t * 0.3f : 120 + (t - 40) * 23.7f;
+        input.pointerPosition = {240 * scale, y * scale};  // viewport pixels
+        ++frame;
+      }
+      double FrameDelta() override { return inner_.FrameDelta(); }
+      void Render(const eng::DrawList& list, bool changed) override {
+        last = list;
+        inner_.Render(list, changed);
+      }
+      const int kLetGo = 52;
+      int frame = 0;
+      float y = 0, scale = 1;
+      eng::DrawList last;
+
+     private:
+      SdlBackend& inner_;
+    } finger(stepwise);
+    finger.scale = std::min(static_cast<float>(w) / 480, static_cast<float>(h) / 800);
+    float lowest = 1e9f, highest = -1e9f;
+    for (int frame = 0; frame < 150; ++frame) {
+      engine.Frame(finger);
+      lowest = std::min(lowest, finger.last.cameraPosition.y);
+      highest = std::max(highest, finger.last.cameraPosition.y);
+      SdlBackend whole(o);
+      whole.Render(finger.last, true);
+      ASSERT_EQ(DifferingPixels(stepwise.targetSurface(), whole.targetSurface()), 0) << "frame " << frame;
+    }
+    EXPECT_GT(highest - lowest, 3.0f) << "the map scrolled";
+    EXPECT_GT(stepwise.scrolledRedraws(), 60) << "its frames moved what was drawn";
+  }
 }
 
 }  // namespace
