@@ -38,33 +38,49 @@ bool BackgroundAudioOut::Work(double seconds) {
   std::unique_lock lock(mutex_);
   if (workerKind_ != Worker::Caller || !started_ || (queue_.empty() && !current_)) return false;
   const double end = clock_() + seconds;
-  do {
-    if (!current_) {
-      if (!queue_.front().steps) {
-        MakeFront(lock);
-        continue;
-      }
-      current_ = std::move(queue_.front());
-      queue_.pop_front();
-      currentSteps_ = current_->steps();
-      busy_ = true;
+  // Every piece but the slice's first must fit by the longest piece lately:
+  // a slow phone's pieces are several times this machine's, and a slice
+  // that runs over is a frame that comes late.
+  for (bool first = true; (current_ || !queue_.empty()) && (first || clock_() + pieceEstimate_ <= end); first = false) {
+    const double began = clock_();
+    if (!current_ && !queue_.front().steps) {
+      MakeFront(lock);
+    } else {
+      WorkPiece();
     }
-    if (!currentMade_) {
-      currentMade_ = !currentSteps_->Step();
-      // Handing the clips over goes over them once more: a slice of its own
-      // when this one's time is up.
-      if (currentMade_ && clock_() >= end) break;
-    }
-    if (currentMade_) {
-      Install(*current_, MatchClips(current_->names, currentSteps_->Take()));
-      current_.reset();
-      currentSteps_.reset();
-      currentMade_ = false;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  } while ((current_ || !queue_.empty()) && clock_() < end);
+    pieceEstimate_ = std::max(clock_() - began, pieceEstimate_ * kEstimateDecay);
+  }
   return true;
+}
+
+// One piece of the batch made in steps: starting it, a step, or handing one
+// of its clips to the output (a loop is a megabyte to move). Lock held.
+void BackgroundAudioOut::WorkPiece() {
+  if (!current_) {
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    currentSteps_ = current_->steps();
+    busy_ = true;
+  }
+  if (!currentMade_) {
+    if (currentSteps_->Step()) return;
+    currentMade_ = true;
+    currentClips_ = MatchClips(current_->names, currentSteps_->Take());
+    currentSteps_.reset();
+    return;
+  }
+  if (installed_ < currentClips_.size()) {
+    InstallOne(*current_, installed_, std::move(currentClips_[installed_]));
+    ++installed_;
+  }
+  if (installed_ < currentClips_.size()) return;
+  PlayWaiting();
+  current_.reset();
+  currentClips_.clear();
+  currentMade_ = false;
+  installed_ = 0;
+  busy_ = false;
+  changed_.notify_all();
 }
 
 int BackgroundAudioOut::AddClip(AudioClip clip) {
@@ -178,7 +194,16 @@ void BackgroundAudioOut::MakeFront(std::unique_lock<std::mutex>& lock) {
 
 // Called with the lock held.
 void BackgroundAudioOut::Install(Batch& batch, std::vector<AudioClip> clips) {
-  for (size_t i = 0; i < clips.size(); ++i) inner_[static_cast<size_t>(batch.ids[i])] = out_->AddClip(std::move(clips[i]));
+  for (size_t i = 0; i < clips.size(); ++i) InstallOne(batch, i, std::move(clips[i]));
+  PlayWaiting();
+}
+
+void BackgroundAudioOut::InstallOne(Batch& batch, size_t index, AudioClip clip) {
+  inner_[static_cast<size_t>(batch.ids[index])] = out_->AddClip(std::move(clip));
+}
+
+// What was asked to play before its clip was made. Lock held.
+void BackgroundAudioOut::PlayWaiting() {
   const double now = clock_();
   std::erase_if(waitingEffects_, [&](const Waiting& w) {
     if (now > w.deadline) return true;  // too late to belong to what asked for it

@@ -16,11 +16,13 @@
 // - The destructor waits for the batch being made and drops the rest.
 // - Made with Worker::Caller (a platform without threads), it starts no
 //   thread: the owner calls Work between frames, after Start, and each call
-//   makes clips on the caller's thread for about the time it is given. A
-//   batch added in steps (AddClipsInSteps) is made a step at a time, so a
-//   call overruns its time by one step at most, and handed to the output in
-//   the next call when the time is up; any other batch is made whole in the
-//   call that starts it.
+//   makes clips on the caller's thread within the time it is given. A batch
+//   added in steps (AddClipsInSteps) is made in pieces: a step, then each of
+//   its clips handed to the output apart. Each piece is timed; a call does
+//   at least one, and no further one once the longest of the recent pieces
+//   would end past its time, so it keeps to its time as long as pieces do
+//   not suddenly grow. Any other batch is made whole in the call that
+//   starts it.
 #pragma once
 
 #include <chrono>
@@ -87,7 +89,12 @@ class BackgroundAudioOut final : public AudioOut {
     double deadline;
   };
   static constexpr int kNotMade = -1;
+  // How fast a long piece is forgotten, per piece after it (Worker::Caller).
+  static constexpr double kEstimateDecay = 0.98;
   void Work();
+  void WorkPiece();
+  void InstallOne(Batch& batch, size_t index, AudioClip clip);
+  void PlayWaiting();
   void MakeFront(std::unique_lock<std::mutex>& lock);
   std::vector<int> Queue(Batch batch);
   void Install(Batch& batch, std::vector<AudioClip> clips);
@@ -105,7 +112,10 @@ class BackgroundAudioOut final : public AudioOut {
   int waitingMusic_ = -1;
   std::optional<Batch> current_;         // Worker::Caller: the batch being made in steps
   std::unique_ptr<ClipSteps> currentSteps_;
-  bool currentMade_ = false;  // its last step is done; installed by the next call
+  bool currentMade_ = false;  // its last step is done; its clips go to the output piece by piece
+  std::vector<AudioClip> currentClips_;
+  size_t installed_ = 0;
+  double pieceEstimate_ = 0;  // seconds: the longest piece lately
   bool started_ = false;
   bool busy_ = false;
   bool stopping_ = false;
