@@ -245,8 +245,13 @@ PixelBox Painter::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList&
     }
     case eng::WorldItem::Kind::Text: {
       const float em = item.size * std::fabs(item.scale.y) * ppu / kCapHeight;
-      const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(em)));
+      int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(em)));
       if (px < 2) return {};
+      // A scaled text is a popup growing or shrinking: where the renderer
+      // scales for nothing it shares a few sizes, not a face and an image
+      // for each pixel size it passes.
+      if (pictures_.scalesNearSizes() && std::fabs(item.scale.y) != 1.0f)
+        px = std::min(kMaxFontPixels, PictureCache::LadderUp(px));
       // No text during a look ahead's notes: it may come before the renderer.
       Image* img = pictures_.collecting()
                        ? nullptr

@@ -169,12 +169,19 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
+  PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
   Image* hit = pictures_.Find(key);
   if (hit && (!keepRaster || hit->raster)) return hit;
+  if (!hit && !keepRaster && options_.scaleNearSizes) {
+    if (auto made = rastersOf_.find(src); made != rastersOf_.end()) {
+      if (Image* near = Near(made->second, key)) return near;
+      key = NearKey(made->second, key);
+      if (Image* near = pictures_.Find(key)) return near;
+    }
+  }
   if (collecting_) {  // a look ahead: only note what is missing
     if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
-      jobs_.push_back({key, &src->svg, w, h});
+      jobs_.push_back({key, &src->svg, key.w, key.h});
     return nullptr;
   }
   if (hit) {
@@ -201,10 +208,11 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   // does not fill, leaves half-covered rows and columns at the edges, and two
   // pieces side by side show a dark seam between them.
   SDL_Surface* surf = jobs_.empty() ? nullptr : TakePrepared(key);
-  if (!surf) surf = RasteriseSvg(src->svg, w, h);
+  if (!surf) surf = RasteriseSvg(src->svg, key.w, key.h);
   ++rasterised_;
   Image img = Rasterise(picture, surf, greyed, keepRaster);
   if (!img.texture) return nullptr;
+  if (options_.scaleNearSizes) rastersOf_[src].push_back(key);
   return &pictures_.Insert(key, std::move(img));
 }
 
@@ -291,6 +299,43 @@ size_t PictureCache::pixels() const {
   pictures_.ForEach(add);
   sliced_.ForEach(add);
   return pixels;
+}
+
+PictureCache::Image* PictureCache::Near(std::vector<PictureKey>& made, const PictureKey& want) {
+  for (;;) {
+    auto best = made.end();
+    for (auto k = made.begin(); k != made.end(); ++k) {
+      if (k->look != want.look || k->w < want.w || k->h < want.h) continue;
+      if (k->w > want.w * kNearScale || k->h > want.h * kNearScale) continue;
+      if (best == made.end() || int64_t{k->w} * k->h < int64_t{best->w} * best->h) best = k;
+    }
+    if (best == made.end()) return nullptr;
+    if (Image* img = pictures_.Find(*best)) return img;
+    made.erase(best);  // gone from the cache since
+  }
+}
+
+PictureKey PictureCache::NearKey(const std::vector<PictureKey>& made, PictureKey want) {
+  // Larger than every raster it has: most likely growing, so a step further
+  // up serves the next frames too. Otherwise (shrinking) the next step up.
+  const bool growing = std::none_of(made.begin(), made.end(), [&](const PictureKey& k) {
+    return k.look == want.look && k.w >= want.w && k.h >= want.h;
+  });
+  want.w = growing ? LadderUp(LadderUp(want.w) + 1) : LadderUp(want.w);
+  want.h = growing ? LadderUp(LadderUp(want.h) + 1) : LadderUp(want.h);
+  return want;
+}
+
+int PictureCache::LadderUp(int px) {
+  // Steps of 2^(1/6), each rounded up to whole pixels: drawn from the step
+  // above, a picture is scaled down by a ninth at most, which a moving
+  // picture does not show.
+  constexpr double kStepsPerOctave = 6;
+  if (px <= 8 || px >= kMaxPictureSide) return std::max(px, 1);
+  const auto step = [](double k) { return static_cast<int>(std::ceil(std::exp2(k / kStepsPerOctave) - 1e-6)); };
+  double k = std::floor(std::log2(static_cast<double>(px)) * kStepsPerOctave) - 1;
+  while (step(k) < px) ++k;
+  return std::min(step(k), kMaxPictureSide);
 }
 
 int PictureCache::TurnStep(double degrees) {

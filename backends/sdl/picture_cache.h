@@ -43,6 +43,16 @@ struct PictureCacheOptions {
   // Worker threads of a look ahead; 0 rasterises its pictures on the
   // caller's thread (where there are no threads: the web).
   size_t lookAheadThreads = 8;
+  // The renderer scales textures as it draws them, smoothly and at no cost
+  // (a GPU: the web's WebGL). A picture rasterised before and now wanted at
+  // a size it has no raster of (an animation's moment) is drawn scaled down
+  // from its raster of the least larger size up to a quarter larger; when it
+  // has none, one is made at the next size up a ladder of steps a ninth
+  // apart (two steps when it is larger than every raster it has: growing).
+  // The sizes of a growing or shrinking effect then share a few rasters
+  // instead of each costing its own frame a rasterising. A picture's first
+  // raster, and any size it has a raster of, stay exact.
+  bool scaleNearSizes = false;
 };
 
 class PictureCache {
@@ -99,12 +109,21 @@ class PictureCache {
   size_t turnedPixels() const { return turned_.cost(); }
   // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
   static int TurnStep(double degrees);
+  // The least step of the near-sizes ladder at or above `px` pixels.
+  static int LadderUp(int px);
+  bool scalesNearSizes() const { return options_.scaleNearSizes; }
 
  private:
   // A texture of a raster (taken over and freed, or kept in the image with
   // `keepRaster`; null gives no texture and a report for the picture).
   Image Rasterise(const std::string& picture, SDL_Surface* surf, bool greyed, bool keepRaster = false);
   SDL_Surface* TakePrepared(const PictureKey& key);
+  // scaleNearSizes: a cached raster among `made` at least `want`'s size and
+  // at most kNearScale times it (the smallest), or null; the key a new
+  // raster for `want` is made at.
+  Image* Near(std::vector<PictureKey>& made, const PictureKey& want);
+  static PictureKey NearKey(const std::vector<PictureKey>& made, PictureKey want);
+  static constexpr double kNearScale = 1.26;  // two steps of the ladder
 
   Options options_;
   eng::Log& log_;
@@ -112,6 +131,9 @@ class PictureCache {
   bool streaming_ = false;
   std::unordered_map<std::string, PictureSource> sources_;
   std::set<std::string> reported_;  // pictures already logged as missing or broken
+  // scaleNearSizes: the upright rasters made of each source (some may have
+  // left the cache since).
+  std::unordered_map<const PictureSource*, std::vector<PictureKey>> rastersOf_;
   LruCache<Image, PictureKey, PictureKeyHash> pictures_;
   LruCache<Image, PictureKey, PictureKeyHash> turned_;
   LruCache<Image> sliced_;  // keyed by picture, border and piece sizes

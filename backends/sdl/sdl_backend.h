@@ -53,6 +53,11 @@ struct SdlBackendOptions {
   size_t turnedCachePixels = size_t{1} << 22;  // 16 MiB of rasters
   // Threads a look ahead rasterises on; 0 rasterises on the caller's.
   size_t lookAheadThreads = 8;
+  // A renderer that scales textures smoothly for nothing (the web's WebGL):
+  // animated sizes of pictures and of scaled world text are drawn from a
+  // few rasters a step apart (PictureCacheOptions::scaleNearSizes).
+  bool scaleNearSizes = false;
+  size_t textFaces = 8;  // font faces kept at once (about 190 kB each)
   // Makes the window part; empty: the desktop's SdlWindow. Another
   // platform (the web) hands its own.
   std::function<std::unique_ptr<SdlWindow>(const SdlWindowOptions&, eng::Log&)> makeWindow;
