@@ -33,7 +33,7 @@ namespace {
 // A slice of synthesis between two frames: no piece of it starts that the
 // longest piece lately says would end past this. A slow phone's pieces take
 // about a millisecond, so a slice stays under 4 ms.
-constexpr double kSynthSliceSeconds = 0.003;
+constexpr double kSynthSliceSeconds = 0.0025;
 // Font faces kept: each outlined size takes two, and the play screen's
 // counters, captions and growing popups use several sizes at once.
 constexpr size_t kTextFaces = 16;
