@@ -38,19 +38,25 @@ bool BackgroundAudioOut::Work(double seconds) {
   std::unique_lock lock(mutex_);
   if (workerKind_ != Worker::Caller || !started_ || (queue_.empty() && !current_)) return false;
   const double end = clock_() + seconds;
-  // Every piece but the slice's first must fit by the longest piece lately:
-  // a slow phone's pieces are several times this machine's, and a slice
-  // that runs over is a frame that comes late.
-  for (bool first = true; (current_ || !queue_.empty()) && (first || clock_() + pieceEstimate_ <= end); first = false) {
+  // Every piece but the slice's first must fit by the longest of the last
+  // few: a slow phone's pieces are several times this machine's, and a
+  // slice that runs over is a frame that comes late. A piece the system
+  // held up is forgotten a few pieces later.
+  for (bool first = true; (current_ || !queue_.empty()) && (first || clock_() + LongestRecentPiece() <= end);
+       first = false) {
     const double began = clock_();
     if (!current_ && !queue_.front().steps) {
       MakeFront(lock);
     } else {
       WorkPiece();
     }
-    pieceEstimate_ = std::max(clock_() - began, pieceEstimate_ * kEstimateDecay);
+    recentPieces_[nextPiece_++ % recentPieces_.size()] = clock_() - began;
   }
   return true;
+}
+
+double BackgroundAudioOut::LongestRecentPiece() const {
+  return *std::max_element(recentPieces_.begin(), recentPieces_.end());
 }
 
 // One piece of the batch made in steps: starting it, a step, or handing one

@@ -19,12 +19,13 @@
 //   makes clips on the caller's thread within the time it is given. A batch
 //   added in steps (AddClipsInSteps) is made in pieces: a step, then each of
 //   its clips handed to the output apart. Each piece is timed; a call does
-//   at least one, and no further one once the longest of the recent pieces
+//   at least one, and no further one once the longest of the last 16 pieces
 //   would end past its time, so it keeps to its time as long as pieces do
 //   not suddenly grow. Any other batch is made whole in the call that
 //   starts it.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -89,9 +90,8 @@ class BackgroundAudioOut final : public AudioOut {
     double deadline;
   };
   static constexpr int kNotMade = -1;
-  // How fast a long piece is forgotten, per piece after it (Worker::Caller).
-  static constexpr double kEstimateDecay = 0.98;
   void Work();
+  double LongestRecentPiece() const;
   void WorkPiece();
   void InstallOne(Batch& batch, size_t index, AudioClip clip);
   void PlayWaiting();
@@ -115,7 +115,8 @@ class BackgroundAudioOut final : public AudioOut {
   bool currentMade_ = false;  // its last step is done; its clips go to the output piece by piece
   std::vector<AudioClip> currentClips_;
   size_t installed_ = 0;
-  double pieceEstimate_ = 0;  // seconds: the longest piece lately
+  std::array<double, 16> recentPieces_{};  // seconds each of the last pieces took (Worker::Caller)
+  size_t nextPiece_ = 0;
   bool started_ = false;
   bool busy_ = false;
   bool stopping_ = false;

@@ -180,6 +180,20 @@ TEST(CallerAudioOut, ALongerPieceOverrunsOneSliceOnly) {
   EXPECT_EQ(over, 1);
 }
 
+// A piece the system held up (a preempted thread) does not leave the
+// slices that follow it making one piece each.
+TEST(CallerAudioOut, AHeldUpPieceIsSoonForgotten) {
+  Rig rig;
+  std::vector<double> seconds(300, 0.0004);
+  seconds[20] = 0.02;
+  rig.audio->AddClipsInSteps(plat::AudioSource::Music, {"Menu"}, rig.Maker({"Menu"}, seconds));
+  rig.audio->Start();
+  const std::vector<double> took = rig.SliceUntilIdle(0.003);
+  EXPECT_EQ(rig.steps, 300);
+  // Seven pieces a slice but for the few after the long one.
+  EXPECT_LT(took.size(), 300u / 7 + 20);
+}
+
 TEST(CallerAudioOut, AWholeBatchIsMadeInOneCall) {
   Rig rig;
   int made = 0;

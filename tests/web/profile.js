@@ -3,11 +3,11 @@
 // inside the frame callbacks that ran longer than a threshold. For a build
 // with names (tools/web-profile builds one); not a test.
 //
-//   node profile.js --serve 'CMD' [--part cascades|start] [--slow MS] [--top N] [--swaps N]
+//   node profile.js --serve 'CMD' [--part cascades|start] [--slow MS] [--top N] [--swaps N] [--root REGEX]
 //                   [--out PROFILE.json] [--console FILE]
 //
-// A frame callback is a run of samples whose stack holds the page's Tick; a
-// sample outside it ends the run. Each slow run's samples are charged to
+// A frame callback is a run of samples whose stack holds the page's Tick (or
+// --root); a sample outside it ends the run. Each slow run's samples are charged to
 // every function on their stack (inclusive) and to the top one (self).
 'use strict';
 
@@ -25,6 +25,10 @@ const TOP = Number(opt('--top', 40));
 const out = opt('--out', null);
 const consoleOut = opt('--console', null); // the page's console lines, for a build that logs
 const SWAPS = Number(opt('--swaps', 8));
+// What a run of samples is in: by default the page's frame callback
+// (app/facet_web_main.cpp; not the synthesizer's sound of that name);
+// 'SynthSlice' for the slices of synthesis.
+const ROOT = new RegExp(opt('--root', '\\bTick\\(void\\*\\)'));
 const CPU_SLOWDOWN = 4;
 const SCENE_MS = 60000;
 
@@ -40,8 +44,7 @@ function analyse(profile) {
     stackOf.set(id, names); // top first
     return names;
   };
-  // The page's frame callback (app/facet_web_main.cpp), not the synthesizer's sound of that name.
-  const inTick = (names) => names.some((n) => /\bTick\(void\*\)|TickEPv/.test(n));
+  const inTick = (names) => names.some((n) => ROOT.test(n));
   // Runs of Tick samples.
   const runs = [];
   let t = profile.startTime;
@@ -77,7 +80,7 @@ function analyse(profile) {
       .map(([n, us]) => `${(us / 1000).toFixed(1).padStart(9)} ms ${((100 * us) / Math.max(1, total)).toFixed(1).padStart(5)}%  ${n.slice(0, 150)}`);
   const sorted = [...durations].sort((a, b) => a - b);
   const p = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] ?? NaN;
-  console.log(`frame callbacks seen by the profiler: ${runs.length}; p50 ${p(0.5)?.toFixed(1)}, p90 ${p(0.9)?.toFixed(1)}, p99 ${p(0.99)?.toFixed(1)} ms`);
+  console.log(`runs of ${ROOT.source} seen by the profiler: ${runs.length}; p50 ${p(0.5)?.toFixed(1)}, p90 ${p(0.9)?.toFixed(1)}, p99 ${p(0.99)?.toFixed(1)} ms`);
   console.log(`${slow.length} of them at ${SLOW_MS} ms or more, ${(total / 1000).toFixed(0)} ms in all`);
   console.log('\ninclusive:');
   console.log(top(incl).join('\n'));
