@@ -31,9 +31,10 @@
 namespace {
 
 // A slice of synthesis between two frames: no piece of it starts that the
-// longest piece lately says would end past this. A slow phone's pieces take
-// about a millisecond, so a slice stays under 4 ms.
-constexpr double kSynthSliceSeconds = 0.0025;
+// last pieces say would end past this. Its pieces take microseconds, but a
+// throttled or busy page is stopped for up to 2 ms at a time, and one such
+// stop in a slice's last piece must still leave it under 4 ms.
+constexpr double kSynthSliceSeconds = 0.002;
 // Font faces kept: each outlined size takes two, and the play screen's
 // counters, captions and growing popups use several sizes at once.
 constexpr size_t kTextFaces = 16;

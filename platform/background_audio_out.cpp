@@ -38,11 +38,10 @@ bool BackgroundAudioOut::Work(double seconds) {
   std::unique_lock lock(mutex_);
   if (workerKind_ != Worker::Caller || !started_ || (queue_.empty() && !current_)) return false;
   const double end = clock_() + seconds;
-  // Every piece but the slice's first must fit by the longest of the last
-  // few: a slow phone's pieces are several times this machine's, and a
-  // slice that runs over is a frame that comes late. A piece the system
-  // held up is forgotten a few pieces later.
-  for (bool first = true; (current_ || !queue_.empty()) && (first || clock_() + LongestRecentPiece() <= end);
+  // Every piece but the slice's first must fit by what the last pieces
+  // took: a slow phone's pieces are several times this machine's, and a
+  // slice that runs over is a frame that comes late.
+  for (bool first = true; (current_ || !queue_.empty()) && (first || clock_() + PieceEstimate() < end);
        first = false) {
     const double began = clock_();
     if (!current_ && !queue_.front().steps) {
@@ -55,8 +54,16 @@ bool BackgroundAudioOut::Work(double seconds) {
   return true;
 }
 
-double BackgroundAudioOut::LongestRecentPiece() const {
-  return *std::max_element(recentPieces_.begin(), recentPieces_.end());
+// The last piece, or the fourth longest of the last 16 if longer: a piece
+// the system held up now and then (a browser throttling its page stops it
+// for a millisecond or two every few hundred microseconds; a loaded machine
+// preempts it) must not leave every slice making one piece, yet pieces that
+// grow for good count from the fourth, and the first ones at once.
+double BackgroundAudioOut::PieceEstimate() const {
+  std::array<double, kRecentPieces> sorted = recentPieces_;
+  std::nth_element(sorted.begin(), sorted.end() - kOutliers - 1, sorted.end());
+  const double last = recentPieces_[(nextPiece_ + kRecentPieces - 1) % kRecentPieces];
+  return std::max(last, sorted[kRecentPieces - kOutliers - 1]);
 }
 
 // One piece of the batch made in steps: starting it, a step, or handing one

@@ -19,10 +19,12 @@
 //   makes clips on the caller's thread within the time it is given. A batch
 //   added in steps (AddClipsInSteps) is made in pieces: a step, then each of
 //   its clips handed to the output apart. Each piece is timed; a call does
-//   at least one, and no further one once the longest of the last 16 pieces
-//   would end past its time, so it keeps to its time as long as pieces do
-//   not suddenly grow. Any other batch is made whole in the call that
-//   starts it.
+//   at least one, and no further one once a piece as long as the last one,
+//   or the fourth longest of the last 16, would end past its time, so it
+//   keeps to its time
+//   as long as pieces do not suddenly grow (a few slices overrun until four
+//   longer ones have been seen) and the system does not hold it up. Any
+//   other batch is made whole in the call that starts it.
 #pragma once
 
 #include <array>
@@ -90,8 +92,9 @@ class BackgroundAudioOut final : public AudioOut {
     double deadline;
   };
   static constexpr int kNotMade = -1;
+  static constexpr size_t kRecentPieces = 16, kOutliers = 3;
   void Work();
-  double LongestRecentPiece() const;
+  double PieceEstimate() const;
   void WorkPiece();
   void InstallOne(Batch& batch, size_t index, AudioClip clip);
   void PlayWaiting();
@@ -115,7 +118,7 @@ class BackgroundAudioOut final : public AudioOut {
   bool currentMade_ = false;  // its last step is done; its clips go to the output piece by piece
   std::vector<AudioClip> currentClips_;
   size_t installed_ = 0;
-  std::array<double, 16> recentPieces_{};  // seconds each of the last pieces took (Worker::Caller)
+  std::array<double, kRecentPieces> recentPieces_{};  // seconds each of the last pieces took (Worker::Caller)
   size_t nextPiece_ = 0;
   bool started_ = false;
   bool busy_ = false;

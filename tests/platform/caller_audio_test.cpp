@@ -163,9 +163,9 @@ TEST(CallerAudioOut, SlicesKeepToTheirTime) {
   }
 }
 
-// Pieces that grow past what was seen overrun one slice; the next ones
-// expect them.
-TEST(CallerAudioOut, ALongerPieceOverrunsOneSliceOnly) {
+// Pieces that grow for good overrun a few slices, until four of them have
+// been seen; the slices after that expect them.
+TEST(CallerAudioOut, LongerPiecesOverrunAFewSlicesOnly) {
   Rig rig;
   // 0.4 ms pieces, seven to the first slice; the fifth of the second is the
   // first long one.
@@ -177,21 +177,25 @@ TEST(CallerAudioOut, ALongerPieceOverrunsOneSliceOnly) {
   EXPECT_EQ(rig.steps, 30);
   int over = 0;
   for (const double t : took) over += t > 0.003 + 1e-9;
-  EXPECT_EQ(over, 1);
+  EXPECT_GE(over, 1);
+  EXPECT_LE(over, 3);
+  for (size_t i = took.size() - 10; i < took.size(); ++i) EXPECT_LE(took[i], 0.003 + 1e-9) << "slice " << i;
 }
 
-// A piece the system held up (a preempted thread) does not leave the
-// slices that follow it making one piece each.
-TEST(CallerAudioOut, AHeldUpPieceIsSoonForgotten) {
+// Pieces the system held up now and then (a throttled or preempted
+// thread) do not leave the slices that follow making one piece each.
+TEST(CallerAudioOut, HeldUpPiecesDoNotStallTheSlices) {
   Rig rig;
   std::vector<double> seconds(300, 0.0004);
-  seconds[20] = 0.02;
+  for (size_t i = 20; i < seconds.size(); i += 9) seconds[i] = 0.002;
   rig.audio->AddClipsInSteps(plat::AudioSource::Music, {"Menu"}, rig.Maker({"Menu"}, seconds));
   rig.audio->Start();
   const std::vector<double> took = rig.SliceUntilIdle(0.003);
   EXPECT_EQ(rig.steps, 300);
-  // Seven pieces a slice but for the few after the long one.
-  EXPECT_LT(took.size(), 300u / 7 + 20);
+  // 170 ms of pieces in 3 ms slices: about 60, and a few more that stop
+  // after a held-up piece. Were each held-up piece taken as what the next
+  // would take, every slice would make three (100 slices).
+  EXPECT_LT(took.size(), 80u);
 }
 
 TEST(CallerAudioOut, AWholeBatchIsMadeInOneCall) {
