@@ -212,7 +212,10 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   ++rasterised_;
   Image img = Rasterise(picture, surf, greyed, keepRaster);
   if (!img.texture) return nullptr;
-  if (options_.scaleNearSizes) rastersOf_[src].push_back(key);
+  if (options_.scaleNearSizes) {
+    std::vector<PictureKey>& made = rastersOf_[src];
+    if (std::find(made.begin(), made.end(), key) == made.end()) made.push_back(key);  // made again after it left
+  }
   return &pictures_.Insert(key, std::move(img));
 }
 
