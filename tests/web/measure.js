@@ -235,6 +235,15 @@ async function boardCpu(server) {
 
 // ---- frames under a 4x slower CPU -------------------------------------
 
+// The lowest move that clears no layered cell, so that the level is not
+// won before its swaps are done (the walk's choice wins in a few); a low
+// move's cascades stir the most of the board.
+function cascadeMove(b) {
+  const calm = f.moves(b).filter((m) => m.cleared.every(([x, y]) => b.cell[x][y] < 2));
+  if (!calm.length) return f.bestMove(b);
+  return calm.reduce((best, m) => (Math.min(m.from[1], m.to[1]) < Math.min(best.from[1], best.to[1]) ? m : best));
+}
+
 async function cascades(server) {
   await withBrowser(async (b) => {
     const tab = await b.openPhone(server.url);
@@ -246,7 +255,7 @@ async function cascades(server) {
     while (swaps < CASCADE_SWAPS) {
       const s = await f.settledBoard(tab.page, 300, 30000);
       if (s.won) break;
-      const m = f.bestMove(s.b);
+      const m = cascadeMove(s.b);
       if (!m) continue;
       await frames.poll();
       frames.samples.length = 0; // only the frames from the swap to the settled board
