@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -29,9 +30,14 @@
 
 namespace {
 
-// A slice of synthesis between two frames: its steps stop once this has
-// passed, one step (well under a millisecond) past it at most.
-constexpr double kSynthSliceSeconds = 0.0025;
+// A slice of synthesis between two frames: no piece of it starts that the
+// last pieces say would end past this. Its pieces take microseconds, but a
+// throttled or busy page is stopped for up to 2 ms at a time, and one such
+// stop in a slice's last piece must still leave it under 4 ms.
+constexpr double kSynthSliceSeconds = 0.002;
+// Font faces kept: each outlined size takes two, and the play screen's
+// counters, captions and growing popups use several sizes at once.
+constexpr size_t kTextFaces = 16;
 constexpr const char* kAssets = "/assets";  // the page's packed data
 constexpr const char* kStorePath = "/save/settings.txt";  // the desktop's file name
 
@@ -40,6 +46,8 @@ SdlBackend::Options BackendOptions(WebWindow*& window) {
   options.assetsDir = kAssets;
   options.fontFile = std::string(kAssets) + "/" + std::string(plat::kDataFontFile);
   options.lookAheadThreads = 0;  // no threads on the page: the look ahead rasterises in place
+  options.scaleNearSizes = true;  // WebGL scales as it draws: an animation's sizes share rasters
+  options.textFaces = kTextFaces;
   options.makeWindow = [&window](const SdlWindowOptions& o, eng::Log& log) -> std::unique_ptr<SdlWindow> {
     auto made = std::make_unique<WebWindow>(o, log);
     window = made.get();

@@ -18,6 +18,10 @@ enum class AudioSource { Music = 0, Effects = 1 };
 struct AudioClip {
   std::string name;
   std::vector<int16_t> samples;  // mono, kAudioRate
+  // The largest magnitude among the samples, when the maker knows it; -1:
+  // the output finds it (a pass over a loop's megabyte, too long for a slice
+  // on a slow phone's main thread).
+  int peak = -1;
 };
 
 // Makes a batch of clips, one per name asked for and in that order.

@@ -38,33 +38,62 @@ bool BackgroundAudioOut::Work(double seconds) {
   std::unique_lock lock(mutex_);
   if (workerKind_ != Worker::Caller || !started_ || (queue_.empty() && !current_)) return false;
   const double end = clock_() + seconds;
-  do {
-    if (!current_) {
-      if (!queue_.front().steps) {
-        MakeFront(lock);
-        continue;
-      }
-      current_ = std::move(queue_.front());
-      queue_.pop_front();
-      currentSteps_ = current_->steps();
-      busy_ = true;
+  // Every piece but the slice's first must fit by what the last pieces
+  // took: a slow phone's pieces are several times this machine's, and a
+  // slice that runs over is a frame that comes late.
+  for (bool first = true; (current_ || !queue_.empty()) && (first || clock_() + PieceEstimate() < end);
+       first = false) {
+    const double began = clock_();
+    if (!current_ && !queue_.front().steps) {
+      MakeFront(lock);
+    } else {
+      WorkPiece();
     }
-    if (!currentMade_) {
-      currentMade_ = !currentSteps_->Step();
-      // Handing the clips over goes over them once more: a slice of its own
-      // when this one's time is up.
-      if (currentMade_ && clock_() >= end) break;
-    }
-    if (currentMade_) {
-      Install(*current_, MatchClips(current_->names, currentSteps_->Take()));
-      current_.reset();
-      currentSteps_.reset();
-      currentMade_ = false;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  } while ((current_ || !queue_.empty()) && clock_() < end);
+    recentPieces_[nextPiece_++ % recentPieces_.size()] = clock_() - began;
+  }
   return true;
+}
+
+// The last piece, or the fourth longest of the last 16 if longer: a piece
+// the system held up now and then (a browser throttling its page stops it
+// for a millisecond or two every few hundred microseconds; a loaded machine
+// preempts it) must not leave every slice making one piece, yet pieces that
+// grow for good count from the fourth, and the first ones at once.
+double BackgroundAudioOut::PieceEstimate() const {
+  std::array<double, kRecentPieces> sorted = recentPieces_;
+  std::nth_element(sorted.begin(), sorted.end() - kOutliers - 1, sorted.end());
+  const double last = recentPieces_[(nextPiece_ + kRecentPieces - 1) % kRecentPieces];
+  return std::max(last, sorted[kRecentPieces - kOutliers - 1]);
+}
+
+// One piece of the batch made in steps: starting it, a step, or handing one
+// of its clips to the output (a loop is a megabyte to move). Lock held.
+void BackgroundAudioOut::WorkPiece() {
+  if (!current_) {
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    currentSteps_ = current_->steps();
+    busy_ = true;
+  }
+  if (!currentMade_) {
+    if (currentSteps_->Step()) return;
+    currentMade_ = true;
+    currentClips_ = MatchClips(current_->names, currentSteps_->Take());
+    currentSteps_.reset();
+    return;
+  }
+  if (installed_ < currentClips_.size()) {
+    InstallOne(*current_, installed_, std::move(currentClips_[installed_]));
+    ++installed_;
+  }
+  if (installed_ < currentClips_.size()) return;
+  PlayWaiting();
+  current_.reset();
+  currentClips_.clear();
+  currentMade_ = false;
+  installed_ = 0;
+  busy_ = false;
+  changed_.notify_all();
 }
 
 int BackgroundAudioOut::AddClip(AudioClip clip) {
@@ -178,7 +207,16 @@ void BackgroundAudioOut::MakeFront(std::unique_lock<std::mutex>& lock) {
 
 // Called with the lock held.
 void BackgroundAudioOut::Install(Batch& batch, std::vector<AudioClip> clips) {
-  for (size_t i = 0; i < clips.size(); ++i) inner_[static_cast<size_t>(batch.ids[i])] = out_->AddClip(std::move(clips[i]));
+  for (size_t i = 0; i < clips.size(); ++i) InstallOne(batch, i, std::move(clips[i]));
+  PlayWaiting();
+}
+
+void BackgroundAudioOut::InstallOne(Batch& batch, size_t index, AudioClip clip) {
+  inner_[static_cast<size_t>(batch.ids[index])] = out_->AddClip(std::move(clip));
+}
+
+// What was asked to play before its clip was made. Lock held.
+void BackgroundAudioOut::PlayWaiting() {
   const double now = clock_();
   std::erase_if(waitingEffects_, [&](const Waiting& w) {
     if (now > w.deadline) return true;  // too late to belong to what asked for it

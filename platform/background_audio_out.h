@@ -16,13 +16,18 @@
 // - The destructor waits for the batch being made and drops the rest.
 // - Made with Worker::Caller (a platform without threads), it starts no
 //   thread: the owner calls Work between frames, after Start, and each call
-//   makes clips on the caller's thread for about the time it is given. A
-//   batch added in steps (AddClipsInSteps) is made a step at a time, so a
-//   call overruns its time by one step at most, and handed to the output in
-//   the next call when the time is up; any other batch is made whole in the
-//   call that starts it.
+//   makes clips on the caller's thread within the time it is given. A batch
+//   added in steps (AddClipsInSteps) is made in pieces: a step, then each of
+//   its clips handed to the output apart. Each piece is timed; a call does
+//   at least one, and no further one once a piece as long as the last one,
+//   or the fourth longest of the last 16, would end past its time, so it
+//   keeps to its time
+//   as long as pieces do not suddenly grow (a few slices overrun until four
+//   longer ones have been seen) and the system does not hold it up. Any
+//   other batch is made whole in the call that starts it.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -87,7 +92,12 @@ class BackgroundAudioOut final : public AudioOut {
     double deadline;
   };
   static constexpr int kNotMade = -1;
+  static constexpr size_t kRecentPieces = 16, kOutliers = 3;
   void Work();
+  double PieceEstimate() const;
+  void WorkPiece();
+  void InstallOne(Batch& batch, size_t index, AudioClip clip);
+  void PlayWaiting();
   void MakeFront(std::unique_lock<std::mutex>& lock);
   std::vector<int> Queue(Batch batch);
   void Install(Batch& batch, std::vector<AudioClip> clips);
@@ -105,7 +115,11 @@ class BackgroundAudioOut final : public AudioOut {
   int waitingMusic_ = -1;
   std::optional<Batch> current_;         // Worker::Caller: the batch being made in steps
   std::unique_ptr<ClipSteps> currentSteps_;
-  bool currentMade_ = false;  // its last step is done; installed by the next call
+  bool currentMade_ = false;  // its last step is done; its clips go to the output piece by piece
+  std::vector<AudioClip> currentClips_;
+  size_t installed_ = 0;
+  std::array<double, kRecentPieces> recentPieces_{};  // seconds each of the last pieces took (Worker::Caller)
+  size_t nextPiece_ = 0;
   bool started_ = false;
   bool busy_ = false;
   bool stopping_ = false;

@@ -15,8 +15,11 @@ constexpr size_t kOut = Mixer::kChannels;
 
 int Mixer::AddClip(AudioClip clip) {
   clip.samples.shrink_to_fit();
-  int peak = 0;
-  for (const int16_t v : clip.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  int peak = clip.peak;
+  if (peak < 0) {
+    peak = 0;
+    for (const int16_t v : clip.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  }
   peaks_.push_back(static_cast<float>(peak) * kSampleScale);
   clips_.push_back(std::move(clip.samples));
   return static_cast<int>(clips_.size()) - 1;

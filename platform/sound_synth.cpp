@@ -29,9 +29,10 @@ constexpr double kLoopTail = 4.0;
 
 using Buffer = std::vector<float>;
 
-// Samples of one note made between two stops of the synthesis: a few
-// hundred microseconds of work.
-constexpr size_t kStepSamples = 2048;
+// Samples of one note made between two stops of the synthesis: about a
+// hundred microseconds here, under a millisecond on a slow phone's browser,
+// so that a caller with a few milliseconds to spare can stop in time.
+constexpr size_t kStepSamples = 512;
 
 // A piece of synthesis that stops every kStepSamples samples of a note, so
 // that a caller can spread it over many short slices. Resumed by Next until
@@ -248,11 +249,13 @@ Steps AddNoise(Buffer& buf, Noise& noise, double start, double duration, double 
 
 // The part of a loop's buffer past `seconds` is what rings on into the next
 // pass: it is added onto the start and cut off.
-Buffer FoldLoop(Buffer buf, double seconds) {
+Steps FoldLoop(Buffer& buf, double seconds) {
   const size_t n = std::min(buf.size(), Samples(seconds));
-  for (size_t i = n; i < buf.size(); ++i) buf[(i - n) % n] += buf[i];
+  for (size_t i = n; i < buf.size(); ++i) {
+    buf[(i - n) % n] += buf[i];
+    if ((i + 1 - n) % (4 * kStepSamples) == 0) co_yield 0;
+  }
   buf.resize(n);
-  return buf;
 }
 
 // Fades the outer edges of an effect as a last guard against clicks (a
@@ -273,11 +276,15 @@ Steps Finish(std::string name, Buffer& buf, double peak, bool loop, AudioClip& c
   double scale = maxAbs > 0.0f ? peak / maxAbs : 0.0;
   clip.name = std::move(name);
   clip.samples.reserve(buf.size());
+  int top = 0;
   for (size_t i = 0; i < buf.size(); ++i) {
     double v = std::clamp(buf[i] * scale, -1.0, 1.0) * 32767.0;
-    clip.samples.push_back(static_cast<int16_t>(std::lround(v)));
+    const auto sample = static_cast<int16_t>(std::lround(v));
+    clip.samples.push_back(sample);
+    top = std::max(top, std::abs(static_cast<int>(sample)));
     if ((i + 1) % kStepSamples == 0) co_yield 0;
   }
+  clip.peak = top;
 }
 
 // ---------------------------------------------------------------- effects
@@ -499,7 +506,7 @@ Steps MenuMusic(Buffer& buf) {
     // whose tail would cross the loop point.
     for (Steps s = AddNote(buf, start + 0.75 * beat, duration, 0.08, {0.01, 0.7, 0.15}, FmBell(freq, 1.0, 0.8, 0.2)); s.Next();) co_yield 0;
   }
-  buf = FoldLoop(std::move(buf), loop.Seconds());
+  for (Steps s = FoldLoop(buf, loop.Seconds()); s.Next();) co_yield 0;
 }
 
 Steps PlayMusic(Buffer& buf) {
@@ -555,7 +562,7 @@ Steps PlayMusic(Buffer& buf) {
   for (const Note& m : melody) {
     for (Steps s = AddNote(buf, m.beat * beat, m.beats * beat + 0.25, 0.3, {0.006, 0.5, 0.1}, FmBell(MidiToHz(m.note), 2.0, 0.9, 0.15)); s.Next();) co_yield 0;
   }
-  buf = FoldLoop(std::move(buf), loop.Seconds());
+  for (Steps s = FoldLoop(buf, loop.Seconds()); s.Next();) co_yield 0;
 }
 
 struct Recipe {

@@ -25,6 +25,12 @@ target_link_options(facet PRIVATE
   "SHELL:--preload-file ${FACET_PACK_DIR}/Maps.pack@/assets/Maps.pack"
   "SHELL:--preload-file ${FACET_PACK_DIR}/Maps1.pack@/assets/Maps1.pack"
   "SHELL:--preload-file ${FACET_FONT_FILE}@/assets/fonts/facet-text.ttf")
+# Function names in the wasm, for a profiler (tools/web-profile); off in the
+# site, where they would only add bytes.
+option(FACET_WEB_PROFILING "keep function names in the page's wasm" OFF)
+if(FACET_WEB_PROFILING)
+  target_link_options(facet PRIVATE --profiling-funcs)
+endif()
 add_dependencies(facet facet_font facet_level_packs)
 # The packed data follows the assets.
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/art/*)

@@ -1,6 +1,7 @@
 #include "backends/sdl/painter.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -260,8 +261,13 @@ PixelBox Painter::DrawUnclipped(const eng::WorldItem& item, const eng::DrawList&
     }
     case eng::WorldItem::Kind::Text: {
       const float em = item.size * std::fabs(item.scale.y) * ppu / kCapHeight;
-      const int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(em)));
+      int px = std::min(kMaxFontPixels, static_cast<int>(std::lround(em)));
       if (px < 2) return {};
+      // A scaled text is a popup growing or shrinking: where the renderer
+      // scales for nothing it shares a few sizes, not a face and an image
+      // for each pixel size it passes.
+      if (pictures_.scalesNearSizes() && std::fabs(item.scale.y) != 1.0f)
+        px = std::min(kMaxFontPixels, PictureCache::LadderUp(px));
       // No text during a look ahead's notes: it may come before the renderer.
       Image* img = pictures_.collecting()
                        ? nullptr
@@ -430,9 +436,27 @@ void Painter::DrawWhole(const eng::DrawList& list, const DrawArea& vp) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   PlaceClips(list, vp);
   region_ = {0, 0, vp.w, vp.h};
-  for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp, true);
+  // Under an opaque fill over the whole area (a loading display) nothing
+  // shows: a renderer that fills every pixel it is given (WebGL in software)
+  // would still pay for all of it.
+  const std::optional<size_t> cover = CoveringFill(list, vp);
+  if (!cover)
+    for (const eng::WorldItem& item : list.world) DrawWorldItem(item, list, vp, true);
   SDL_RenderSetClipRect(renderer_, nullptr);
-  for (const eng::UIItem& item : list.ui) DrawUIItem(item, vp, list.canvasHeight, true);
+  for (size_t i = cover.value_or(0); i < list.ui.size(); ++i) DrawUIItem(list.ui[i], vp, list.canvasHeight, true);
+}
+
+std::optional<size_t> Painter::CoveringFill(const eng::DrawList& list, const DrawArea& vp) {
+  const float k = static_cast<float>(vp.playH) / std::max(1.0f, list.canvasHeight);
+  for (size_t i = list.ui.size(); i-- > 0;) {
+    const eng::UIItem& item = list.ui[i];
+    if (item.kind != eng::UIItem::Kind::Fill || item.color.a < 1) continue;
+    // Rounded as DrawUIItem rounds a fill.
+    const float x0 = std::round(item.rect.x * k), y0 = std::round(item.rect.y * k + static_cast<float>(vp.playY));
+    const float x1 = std::round((item.rect.x + item.rect.w) * k), y1 = std::round((item.rect.y + item.rect.h) * k + static_cast<float>(vp.playY));
+    if (x0 <= 0 && y0 <= 0 && x1 >= static_cast<float>(vp.w) && y1 >= static_cast<float>(vp.h)) return i;
+  }
+  return std::nullopt;
 }
 
 bool Painter::Scroll(const DrawArea& vp, int dy) {

@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "backends/sdl/dirty_regions.h"
@@ -64,6 +65,8 @@ class Painter final : public ItemMeasure {
   // Copies the image one to one at `at` (draw-area pixels, under the
   // renderer's clip) in the item's colour; false leaves it to SDL's copy:
   // not the software renderer, a tint, or a target format other than ours.
+  // The last UI item that is an opaque fill over the whole area, if any.
+  static std::optional<size_t> CoveringFill(const eng::DrawList& list, const DrawArea& vp);
   bool CopyDirect(const Image& img, const SDL_Rect& at, const eng::Color& color);
   void NoteLook(const PictureKey& raster, const SDL_Rect& at, const eng::Color& color);
   SDL_Texture* Glow();

@@ -154,6 +154,13 @@ void PictureCache::FrameBegun() {
   animated_.EraseIf(idleLarge);
 }
 
+PictureCache::Image* PictureCache::FindUpright(const PictureKey& key) {
+  // A near size may have been made at rest or during an animation.
+  if (Kept* kept = pictures_.Find(key)) return Use(kept);
+  if (Kept* kept = animated_.Find(key)) return Use(kept);
+  return nullptr;
+}
+
 PictureCache::Image* PictureCache::Use(Kept* kept) {
   kept->used = frame_;
   return &kept->img;
@@ -210,7 +217,7 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     w = static_cast<int>(wholeW);
     h = static_cast<int>(wholeH);
   }
-  const PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
+  PictureKey key{src, w, h, 0, greyed ? kGreyedLook : uint8_t{0}};
   // Sizes at rest and the steps an animation passes through are kept apart:
   // a scale-in leaves a raster at every step, which must not push out the
   // pictures at rest.
@@ -218,9 +225,16 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   Kept* kept = cache.Find(key);
   Image* hit = kept ? Use(kept) : nullptr;
   if (hit && (!keepRaster || hit->raster)) return hit;
+  if (!hit && !keepRaster && options_.scaleNearSizes) {
+    if (auto made = rastersOf_.find(src); made != rastersOf_.end()) {
+      if (Image* near = Near(made->second, key)) return near;
+      key = NearKey(made->second, key);
+      if (Image* near = FindUpright(key)) return near;
+    }
+  }
   if (collecting_) {  // a look ahead: only note what is missing
     if (std::none_of(jobs_.begin(), jobs_.end(), [&](const RasterJob& j) { return j.key == key; }))
-      jobs_.push_back({key, &src->svg, w, h, {}});
+      jobs_.push_back({key, &src->svg, key.w, key.h, {}});
     return nullptr;
   }
   if (hit) {
@@ -251,7 +265,7 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
   Prepared prepared = jobs_.empty() ? Prepared{} : TakePrepared(key);
   const bool facts = prepared.raster.surface != nullptr;
   SDL_Surface* surf = prepared.raster.surface.release();
-  if (!surf) surf = RasteriseSvg(src->svg, w, h);
+  if (!surf) surf = RasteriseSvg(src->svg, key.w, key.h);
   ++rasterised_;
   SurfacePtr plain;
   Image img = Rasterise(picture, surf, greyed, keepRaster, facts ? &prepared.raster : nullptr,
@@ -261,6 +275,10 @@ PictureCache::Image* PictureCache::Picture(const std::string& picture, float pix
     unstored_.emplace_back(prepared.diskKey, std::move(prepared.raster));
   }
   if (!img.texture) return nullptr;
+  if (options_.scaleNearSizes) {
+    std::vector<PictureKey>& made = rastersOf_[src];
+    if (std::find(made.begin(), made.end(), key) == made.end()) made.push_back(key);  // made again after it left
+  }
   const size_t cost = PixelsOf(img);
   // What this frame drew stays, whatever the budget: evicting it would
   // rasterise it again in the next frame.
@@ -385,6 +403,43 @@ size_t PictureCache::pixels() const {
   animated_.ForEach([&](const Kept& k) { add(k.img); });
   sliced_.ForEach(add);
   return pixels;
+}
+
+PictureCache::Image* PictureCache::Near(std::vector<PictureKey>& made, const PictureKey& want) {
+  for (;;) {
+    auto best = made.end();
+    for (auto k = made.begin(); k != made.end(); ++k) {
+      if (k->look != want.look || k->w < want.w || k->h < want.h) continue;
+      if (k->w > want.w * kNearScale || k->h > want.h * kNearScale) continue;
+      if (best == made.end() || int64_t{k->w} * k->h < int64_t{best->w} * best->h) best = k;
+    }
+    if (best == made.end()) return nullptr;
+    if (Image* img = FindUpright(*best)) return img;
+    made.erase(best);  // gone from the cache since
+  }
+}
+
+PictureKey PictureCache::NearKey(const std::vector<PictureKey>& made, PictureKey want) {
+  // Larger than every raster it has: most likely growing, so a step further
+  // up serves the next frames too. Otherwise (shrinking) the next step up.
+  const bool growing = std::none_of(made.begin(), made.end(), [&](const PictureKey& k) {
+    return k.look == want.look && k.w >= want.w && k.h >= want.h;
+  });
+  want.w = growing ? LadderUp(LadderUp(want.w) + 1) : LadderUp(want.w);
+  want.h = growing ? LadderUp(LadderUp(want.h) + 1) : LadderUp(want.h);
+  return want;
+}
+
+int PictureCache::LadderUp(int px) {
+  // Steps of 2^(1/6), each rounded up to whole pixels: drawn from the step
+  // above, a picture is scaled down by a ninth at most, which a moving
+  // picture does not show.
+  constexpr double kStepsPerOctave = 6;
+  if (px <= 8 || px >= kMaxPictureSide) return std::max(px, 1);
+  const auto step = [](double k) { return static_cast<int>(std::ceil(std::exp2(k / kStepsPerOctave) - 1e-6)); };
+  double k = std::floor(std::log2(static_cast<double>(px)) * kStepsPerOctave) - 1;
+  while (step(k) < px) ++k;
+  return std::min(step(k), kMaxPictureSide);
 }
 
 int PictureCache::TurnStep(double degrees) {

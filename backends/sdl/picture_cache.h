@@ -58,6 +58,16 @@ struct PictureCacheOptions {
   std::string rasterCacheDir;
   // Names the build, so that another one never reads these rasters.
   std::string rasterCacheBuild;
+  // The renderer scales textures as it draws them, smoothly and at no cost
+  // (a GPU: the web's WebGL). A picture rasterised before and now wanted at
+  // a size it has no raster of (an animation's moment) is drawn scaled down
+  // from its raster of the least larger size up to a quarter larger; when it
+  // has none, one is made at the next size up a ladder of steps a ninth
+  // apart (two steps when it is larger than every raster it has: growing).
+  // The sizes of a growing or shrinking effect then share a few rasters
+  // instead of each costing its own frame a rasterising. A picture's first
+  // raster, and any size it has a raster of, stay exact.
+  bool scaleNearSizes = false;
 };
 
 class PictureCache {
@@ -145,6 +155,9 @@ class PictureCache {
   size_t turnedBudget() const { return turned_.costLimit(); }
   // A clockwise angle in degrees as the whole step its raster is kept at, in [0, 360).
   static int TurnStep(double degrees);
+  // The least step of the near-sizes ladder at or above `px` pixels.
+  static int LadderUp(int px);
+  bool scalesNearSizes() const { return options_.scaleNearSizes; }
 
  private:
   // A texture of a raster (taken over and freed, or kept in the image with
@@ -160,6 +173,12 @@ class PictureCache {
   };
   Prepared TakePrepared(const PictureKey& key);
   void JoinWriter();
+  // scaleNearSizes: a cached raster among `made` at least `want`'s size and
+  // at most kNearScale times it (the smallest), or null; the key a new
+  // raster for `want` is made at.
+  Image* Near(std::vector<PictureKey>& made, const PictureKey& want);
+  static PictureKey NearKey(const std::vector<PictureKey>& made, PictureKey want);
+  static constexpr double kNearScale = 1.26;  // two steps of the ladder
 
   Options options_;
   eng::Log& log_;
@@ -173,6 +192,7 @@ class PictureCache {
     uint64_t used = 0;
   };
   Image* Use(Kept* kept);
+  Image* FindUpright(const PictureKey& key);  // at rest or animated
   // Upright at rest and at an animation's steps, kept rasters counted.
   LruCache<Kept, PictureKey, PictureKeyHash> pictures_;
   LruCache<Kept, PictureKey, PictureKeyHash> animated_;
@@ -185,6 +205,9 @@ class PictureCache {
   uint64_t frame_ = 1;
   size_t largePixels_ = std::numeric_limits<size_t>::max();  // FitScreen's sixteenth of a screen
   int turnedMade_ = 0;
+  // scaleNearSizes: the upright rasters made of each source (some may have
+  // left the cache since).
+  std::unordered_map<const PictureSource*, std::vector<PictureKey>> rastersOf_;
   LruCache<Image> sliced_;  // keyed by picture, border and piece sizes
   RasterDiskCache disk_;
 

@@ -29,6 +29,7 @@ PictureCacheOptions PictureOptions(const SdlBackendOptions& o) {
   p.lookAheadThreads = o.lookAheadThreads;
   p.rasterCacheDir = o.rasterCacheDir;
   p.rasterCacheBuild = o.rasterCacheBuild;
+  p.scaleNearSizes = o.scaleNearSizes;
   return p;
 }
 
@@ -39,7 +40,7 @@ SdlBackend::SdlBackend(Options options)
       window_(options_.makeWindow ? options_.makeWindow(WindowOptions(options_), log_)
                                   : std::make_unique<SdlWindow>(WindowOptions(options_), log_)),
       pictures_(PictureOptions(options_), log_),
-      texts_(options_.textCacheLimit, log_),
+      texts_(options_.textCacheLimit, log_, options_.textFaces),
       painter_(pictures_, texts_),
       stats_(options_.frameStats, log_) {
   assert(window_ && "SdlBackendOptions::makeWindow made no window");

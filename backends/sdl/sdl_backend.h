@@ -61,6 +61,11 @@ struct SdlBackendOptions {
   // they are kept under (PictureCacheOptions); empty: not kept.
   std::string rasterCacheDir;
   std::string rasterCacheBuild;
+  // A renderer that scales textures smoothly for nothing (the web's WebGL):
+  // animated sizes of pictures and of scaled world text are drawn from a
+  // few rasters a step apart (PictureCacheOptions::scaleNearSizes).
+  bool scaleNearSizes = false;
+  size_t textFaces = 8;  // font faces kept at once (about 190 kB each)
   // Makes the window part; empty: the desktop's SdlWindow. Another
   // platform (the web) hands its own.
   std::function<std::unique_ptr<SdlWindow>(const SdlWindowOptions&, eng::Log&)> makeWindow;

@@ -23,7 +23,8 @@ int WrappedAlign(eng::TextAlign a) {
 
 }  // namespace
 
-TextCache::TextCache(size_t limit, eng::Log& log) : log_(log), texts_(std::max<size_t>(1, limit)) {}
+TextCache::TextCache(size_t limit, eng::Log& log, size_t maxFaces)
+    : log_(log), texts_(std::max<size_t>(1, limit)), maxFaces_(std::max<size_t>(1, maxFaces)) {}
 
 TextCache::~TextCache() {
   texts_.Clear();
@@ -57,7 +58,7 @@ TTF_Font* TextCache::Font(int pixelSize, int outline, bool forDigits) {
     WarmDigits(*face, forDigits);
     return face->font.get();
   }
-  if (faces_.size() < kMaxFaces) {
+  if (faces_.size() < maxFaces_) {
     SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
     TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!font) {

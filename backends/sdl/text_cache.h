@@ -27,7 +27,9 @@ class TextCache {
  public:
   using Image = TextureImage;
 
-  TextCache(size_t limit, eng::Log& log);
+  // `maxFaces`: faces kept at once (about 190 kB each), a fill and an
+  // outline face for each outlined size.
+  TextCache(size_t limit, eng::Log& log, size_t maxFaces = kMaxFaces);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
@@ -78,6 +80,7 @@ class TextCache {
   // another size drops every glyph it has loaded, and counters of different
   // sizes (score, seconds) change in turns.
   static constexpr size_t kMaxFaces = 8;
+  size_t maxFaces_;
   std::vector<FontFace> faces_;
   uint64_t faceClock_ = 0;
   bool deferDigits_ = false;

@@ -134,6 +134,11 @@ TEST(SoundSynth, PeaksLeaveHeadroomWithoutBeingSilent) {
       EXPECT_GE(Peak(c), g.minPeak);
       EXPECT_LE(Peak(c), g.maxPeak + 1.0 / kFullScale);
       EXPECT_GT(Rms(c), Peak(c) * 0.05) << "more than a lone spike";
+      // The output takes the clip's own word for its peak (the limiter
+      // leans on it), so it must be the samples' largest magnitude.
+      int largest = 0;
+      for (const int16_t v : c.samples) largest = std::max(largest, std::abs(static_cast<int>(v)));
+      EXPECT_EQ(c.peak, largest);
     }
   }
 }

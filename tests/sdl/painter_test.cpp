@@ -72,6 +72,49 @@ TEST_F(PainterTest, DrawsAListIntoTheRenderersTarget) {
   EXPECT_TRUE(Near(PixelAt(s, 10, 750), sdltest::kWhite)) << ToString(PixelAt(s, 10, 750));
 }
 
+// A fill over everything hides what is under it, and only that: the items
+// after it, and whatever a translucent or smaller fill leaves, still show.
+TEST_F(PainterTest, AnOpaqueFillOverEverythingHidesOnlyWhatIsUnderIt) {
+  struct Case {
+    const char* what;
+    eng::Rect rect;
+    float alpha;
+    int probeY;  // a row of the square's (360..440)
+    bool hides;
+  };
+  const Case cases[] = {
+      {"a loading display, larger than the screen", {-80, -200, 640, 1200}, 1.0f, 400, true},
+      {"exactly the screen", {0, 0, 480, 800}, 1.0f, 400, true},
+      {"translucent", {-80, -200, 640, 1200}, 0.5f, 400, false},
+      {"down to the square's middle", {0, 0, 480, 400}, 1.0f, 430, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parts parts(assets_.dir());
+    eng::DrawList list = sdltest::EmptyList();
+    list.canvasHeight = 800;
+    list.world.push_back(sdltest::Sprite("square", {0, 0}));  // white, 200..280 across, 360..440 down
+    eng::UIItem fill;
+    fill.kind = eng::UIItem::Kind::Fill;
+    fill.rect = c.rect;
+    fill.color = {0, 0, 1, c.alpha};
+    list.ui.push_back(fill);
+    eng::UIItem after = fill;  // drawn over the cover
+    after.rect = {0, 700, 480, 100};
+    after.color = {0, 1, 0, 1};
+    list.ui.push_back(after);
+    parts.painter.DrawWhole(list, parts.area);
+    const SDL_Surface* s = parts.target.surface;
+    const sdltest::Rgb square = PixelAt(s, 240, c.probeY);
+    if (c.hides) {
+      EXPECT_TRUE(Near(square, sdltest::kBlue)) << ToString(square);
+    } else {
+      EXPECT_GT(square.r, 100) << "the square shows " << ToString(square);
+    }
+    EXPECT_TRUE(Near(PixelAt(s, 10, 750), sdltest::kGreen)) << ToString(PixelAt(s, 10, 750));
+  }
+}
+
 // What the planner is told: an upright picture's box is its pixels and its
 // look names its raster; a turn drawn by SDL (no turned rasters) has no look.
 TEST_F(PainterTest, MeasuresItemsAsTheyAreDrawn) {

@@ -483,6 +483,79 @@ TEST_F(SdlRender, WorldTextCapitalsAreCharacterSizeTall) {
   EXPECT_NEAR((b.minY + b.maxY) / 2.0, 320, 6);
 }
 
+// A renderer that scales for nothing (scaleNearSizes, the web's): a sprite
+// and a world text growing by half over 40 frames share a few rasters a step
+// apart, each frame still the size asked for; a size the picture has a raster
+// of stays exact. Elsewhere every new pixel size is a raster of its own.
+TEST_F(SdlRender, GrowingPicturesShareNearSizesWhereTheRendererScales) {
+  for (const bool near : {false, true}) {
+    SCOPED_TRACE(near ? "near sizes" : "exact sizes");
+    SdlBackend::Options o = Offscreen();
+    o.scaleNearSizes = near;
+    SdlBackend backend(o);
+    SdlBackend plain(Offscreen());
+    eng::DrawList list = sdltest::EmptyList();
+    list.world.push_back(sdltest::Sprite("square", {-1, 0}));  // 80 px at rest
+    eng::WorldItem text;
+    text.kind = eng::WorldItem::Kind::Text;
+    text.text = "10";
+    text.size = 0.25f;
+    text.position = {1.5f, 0, 0};
+    list.world.push_back(text);
+    backend.Render(list, true);
+    const size_t atRest = backend.cachedPictureCount(), textsAtRest = backend.cachedTextCount();
+    for (int i = 1; i <= 40; ++i) {
+      const float k = 1 + 0.5f * static_cast<float>(i) / 40;
+      list.world[0].scale = {k, k};
+      list.world[1].scale = {k, k};
+      backend.Render(list, true);
+      if (i % 10 == 0) {
+        plain.Render(list, true);
+        const Box b = Extent(backend.targetSurface(), kWhite, 60), want = Extent(plain.targetSurface(), kWhite, 60);
+        EXPECT_NEAR(b.maxX - b.minX, want.maxX - want.minX, 2) << "frame " << i;
+        EXPECT_NEAR(b.maxY - b.minY, want.maxY - want.minY, 2) << "frame " << i;
+        EXPECT_NEAR(b.count, want.count, want.count / 20) << "frame " << i;
+      }
+    }
+    const size_t grown = backend.cachedPictureCount() - atRest, textsGrown = backend.cachedTextCount() - textsAtRest;
+    if (near) {
+      EXPECT_LE(grown, 5u);  // 80 to 120 px is four steps of the ladder
+      EXPECT_LE(textsGrown, 5u);
+    } else {
+      EXPECT_GE(grown, 30u);
+      EXPECT_GE(textsGrown, 8u);
+    }
+    list.world[0].scale = {1, 1};
+    list.world[1].scale = {1, 1};
+    backend.Render(list, true);
+    EXPECT_EQ(backend.cachedPictureCount() - atRest, grown) << "the size at rest has its exact raster";
+    // Shrinking to 0.6 from the size at rest.
+    for (int i = 1; i <= 40; ++i) {
+      const float k = 1 - 0.4f * static_cast<float>(i) / 40;
+      list.world[0].scale = {k, k};
+      backend.Render(list, true);
+    }
+    const size_t shrunk = backend.cachedPictureCount() - atRest - grown;
+    if (near) {
+      EXPECT_LE(shrunk, 4u);  // 80 to 48 px: borrowed from 80, then from steps of 64 and 51
+    } else {
+      EXPECT_GE(shrunk, 10u);
+    }
+  }
+}
+
+TEST(PictureLadder, StepsCoverEverySizeANinthApartAtMost) {
+  int last = 0;
+  for (int px = 1; px <= 4096; ++px) {
+    const int up = PictureCache::LadderUp(px);
+    ASSERT_GE(up, px);
+    ASSERT_LE(up, px <= 8 ? px : static_cast<int>(px * 1.1225) + 1) << px;
+    ASSERT_GE(up, last) << "the ladder never goes down";
+    ASSERT_EQ(PictureCache::LadderUp(up), up) << "a step is its own step: " << px;
+    last = up;
+  }
+}
+
 // ---- lights ---------------------------------------------------------------------
 
 TEST_F(SdlRender, LightIsASoftAdditiveGlowWithinItsRange) {

@@ -235,6 +235,15 @@ async function boardCpu(server) {
 
 // ---- frames under a 4x slower CPU -------------------------------------
 
+// The lowest move that clears no layered cell, so that the level is not
+// won before its swaps are done (the walk's choice wins in a few); a low
+// move's cascades stir the most of the board.
+function cascadeMove(b) {
+  const calm = f.moves(b).filter((m) => m.cleared.every(([x, y]) => b.cell[x][y] < 2));
+  if (!calm.length) return f.bestMove(b);
+  return calm.reduce((best, m) => (Math.min(m.from[1], m.to[1]) < Math.min(best.from[1], best.to[1]) ? m : best));
+}
+
 async function cascades(server) {
   await withBrowser(async (b) => {
     const tab = await b.openPhone(server.url);
@@ -246,7 +255,7 @@ async function cascades(server) {
     while (swaps < CASCADE_SWAPS) {
       const s = await f.settledBoard(tab.page, 300, 30000);
       if (s.won) break;
-      const m = f.bestMove(s.b);
+      const m = cascadeMove(s.b);
       if (!m) continue;
       await frames.poll();
       frames.samples.length = 0; // only the frames from the swap to the settled board
@@ -277,6 +286,7 @@ async function cascades(server) {
 // The lists are read every SYNTH_POLL_MS; a frame counts as "with
 // synthesis" when a slice was recorded in the same interval.
 const SYNTH_POLL_MS = 100;
+const SLICE_MS = 4; // the longest a slice of synthesis may hold the main thread
 
 async function homeToPlay(server) {
   const withSynth = [], without = [], slices = [];
@@ -324,7 +334,8 @@ async function homeToPlay(server) {
   const note = truncated ? 'the page kept only its last 4096 frames' : '';
   row(`start into play, work per frame while sounds are made (CPU ${CPU_SLOWDOWN}x slower)`, withSynth.length ? dist(withSynth) : 'none', 'p99 < 8 ms', note);
   row(`start into play, work per frame otherwise (CPU ${CPU_SLOWDOWN}x slower)`, dist(without), 'p99 < 8 ms', note);
-  row(`synthesis slices (CPU ${CPU_SLOWDOWN}x slower)`, slices.length ? dist(slices).replace('frames', 'slices') : 'none recorded', 'each <= 4 ms', `${(slices.reduce((a, x) => a + x, 0) / runs).toFixed(0)} ms of synthesis a run, ${runs} runs`);
+  const over = slices.filter((x) => x > SLICE_MS).length;
+  row(`synthesis slices (CPU ${CPU_SLOWDOWN}x slower)`, slices.length ? dist(slices).replace('frames', 'slices') : 'none recorded', `each <= ${SLICE_MS} ms`, `${over} over ${SLICE_MS} ms; ${(slices.reduce((a, x) => a + x, 0) / runs).toFixed(0)} ms of synthesis a run, ${runs} runs`);
 }
 
 // The map: from the touch's end on the world's button to a built map that
@@ -332,7 +343,7 @@ async function homeToPlay(server) {
 // the build goes on only between dumps, so the time the dumps took in the
 // page is taken off; the poll's interval is the figure's resolution.
 async function mapReadyTime(server) {
-  const times = [], raw = [];
+  const times = [], raw = [], before = [];
   for (let i = 0; i < RUNS; ++i) {
     await withBrowser(async (b) => {
       const tab = await b.openPhone(server.url);
@@ -345,21 +356,25 @@ async function mapReadyTime(server) {
       await f.touch(tab.cdp, 'touchEnd', []);
       const t0 = await tab.page.evaluate(() => performance.now());
       let stalled = 0;
+      let notYet = 0; // the end of the last dump that found it not ready, less the dumps before
       const ready = await f.waitFor(
         async () => {
           const r = await f.timedDump(tab.page);
           if (!r) return false;
-          const before = stalled;
+          const prior = stalled;
           stalled += r.ms;
-          return r.d.scene === 'MapScene' && flow.mapReady(r.d) ? { at: r.at - r.ms, stalled: before } : false;
+          if (r.d.scene === 'MapScene' && flow.mapReady(r.d)) return { at: r.at - r.ms, stalled: prior };
+          notYet = r.at - t0 - stalled;
+          return false;
         },
         { timeoutMs: 30000, what: 'the map ready', interval: MAP_POLL_MS },
       );
       raw.push(Math.round(ready.at - t0));
       times.push(Math.round(ready.at - t0 - ready.stalled));
+      before.push(Math.round(notYet));
     });
   }
-  row('map ready after the tap on its button', ms(median(times)), '<= 2600 ms', `median of ${times.length}: ${times.join(', ')} (polled every ${MAP_POLL_MS} ms; the dumps' own time taken off: ${raw.join(', ')} with it)`);
+  row('map ready after the tap on its button', ms(median(times)), '<= 2600 ms', `median of ${times.length}: ${times.join(', ')}; not yet ready at ${before.join(', ')} (polled every ${MAP_POLL_MS} ms; the dumps' own time taken off: ${raw.join(', ')} with it)`);
 }
 
 async function main() {

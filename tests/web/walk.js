@@ -58,11 +58,27 @@ step('server up and a fresh profile', async () => {
   return ctx.server.url;
 });
 
+// The page's history entry for the game's back, and whether the page counts
+// as touched (a browser skips, on back, an entry pushed before that).
+async function backEntry(page) {
+  return page.evaluate(() => ({
+    ours: !!(history.state && history.state.facet),
+    touched: !navigator.userActivation || navigator.userActivation.hasBeenActive,
+  }));
+}
+
 step('first start: the page draws and shows the consent screen', async () => {
   ctx.tab = await ctx.browser.openPhone(ctx.server.url);
   const d = await flow.toConsent(ctx.tab);
   if (settings(d).PRIVACY !== 1) throw new Error(`PRIVACY is ${settings(d).PRIVACY} on the consent screen, not 1`);
-  return `first frame at ${Math.round((await f.hook(ctx.tab.page)).firstFrameMs)} ms`;
+  // The consent screen takes back, but before the first touch the page must
+  // push no entry. Where the browser counts the page as touched already
+  // (as automation may), there is nothing to tell here.
+  await f.frames(ctx.tab.page, 5);
+  const e = await backEntry(ctx.tab.page);
+  if (!e.touched && e.ours) throw new Error('a history entry pushed before the first touch');
+  const note = e.touched ? 'the page counts as touched before any touch: the wait for it is not seen' : 'no entry before the first touch';
+  return `first frame at ${Math.round((await f.hook(ctx.tab.page)).firstFrameMs)} ms; ${note}`;
 });
 
 step('consent confirmed by touch: home', async () => {
@@ -78,6 +94,29 @@ step('world 1 by touch: its map', async () => {
 });
 
 step("level 1's button by touch: its popup", async () => {
+  await flow.openLevel(ctx.tab, 1);
+});
+
+// The browser's own back (a history traversal the browser starts, as its
+// button or a phone's back gesture does), after real touches: the game's
+// back closes the popup and the page keeps an entry for the next one.
+step("the browser's back after touches: the popup closes, the page's entry comes back", async () => {
+  const { page, cdp } = ctx.tab;
+  const e = await backEntry(page);
+  if (!e.touched) throw new Error('the page does not count as touched after touches');
+  if (!e.ours) throw new Error('no history entry of the page while the map takes back');
+  const { currentIndex, entries } = await cdp.send('Page.getNavigationHistory');
+  if (currentIndex < 1) throw new Error('no entry to go back to');
+  await cdp.send('Page.navigateToHistoryEntry', { entryId: entries[currentIndex - 1].id });
+  await f.waitFor(
+    async () => {
+      const d = await f.dump(page);
+      const cam = f.controller(d, 'CameraMovement');
+      return d.scene === 'MapScene' && cam && !cam.isPopup;
+    },
+    { timeoutMs: SCENE_MS, what: 'the popup closed by back', interval: flow.MAP_POLL_MS },
+  );
+  await f.waitFor(async () => (await backEntry(page)).ours, { timeoutMs: SCENE_MS, what: "the page's entry pushed again" });
   await flow.openLevel(ctx.tab, 1);
 });
 
