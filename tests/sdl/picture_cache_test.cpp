@@ -31,20 +31,6 @@ class PictureCacheTest : public ::testing::Test {
   eng::Log log_;
 };
 
-// The pixels of a streaming texture, row by row.
-std::vector<uint32_t> Pixels(const TextureImage& img) {
-  std::vector<uint32_t> out;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!img.direct || SDL_LockTexture(img.texture.get(), nullptr, &pixels, &pitch) != 0) return out;
-  for (int y = 0; y < img.h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
-    out.insert(out.end(), row, row + img.w);
-  }
-  SDL_UnlockTexture(img.texture.get());
-  return out;
-}
-
 TEST_F(PictureCacheTest, RastersAreKeptPerSizeStepAndLook) {
   PictureCache cache(Options(), log_);
   cache.Attach(target_.renderer, true);
@@ -163,7 +149,7 @@ TEST_F(PictureCacheTest, TurnedFromTheStreamingTextureWithoutASecondRaster) {
   ASSERT_NE(expected, nullptr);
   ASSERT_EQ(turned->w, expected->w);
   ASSERT_EQ(turned->h, expected->h);
-  const std::vector<uint32_t> got = Pixels(*turned);
+  const std::vector<uint32_t> got = sdltest::TexturePixels(*turned);
   ASSERT_EQ(got.size(), static_cast<size_t>(expected->w * expected->h));
   int differing = 0;
   for (int y = 0; y < expected->h; ++y)
@@ -246,10 +232,10 @@ TEST_F(PictureCacheTest, ALookAheadWithOrWithoutThreadsGivesTheRastersTheFrameWo
     EXPECT_EQ(cache.preparedTaken(), 2);
     cache.FinishLookAhead();
     EXPECT_FALSE(cache.lookingAhead());
-    const std::vector<uint32_t> pa = Pixels(*a), pb = Pixels(*b);
+    const std::vector<uint32_t> pa = sdltest::TexturePixels(*a), pb = sdltest::TexturePixels(*b);
     ASSERT_FALSE(pa.empty());
-    EXPECT_EQ(pa, Pixels(*plain.Picture("halves", 64, 64)));
-    EXPECT_EQ(pb, Pixels(*plain.Picture("bands", 48, 32)));
+    EXPECT_EQ(pa, sdltest::TexturePixels(*plain.Picture("halves", 64, 64)));
+    EXPECT_EQ(pb, sdltest::TexturePixels(*plain.Picture("bands", 48, 32)));
   }
   // One picture is not worth a thread: nothing is started.
   PictureCache single(Options(), log_);

@@ -47,20 +47,6 @@ std::vector<uint32_t> PixelsOf(const SDL_Surface* s) {
   return out;
 }
 
-// The pixels of a streaming texture, row by row.
-std::vector<uint32_t> PixelsOf(const TextureImage& img) {
-  std::vector<uint32_t> out;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!img.direct || SDL_LockTexture(img.texture.get(), nullptr, &pixels, &pitch) != 0) return out;
-  for (int y = 0; y < img.h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
-    out.insert(out.end(), row, row + img.w);
-  }
-  SDL_UnlockTexture(img.texture.get());
-  return out;
-}
-
 class RasterDiskCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -313,7 +299,7 @@ class PictureCacheDiskTest : public RasterDiskCacheTest {
     for (const Want& w : kWants) {
       const TextureImage* img = cache.Picture(w.name, w.w, w.h, w.greyed);
       if (!img) return {};
-      seen.pixels.push_back(PixelsOf(*img));
+      seen.pixels.push_back(sdltest::TexturePixels(*img));
       seen.inked.push_back(img->inked);
       seen.opaque.push_back(img->opaque);
     }
@@ -386,7 +372,7 @@ TEST_F(PictureCacheDiskTest, AFolderThatCannotBeWrittenIsToldOnceAndChangesNothi
       cache.FinishLookAhead();
       cache.StoreRasters();
     }
-    EXPECT_EQ(PixelsOf(*cache.Picture("halves", 64, 64)), plain.pixels[0]);
+    EXPECT_EQ(sdltest::TexturePixels(*cache.Picture("halves", 64, 64)), plain.pixels[0]);
   }
   ASSERT_EQ(log_.lines().size(), 1u);
   EXPECT_NE(log_.lines()[0].find("not kept on disk"), std::string::npos) << log_.lines()[0];

@@ -131,4 +131,17 @@ eng::UIItem Image(const std::string& picture, eng::Rect rect, eng::Color color) 
   return u;
 }
 
+std::vector<uint32_t> TexturePixels(const TextureImage& img) {
+  std::vector<uint32_t> out;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!img.direct || SDL_LockTexture(img.texture.get(), nullptr, &pixels, &pitch) != 0) return out;
+  for (int y = 0; y < img.h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
+    out.insert(out.end(), row, row + img.w);
+  }
+  SDL_UnlockTexture(img.texture.get());
+  return out;
+}
+
 }  // namespace sdltest

@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "backends/sdl/texture_image.h"
 #include "engine/draw_list.h"
 
 namespace sdltest {
@@ -77,5 +80,8 @@ struct SoftwareTarget {
   SDL_Renderer* renderer = nullptr;
 };
 eng::UIItem Image(const std::string& picture, eng::Rect rect, eng::Color color = {});
+
+// The pixels of a streaming texture, row by row; empty for any other.
+std::vector<uint32_t> TexturePixels(const TextureImage& img);
 
 }  // namespace sdltest
