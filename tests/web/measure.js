@@ -318,12 +318,7 @@ async function homeToPlay(server) {
       })();
       try {
         await tab.page.goto(server.url, { waitUntil: 'load', timeout: SLOW_SCENE_MS });
-        await flow.firstFrame(tab.page, SLOW_SCENE_MS);
-        await f.waitScene(tab.page, 'PrivacyDemo', SLOW_SCENE_MS);
-        await flow.confirmConsent(tab);
-        await flow.toMap(tab, 1, SLOW_SCENE_MS);
-        await flow.openLevel(tab, 1, SLOW_SCENE_MS);
-        await flow.play(tab, 'PlayScene', SLOW_SCENE_MS);
+        await flow.newPlayerIntoLevel1(tab, SLOW_SCENE_MS);
       } finally {
         polling = false;
         await loop;

@@ -99,12 +99,7 @@ async function main() {
     if (part === 'start') {
       await tab.cdp.send('Profiler.start');
       await tab.page.goto(server.url, { waitUntil: 'load', timeout: SCENE_MS });
-      await flow.firstFrame(tab.page, SCENE_MS);
-      await f.waitScene(tab.page, 'PrivacyDemo', SCENE_MS);
-      await flow.confirmConsent(tab);
-      await flow.toMap(tab, 1, SCENE_MS);
-      await flow.openLevel(tab, 1, SCENE_MS);
-      await flow.play(tab, 'PlayScene', SCENE_MS);
+      await flow.newPlayerIntoLevel1(tab, SCENE_MS);
     } else {
       await tab.page.goto(server.url, { waitUntil: 'load' });
       await flow.newPlayerIntoLevel1(tab);

@@ -18,9 +18,9 @@ async function firstFrame(page, timeoutMs = BOOT_MS) {
 }
 
 // From a fresh profile: the loading bar, then the consent screen.
-async function toConsent({ page }) {
-  await firstFrame(page);
-  return f.waitScene(page, 'PrivacyDemo', BOOT_MS);
+async function toConsent({ page }, timeoutMs = BOOT_MS) {
+  await firstFrame(page, timeoutMs);
+  return f.waitScene(page, 'PrivacyDemo', timeoutMs);
 }
 
 async function confirmConsent({ page, cdp }) {
@@ -86,13 +86,14 @@ async function dismissCards({ page, cdp }, timeoutMs = SCENE_MS) {
 }
 
 // A fresh profile's way to level 1's dealt board: consent, home, the first
-// world's map, level 1's popup, play.
-async function newPlayerIntoLevel1(tab) {
-  await toConsent(tab);
+// world's map, level 1's popup, play. `timeoutMs`: each step's, for a slowed
+// page (else the usual ones).
+async function newPlayerIntoLevel1(tab, timeoutMs) {
+  await toConsent(tab, timeoutMs ?? BOOT_MS);
   await confirmConsent(tab);
-  await toMap(tab);
-  await openLevel(tab, 1);
-  return play(tab);
+  await toMap(tab, 1, timeoutMs ?? SCENE_MS);
+  await openLevel(tab, 1, timeoutMs ?? SCENE_MS);
+  return play(tab, 'PlayScene', timeoutMs ?? SCENE_MS);
 }
 
 // The hint: a jewel's picture grown or shrunk by its hint clip.
